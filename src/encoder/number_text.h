@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Converts an operator's text to a signed 32-bit whole number: plain decimal
+// digits with an optional sign and an optional fractional part, spaces around
+// it ignored. A fraction is rounded to the nearest whole number, a half to the
+// even neighbour (2.5 -> 2, 3.5 -> 4). Returns nothing for empty text, for
+// anything else (exponents, hex prefixes, group separators, decimal commas,
+// non-ASCII digits, control characters) and for values outside int32.
+std::optional<int32_t> textToInt32(const QString &text);

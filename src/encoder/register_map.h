@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The encoder's holding registers as the tool uses them.
+namespace Reg {
+constexpr int ConfigFirst = 0x00;
+constexpr int ConfigReadCount = 21;  // 0x00-0x14
+constexpr int ConfigWriteCount = 19; // 0x00-0x12
+constexpr int Preset = 0x13;         // 0x13-0x14, 32-bit
+constexpr int Position = 0x15;       // 0x15-0x16, 32-bit
+constexpr int Check = 0x17;          // 0x17-0x19
+constexpr int Unused = 0x1A;
+constexpr int Version = 0x1B;
+constexpr int Last = 0x1B;
+} // namespace Reg
+
+enum class FieldKind {
+    Number16,     // one register, 0..65535
+    Number32,     // two registers, high one first, 0..2147483647
+    ListIndex,    // low byte: index of the selected list entry
+    ProtocolCode, // list index with a code mapping of its own
+};
+
+// One configuration value and the control that shows it.
+struct ConfigField {
+    const char *control; // object name of the control
+    const char *caption; // caption of its label, UTF-8
+    FieldKind kind;
+    int reg; // first register
+};
+
+// Position of a register's high byte in a read reply and in a write request
+// that start at register 0.
+constexpr int replyPosition(int reg) { return 3 + 2 * reg; }
+constexpr int writePosition(int reg) { return 7 + 2 * reg; }
+
+// Every configuration field, in register order (0x00-0x14).
+const std::vector<ConfigField> &configFields();
+const ConfigField &configField(const char *control);
+
+// The fixed entries of a drop-down list, by its control name; empty if none.
+QStringList listEntries(const char *control);
+
+// Protocol code <-> entry of the protocol list ("主动", "被动", "MODBUS").
+// Reading: codes 0-2 select entries 0-2, codes 3-5 entry code-3; -1 for 6 or more.
+int protocolEntryForCode(int code);
+// Writing: entry 0 -> 3, entry 1 -> 4, entry 2 -> 2.
+int protocolCodeForEntry(int entry);
+
+// Limits of the number fields.
+constexpr int kMax16 = 65535;
+constexpr int kMax31 = 2147483647;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// Frame helpers shared by the master and the virtual encoder. In every RTU
+// frame the CRC covers all bytes before it and goes low byte first.
+
+// Writes the CRC of frame[0..n-1] into frame[n] (low) and frame[n+1] (high).
+void sealFrame(uint8_t *frame, int n);
+
+// True when the last two of the `length` bytes are the CRC of the ones before.
+bool crcMatches(const uint8_t *frame, int length);
+
+// Smallest run that can be a reply: an exception reply is 5 bytes.
+constexpr int kMinReplyLength = 5;
+
+// Big-endian register values.
+constexpr int readU16(const uint8_t *p) { return p[0] * 256 + p[1]; }
+
+// A 32-bit value in two registers, high register first. The tool handles
+// 0..2147483647 only: returns false (a decoding failure) when the top bit is set.
+bool readU31(const uint8_t *p, int32_t &value);
+
+void writeU16(uint8_t *p, int value);
+void writeU32(uint8_t *p, uint32_t value);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "poll_state.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// State shared by the window's handlers. One instance belongs to one window,
+// so every test and every window starts from fresh state.
+struct Module1 {
+    static constexpr int kRxBufferSize = 81;
+
+    uint8_t PollState = StateIdle;
+    uint8_t LoadOnConnect = 1;
+    std::array<uint8_t, kRxBufferSize> RxBuffer{};
+    int16_t RxCount = 0;
+
+    std::array<uint8_t, 8> FrameReadPosition{};
+    std::array<uint8_t, 8> FrameReadConfig{};
+    std::array<uint8_t, 8> FrameReadCheck{};
+    std::array<uint8_t, 8> FrameReadVersion{};
+    std::array<uint8_t, 47> FrameWriteConfig{};
+    std::array<uint8_t, 13> FramePreset{};
+
+    // Fills the six request frames with their start-up bytes.
+    void buildFrames();
+
+    // MODBUS CRC-16 of data[0..n-1]: initial value 0xFFFF, reflected polynomial
+    // 0xA001, no final XOR. Returns high byte * 256 + low byte (0..65535).
+    static int32_t Crc16(const uint8_t *data, int16_t n);
+
+    template <std::size_t N> static int32_t Crc16(const std::array<uint8_t, N> &data, int16_t n)
+    {
+        return n < 0 || static_cast<std::size_t>(n) > N ? -1 : Crc16(data.data(), n);
+    }
+};

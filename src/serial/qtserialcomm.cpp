@@ -1,0 +1,134 @@
+#include "qtserialcomm.h"
+
+#include "port_naming.h"
+
+QtSerialComm::QtSerialComm(QObject *parent) : SerialComm(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, [this] { raise(CommEvent::Receive); });
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialComm::onError);
+}
+
+QtSerialComm::~QtSerialComm()
+{
+    m_port.disconnect(this);
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool QtSerialComm::portOpen() const
+{
+    return m_port.isOpen();
+}
+
+void QtSerialComm::setPortOpen(bool open)
+{
+    if (open == m_port.isOpen())
+        return;
+    if (open)
+        this->open();
+    else
+        m_port.close();
+}
+
+void QtSerialComm::open()
+{
+    const LineSettings s = lineSettings();
+    m_port.setPortName(device());
+    m_port.setBaudRate(s.baudRate);
+    m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits));
+    switch (s.parity) {
+    case 'e':
+        m_port.setParity(QSerialPort::EvenParity);
+        break;
+    case 'o':
+        m_port.setParity(QSerialPort::OddParity);
+        break;
+    case 'm':
+        m_port.setParity(QSerialPort::MarkParity);
+        break;
+    case 's':
+        m_port.setParity(QSerialPort::SpaceParity);
+        break;
+    default:
+        m_port.setParity(QSerialPort::NoParity);
+        break;
+    }
+    m_port.setStopBits(s.stopBits == 2   ? QSerialPort::TwoStop
+                       : s.stopBits == 3 ? QSerialPort::OneAndHalfStop
+                                         : QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError error = m_port.error();
+        const QString detail = m_port.errorString();
+        m_port.clearError();
+        throw SerialException(mapOpenError(error), detail);
+    }
+}
+
+SerialError QtSerialComm::mapOpenError(QSerialPort::SerialPortError error) const
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return SerialError::NotFound;
+    case QSerialPort::PermissionError:
+        return classifyPermissionError(device());
+    case QSerialPort::OpenError:
+        return SerialError::Busy;
+    case QSerialPort::UnsupportedOperationError:
+        return SerialError::BadSettings;
+    default:
+        return SerialError::Io;
+    }
+}
+
+void QtSerialComm::onError(QSerialPort::SerialPortError error)
+{
+    if (!m_port.isOpen())
+        return; // open failures are reported by open() itself
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+        // A hung-up descriptor stays readable for ever: close it at once so the
+        // event loop does not spin on it, then tell the window.
+        m_port.close();
+        m_port.clearError();
+        raise(CommEvent::DeviceLost);
+    }
+}
+
+int QtSerialComm::inBufferCount() const
+{
+    return m_port.isOpen() ? static_cast<int>(m_port.bytesAvailable()) : 0;
+}
+
+void QtSerialComm::setInBufferCount(int count)
+{
+    requireZero(count);
+    if (m_port.isOpen()) {
+        m_port.clear(QSerialPort::Input);
+        m_port.readAll(); // clear() leaves what Qt has buffered already
+    }
+}
+
+int QtSerialComm::outBufferCount() const
+{
+    return m_port.isOpen() ? static_cast<int>(m_port.bytesToWrite()) : 0;
+}
+
+void QtSerialComm::setOutBufferCount(int count)
+{
+    requireZero(count);
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Output);
+}
+
+void QtSerialComm::output(const QByteArray &bytes)
+{
+    if (!m_port.isOpen())
+        throw SerialException(SerialError::NotOpen);
+    if (m_port.write(bytes) != bytes.size())
+        throw SerialException(SerialError::Io, m_port.errorString());
+}
+
+QByteArray QtSerialComm::input()
+{
+    return m_port.isOpen() ? m_port.readAll() : QByteArray();
+}

@@ -1,0 +1,57 @@
+#include "serialcomm.h"
+
+#include "port_naming.h"
+
+SerialComm::SerialComm(QObject *parent)
+    : QObject(parent), m_device(portDeviceName(1)), m_settingsText(QStringLiteral("9600,n,8,1"))
+{
+}
+
+void SerialComm::setCommPort(int n)
+{
+    requireClosed();
+    if (n < 1 || n > kMaxPortNumber)
+        throw SerialException(SerialError::BadPortNumber, QString::number(n));
+    m_portNumber = n;
+    m_device = deviceForPort(n);
+}
+
+void SerialComm::setDevicePath(const QString &path)
+{
+    requireClosed();
+    if (path.isEmpty())
+        throw SerialException(SerialError::BadPortNumber, path);
+    m_device = path;
+}
+
+void SerialComm::setSettings(const QString &text)
+{
+    const auto parsed = parseLineSettings(text);
+    if (!parsed)
+        throw SerialException(SerialError::BadSettings, text);
+    m_settings = *parsed;
+    m_settingsText = text;
+}
+
+QString SerialComm::deviceForPort(int n) const
+{
+    return portDeviceName(n);
+}
+
+void SerialComm::raise(CommEvent event)
+{
+    m_commEvent = event;
+    emit onComm();
+}
+
+void SerialComm::requireClosed() const
+{
+    if (portOpen())
+        throw SerialException(SerialError::AlreadyOpen);
+}
+
+void SerialComm::requireZero(int count)
+{
+    if (count != 0)
+        throw SerialException(SerialError::Unknown, QStringLiteral("buffer count must be 0"));
+}

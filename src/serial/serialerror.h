@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// Why a serial operation failed, mapped once from the system's codes.
+enum class SerialError {
+    None,
+    BadPortNumber,    // the port number is not one the control accepts
+    BadSettings,      // the settings text does not parse
+    NotFound,         // no such device
+    PermissionDenied, // the user may not open the device
+    Busy,             // another program holds the device
+    NotOpen,          // an operation that needs an open port
+    AlreadyOpen,      // the port cannot be changed while open
+    Io,               // a read or write failed
+    DeviceLost,       // the device went away while open
+    Unknown,
+};
+
+// A short English description for developers (traces, test output).
+const char *serialErrorName(SerialError e);
+
+// A run-time failure of the serial control; thrown where it happens and
+// caught by the handlers that report failures.
+class SerialException : public std::runtime_error {
+public:
+    explicit SerialException(SerialError code, const QString &detail = QString());
+    SerialError code() const { return m_code; }
+    QString detail() const { return m_detail; }
+
+private:
+    SerialError m_code;
+    QString m_detail;
+};

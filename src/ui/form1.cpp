@@ -1,0 +1,654 @@
+#include "form1.h"
+
+#include "config_display.h"
+#include "config_save.h"
+#include "frame.h"
+#include "number_text.h"
+#include "port_naming.h"
+#include "qtserialcomm.h"
+#include "reply.h"
+#include "rx_run.h"
+#include "scheduler.h"
+#include "selector.h"
+#include "serialcomm.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+const char *const Form1::kProductTitle = "绝对值编码器配置工具";
+
+namespace {
+// Positions are given in twips; 15 twips make one device-independent pixel.
+constexpr int px(int twips) { return twips / 15; }
+
+QFont songFont(double points, bool bold)
+{
+    QFont f;
+    // SimSun where it exists; otherwise a Simplified Chinese face that draws
+    // every caption.
+    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
+                   QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+                   QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+void place(QWidget *w, const char *name, int left, int top, int width, int height, double points,
+           bool bold)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(px(left), px(top), px(width), px(height));
+    w->setFont(songFont(points, bold));
+}
+
+// Enabling a running timer leaves it running; only a stopped one starts a
+// fresh interval.
+void enable(QTimer *timer)
+{
+    if (!timer->isActive())
+        timer->start();
+}
+
+// A decoding failure while a reply is handled.
+struct DecodeFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+} // namespace
+
+Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
+    : QWidget(parent), m_comm(comm ? std::move(comm) : std::make_unique<QtSerialComm>())
+{
+    MSComm1 = m_comm.get();
+    MSComm1->setObjectName(QStringLiteral("MSComm1"));
+    buildControls();
+    connect(MSComm1, &SerialComm::onComm, this, &Form1::MSComm1_OnComm);
+    m_messageBox = [this](const QString &text, const QString &informative) {
+        QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
+        box.setInformativeText(informative);
+        box.exec();
+    };
+}
+
+Form1::~Form1()
+{
+    // Ends at once: nothing is sent and nothing is asked.
+    MSComm1->disconnect(this);
+}
+
+void Form1::buildControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromUtf8(kProductTitle) + QStringLiteral("Ver2.2"));
+    setFixedSize(px(14655), px(9345));
+
+    struct LabelSpec {
+        QLabel **label;
+        const char *name;
+        const char *caption;
+        int left, top, width, height;
+        double points;
+    };
+    const LabelSpec labels[] = {
+        {&Label1, "Label1", "端口号", 360, 1320, 1215, 495, 15.75},
+        {&Label2, "Label2", "通讯波特率", 3480, 2160, 2415, 495, 21.75},
+        {&Label3, "Label3", "通讯协议", 3960, 3840, 1935, 495, 21.75},
+        {&Label4, "Label4", "计圈模式", 3960, 4680, 1935, 495, 21.75},
+        {&Label5, "Label5", "工作模式", 3960, 5520, 1935, 495, 21.75},
+        {&Label6, "Label6", "旋转方向", 3960, 6360, 1935, 495, 21.75},
+        {&Label7, "Label7", "通讯地址", 3840, 1320, 1815, 495, 21.75},
+        {&Label8, "Label8", "循环值", 9480, 1320, 1575, 495, 21.75},
+        {&Label9, "Label9", "往复值", 9480, 2160, 1575, 495, 21.75},
+        {&Label10, "Label10", "每圈分辨率", 8640, 3000, 2415, 495, 21.75},
+        {&Label11, "Label11", "校验位", 4320, 3000, 1575, 495, 21.75},
+        {&Label12, "Label12", "齿轮选择", 10560, 7200, 1815, 495, 21.75},
+        {&Label13, "Label13", "电流上限", 9000, 3840, 2055, 495, 21.75},
+        {&Label14, "Label14", "电流下限", 9000, 4680, 1935, 495, 21.75},
+        {&Label15, "Label15", "上限位置", 9000, 5520, 1815, 495, 21.75},
+        {&Label16, "Label16", "下限位置", 9000, 6360, 1815, 495, 21.75},
+        {&Label17, "Label17", "当前位置", 3720, 7440, 2175, 495, 21.75},
+        {&Label18, "Label18", "", 360, 480, 7455, 495, 15.75},
+        {&Label19, "Label19", "Fail", 840, 5880, 1815, 495, 18},
+        {&Label20, "Label20", "", 840, 5400, 1935, 375, 18},
+    };
+    for (const LabelSpec &s : labels) {
+        *s.label = new QLabel(QString::fromUtf8(s.caption), this);
+        place(*s.label, s.name, s.left, s.top, s.width, s.height, s.points, true);
+        (*s.label)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    Label19->setAlignment(Qt::AlignCenter);
+    Label20->setAlignment(Qt::AlignCenter);
+    Label12->setVisible(false);
+
+    struct TextSpec {
+        QLineEdit **text;
+        const char *name;
+        const char *start;
+        int left, top, width, height;
+    };
+    const TextSpec texts[] = {
+        {&Text1, "Text1", "1", 6240, 1320, 1695, 555},
+        {&Text2, "Text2", "4096", 11280, 1320, 2415, 555},
+        {&Text3, "Text3", "4096", 11280, 2160, 2415, 555},
+        {&Text4, "Text4", "3600", 11280, 3000, 2415, 555},
+        {&Text5, "Text5", "3276", 11280, 3840, 2415, 555},
+        {&Text6, "Text6", "0", 11280, 4680, 2415, 555},
+        {&Text7, "Text7", "4096", 11280, 5520, 2415, 555},
+        {&Text8, "Text8", "0", 11280, 6360, 2415, 555},
+        {&Text9, "Text9", "0", 6240, 8400, 4335, 495},
+        {&Text10, "Text10", "0", 6240, 7440, 4335, 555},
+    };
+    for (const TextSpec &s : texts) {
+        *s.text = new QLineEdit(QString::fromUtf8(s.start), this);
+        (*s.text)->setMaxLength(32767); // no practical limit
+        place(*s.text, s.name, s.left, s.top, s.width, s.height, 21.75, false);
+    }
+
+    struct ComboSpec {
+        Selector **combo;
+        const char *name;
+        const char *start;
+        int left, top, width, height;
+        double points;
+    };
+    const ComboSpec combos[] = {
+        {&Combo1, "Combo1", "", 1680, 1320, 1575, 435, 15.75},
+        {&Combo2, "Combo2", "115200", 6240, 2160, 1695, 555, 21.75},
+        {&Combo3, "Combo3", "主动", 6240, 3840, 1695, 555, 21.75},
+        {&Combo4, "Combo4", "多圈", 6240, 4680, 1695, 555, 21.75},
+        {&Combo5, "Combo5", "往复", 6240, 5520, 1695, 555, 21.75},
+        {&Combo6, "Combo6", "顺时针", 6240, 6360, 1695, 555, 21.75},
+        {&Combo7, "Combo7", "6组", 12840, 7200, 1695, 555, 21.75},
+        {&Combo8, "Combo8", "无校验", 6240, 3000, 1695, 555, 21.75},
+    };
+    for (const ComboSpec &s : combos) {
+        *s.combo = new Selector(this);
+        place(*s.combo, s.name, s.left, s.top, s.width, s.height, s.points, false);
+        (*s.combo)->addItems(listEntries(s.name));
+        (*s.combo)->showUnselected(QString::fromUtf8(s.start));
+    }
+    Combo7->setVisible(false);
+
+    struct ButtonSpec {
+        QPushButton **button;
+        const char *name;
+        const char *caption;
+        int left, top, width, height;
+        double points;
+        void (Form1::*click)();
+    };
+    const ButtonSpec buttons[] = {
+        {&Command1, "Command1", "打开串口", 840, 2160, 1935, 855, 18, &Form1::Command1_Click},
+        {&Command2, "Command2", "读取参数", 840, 3360, 1935, 855, 18, &Form1::Command2_Click},
+        {&Command3, "Command3", "保存配置", 840, 4560, 1935, 735, 18, &Form1::Command3_Click},
+        {&Command4, "Command4", "置位", 3720, 8400, 1935, 615, 21.75, &Form1::Command4_Click},
+        {&Command5, "Command5", "零位校正", 840, 6960, 1935, 615, 18, &Form1::Command5_Click},
+    };
+    for (const ButtonSpec &s : buttons) {
+        *s.button = new QPushButton(QString::fromUtf8(s.caption), this);
+        place(*s.button, s.name, s.left, s.top, s.width, s.height, s.points, true);
+        (*s.button)->setAutoDefault(false);
+        connect(*s.button, &QPushButton::clicked, this, s.click);
+    }
+    Command5->setVisible(false);
+
+    QWidget *const tabOrder[] = {Combo1, Command1, Combo2, Text1,  Text2,    Combo3,
+                                 Combo4, Combo5,   Combo6, Combo7, Text3,    Text4,
+                                 Text5,  Text6,    Text7,  Text8,  Text9,    Command2,
+                                 Command3, Text10, Command4, Combo8, Command5};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    struct TimerSpec {
+        QTimer **timer;
+        const char *name;
+        int interval;
+        void (Form1::*tick)();
+    };
+    const TimerSpec timers[] = {
+        {&Timer1, "Timer1", 50, &Form1::Timer1_Timer},
+        {&Timer2, "Timer2", 200, &Form1::Timer2_Timer},
+        {&Timer3, "Timer3", 5000, &Form1::Timer3_Timer},
+    };
+    for (const TimerSpec &s : timers) {
+        *s.timer = new QTimer(this);
+        (*s.timer)->setObjectName(QString::fromLatin1(s.name));
+        (*s.timer)->setInterval(s.interval);
+        (*s.timer)->setTimerType(Qt::PreciseTimer);
+        connect(*s.timer, &QTimer::timeout, this, s.tick);
+    }
+}
+
+// ---- start-up -------------------------------------------------------------
+
+void Form1::Form_Load()
+{
+    m_module.buildFrames();
+    setCommandsEnabled(false);
+    m_module.PollState = StateIdle;
+    m_module.LoadOnConnect = 1;
+    probePorts();
+    Combo1->setFocus();
+}
+
+void Form1::probePorts()
+{
+    // Every failure here is ignored; the probe goes on with the next step.
+    Combo1->clearAll();
+    const auto tryOpen = [this] {
+        MSComm1->setPortOpen(true);
+        if (!MSComm1->portOpen())
+            return false;
+        MSComm1->setPortOpen(false);
+        return true;
+    };
+    const auto selectFirst = [this] {
+        try {
+            Combo1->setSelectedIndex(0);
+        } catch (const std::exception &) {
+        }
+    };
+    for (int n = 1; n <= 20; ++n) {
+        try {
+            MSComm1->setCommPort(n);
+            if (tryOpen())
+                Combo1->addItem(QStringLiteral("COM%1").arg(n));
+        } catch (const std::exception &) {
+        }
+        selectFirst();
+    }
+    // USB adapters rarely have a COM number on Unix: list them by path.
+    for (const QString &path : usbSerialDevices()) {
+        try {
+            MSComm1->setDevicePath(path);
+            if (tryOpen())
+                Combo1->addItem(path);
+        } catch (const std::exception &) {
+        }
+    }
+    selectFirst();
+}
+
+void Form1::setCommandsEnabled(bool enabled)
+{
+    for (QPushButton *b : {Command2, Command3, Command4, Command5})
+        b->setEnabled(enabled);
+}
+
+bool Form1::connecting() const
+{
+    return MSComm1->portOpen() && !Command2->isEnabled();
+}
+
+// ---- the port ---------------------------------------------------------------
+
+void Form1::Command1_Click()
+{
+    try {
+        if (MSComm1->portOpen())
+            closePort();
+        else
+            openPort();
+    } catch (const SerialException &e) {
+        message(QStringLiteral("串口错误"), serialErrorHint(e.code()));
+    }
+}
+
+void Form1::openPort()
+{
+    const QString name = Combo1->currentText();
+    if (isDevicePath(name)) {
+        MSComm1->setDevicePath(name);
+    } else {
+        // The first three characters ("COM") are skipped unexamined.
+        const QString number = name.mid(3);
+        bool digitsOnly = !number.isEmpty();
+        for (QChar c : number)
+            digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const auto n = digitsOnly ? textToInt32(number) : std::nullopt;
+        if (name.size() <= 3 || !n)
+            throw SerialException(SerialError::BadPortNumber, name);
+        MSComm1->setCommPort(*n);
+    }
+    MSComm1->setSettings(QStringLiteral("115200,n,8,1"));
+    MSComm1->setPortOpen(true);
+    Command1->setText(QStringLiteral("关闭串口"));
+    Combo1->setEnabled(false);
+    enable(Timer2);
+    enable(Timer3);
+    m_module.LoadOnConnect = 1;
+    m_module.PollState = StateConnectLoad;
+    Label18->setText(QStringLiteral("正在加载配置参数"));
+}
+
+void Form1::closePort()
+{
+    MSComm1->setPortOpen(false);
+    Command1->setText(QStringLiteral("打开串口"));
+    Combo1->setEnabled(true);
+    Timer2->stop();
+    Timer3->stop();
+    setCommandsEnabled(false);
+    Label18->setText(QStringLiteral("串口关闭"));
+    m_module.PollState = StateIdle;
+}
+
+void Form1::Timer3_Timer()
+{
+    // Ticks keep coming while the box is open: one box, then one close.
+    if (m_timeoutBoxOpen)
+        return;
+    m_timeoutBoxOpen = true;
+    message(QStringLiteral("配置参数加载失败，请检查设备后重试"));
+    m_timeoutBoxOpen = false;
+    // The port may have gone away meanwhile; toggling would then open it.
+    if (MSComm1->portOpen())
+        Command1_Click();
+}
+
+void Form1::deviceLost()
+{
+    // The adapter is gone: close as the button does, and say so once.
+    try {
+        closePort();
+    } catch (const SerialException &) {
+    }
+    if (m_lostBoxOpen)
+        return;
+    m_lostBoxOpen = true;
+    message(QStringLiteral("串口错误"), serialErrorHint(SerialError::DeviceLost));
+    m_lostBoxOpen = false;
+}
+
+// ---- frames out and in -------------------------------------------------------
+
+template <std::size_t N> void Form1::SendFrame(const std::array<uint8_t, N> &frame)
+{
+    MSComm1->setInBufferCount(0);
+    MSComm1->setOutBufferCount(0);
+    m_lastSent = QByteArray(reinterpret_cast<const char *>(frame.data()), N);
+    MSComm1->output(m_lastSent);
+}
+
+void Form1::MSComm1_OnComm()
+{
+    switch (MSComm1->commEvent()) {
+    case CommEvent::Receive: {
+        Timer1->stop();
+        const QByteArray bytes = MSComm1->input();
+        MSComm1->setInBufferCount(0);
+        Module1 &m = m_module;
+        for (char byte : bytes) {
+            // A run longer than the buffer is no reply of ours: it is dropped whole.
+            if (m.RxCount >= Module1::kRxBufferSize) {
+                m_rxOverflow = true;
+                break;
+            }
+            m.RxBuffer[m.RxCount] = static_cast<uint8_t>(byte);
+            ++m.RxCount;
+        }
+        Timer1->start();
+        break;
+    }
+    case CommEvent::DeviceLost:
+        deviceLost();
+        break;
+    default:
+        break;
+    }
+}
+
+void Form1::Timer1_Timer()
+{
+    Timer1->stop();
+    Module1 &m = m_module;
+    if (!m_rxOverflow && m.RxCount >= kMinReplyLength) {
+        const RunVerdict v =
+            judgeRun(m.RxBuffer.data(), m.RxCount,
+                     reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
+                     static_cast<int>(m_lastSent.size()));
+        if (v.accepted) {
+            if (v.offset > 0) {
+                std::memmove(m.RxBuffer.data(), m.RxBuffer.data() + v.offset,
+                             static_cast<size_t>(v.length));
+                m.RxCount = static_cast<int16_t>(v.length);
+            }
+            HandleResponse();
+        }
+    }
+    m.RxCount = 0;
+    m_rxOverflow = false;
+}
+
+void Form1::sendRequest(int which)
+{
+    Module1 &m = m_module;
+    switch (static_cast<RequestFrame>(which)) {
+    case RequestFrame::ReadPosition:
+        SendFrame(m.FrameReadPosition);
+        break;
+    case RequestFrame::ReadConfig:
+        SendFrame(m.FrameReadConfig);
+        break;
+    case RequestFrame::ReadCheck:
+        SendFrame(m.FrameReadCheck);
+        break;
+    case RequestFrame::ReadVersion:
+        SendFrame(m.FrameReadVersion);
+        break;
+    case RequestFrame::WriteConfig:
+        SendFrame(m.FrameWriteConfig);
+        break;
+    case RequestFrame::Preset:
+        SendFrame(m.FramePreset);
+        break;
+    case RequestFrame::None:
+        break;
+    }
+}
+
+void Form1::Timer2_Timer()
+{
+    const TickAction action = schedulerTick(m_module.PollState);
+    try {
+        sendRequest(static_cast<int>(action.send));
+    } catch (const SerialException &) {
+        // A failed write is not retried; the next tick decides what goes out.
+    }
+    if (action.changesState)
+        m_module.PollState = action.nextState;
+    if (action.status)
+        Label18->setText(QString::fromUtf8(action.status));
+}
+
+void Form1::Command2_Click()
+{
+    m_module.PollState = StateReadRequest;
+    enable(Timer2);
+}
+
+// ---- replies -----------------------------------------------------------------
+
+void Form1::HandleResponse()
+{
+    Module1 &m = m_module;
+    const uint8_t *reply = m.RxBuffer.data();
+    try {
+        switch (classifyReply(reply, m.RxCount)) {
+        case ReplyKind::Position: {
+            int32_t position = 0;
+            if (!readU31(reply + kReplyData, position))
+                throw DecodeFailure("position out of range");
+            Text10->setText(QString::number(position));
+            if (m.LoadOnConnect == 1)
+                m.PollState = StateVersionRequest;
+            break;
+        }
+        case ReplyKind::Config:
+            DecodeConfigReply();
+            Label18->setText(QStringLiteral("配置参数读取成功"));
+            Timer3->stop();
+            m.PollState = m.PollState == StateConnectLoad ? StateConnectCheck : StateReadCheck;
+            SendFrame(m.FrameReadCheck);
+            break;
+        case ReplyKind::Check: {
+            // Also when a tick already moved on from StateConnectCheck: the
+            // connect-time check has been answered either way.
+            if (m.PollState == StateConnectCheck || connecting())
+                setCommandsEnabled(true);
+            m.PollState = StatePoll;
+            const bool pass =
+                std::any_of(reply + kReplyData, reply + kReplyData + 6, [](uint8_t b) { return b; });
+            Label19->setText(pass ? QStringLiteral("Pass") : QStringLiteral("Fail"));
+            break;
+        }
+        case ReplyKind::Version: {
+            const int version = readU16(reply + kReplyData);
+            m.LoadOnConnect = 0;
+            m.PollState = StatePoll;
+            Label20->setText(QStringLiteral("Ver%1").arg(version, 4, 10, QLatin1Char('0')));
+            break;
+        }
+        case ReplyKind::WriteAck:
+            Label18->setText(QStringLiteral("保存配置参数成功"));
+            break;
+        case ReplyKind::Exception:
+            switch (m.PollState) {
+            case StateConnectCheck:
+                setCommandsEnabled(true);
+                Label19->setText(QStringLiteral("Unknow"));
+                m.PollState = StatePoll;
+                break;
+            case StateReadCheck:
+                if (connecting())
+                    setCommandsEnabled(true);
+                Label19->setText(QStringLiteral("Unknow"));
+                m.PollState = StatePoll;
+                break;
+            case StateVersionRequest:
+                Label20->setText(QStringLiteral(" "));
+                m.PollState = StatePoll;
+                m.LoadOnConnect = 0;
+                break;
+            default:
+                break;
+            }
+            break;
+        case ReplyKind::Ignored:
+            break;
+        }
+    } catch (const std::exception &) {
+        if (m.PollState == StateConnectLoad || m.PollState == StateConnectCheck) {
+            Timer3->stop();
+            setCommandsEnabled(true);
+            m.PollState = StatePoll;
+        }
+        Label18->setText(QStringLiteral("数据超范围溢出"));
+    }
+}
+
+void Form1::DecodeConfigReply()
+{
+    const DisplayPlan plan = planConfigDisplay(m_module.RxBuffer.data());
+    for (const DisplayStep &step : plan.steps) {
+        QWidget *w = control(step.field->control);
+        if (auto *combo = qobject_cast<Selector *>(w))
+            combo->setSelectedIndex(step.index);
+        else if (auto *text = qobject_cast<QLineEdit *>(w))
+            text->setText(step.text);
+    }
+    if (plan.failed)
+        throw DecodeFailure(plan.failed->control);
+}
+
+// ---- save and preset -----------------------------------------------------------
+
+void Form1::Command3_Click()
+{
+    ControlReader reader;
+    reader.text = [this](const char *name) {
+        return static_cast<QLineEdit *>(control(name))->text();
+    };
+    reader.selectedIndex = [this](const char *name) {
+        return static_cast<Selector *>(control(name))->selectedIndex();
+    };
+    const ConfigEncoding enc = encodeConfig(reader);
+    if (!enc.ok) {
+        // Refused as a whole: the frame and a pending request stay as they were.
+        QWidget *w = control(enc.error.field->control);
+        w->setFocus();
+        message(enc.error.message);
+        w->setFocus();
+        return;
+    }
+    Module1 &m = m_module;
+    std::copy(enc.data.begin(), enc.data.end(), m.FrameWriteConfig.begin() + 7);
+    sealFrame(m.FrameWriteConfig.data(), 45);
+    m.PollState = StateSaveRequest;
+    enable(Timer2);
+}
+
+void Form1::Command4_Click()
+{
+    const PresetEncoding enc = encodePreset(Text9->text());
+    if (!enc.ok) {
+        Text9->setFocus();
+        message(enc.message);
+        Text9->setFocus();
+        return;
+    }
+    Module1 &m = m_module;
+    std::copy(enc.data.begin(), enc.data.end(), m.FramePreset.begin() + 7);
+    sealFrame(m.FramePreset.data(), 11);
+    m.PollState = StatePresetRequest;
+}
+
+void Form1::Command5_Click()
+{
+    // Zero calibration has no action; the button is never shown.
+}
+
+// ---- helpers -----------------------------------------------------------------
+
+void Form1::message(const QString &text, const QString &informative)
+{
+    m_messageBox(text, informative);
+}
+
+QWidget *Form1::control(const char *name) const
+{
+    return findChild<QWidget *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+QString Form1::serialErrorHint(SerialError code) const
+{
+    const bool onLinux = QSysInfo::kernelType() == QLatin1String("linux");
+    switch (code) {
+    case SerialError::PermissionDenied:
+        return onLinux ? QStringLiteral("没有打开该串口的权限。请将当前用户加入 dialout 组："
+                                      "sudo usermod -aG dialout $USER，然后注销并重新登录。")
+                     : QStringLiteral("没有打开该串口的权限，请以有权限的用户运行本程序。");
+    case SerialError::NotFound:
+        return QStringLiteral("该串口不存在，请检查串口号，或确认串口线和 USB 转换器已连接。");
+    case SerialError::Busy:
+        return QStringLiteral("该串口已被其他程序占用，请关闭占用它的程序后重试。");
+    case SerialError::BadPortNumber:
+        return onLinux ? QStringLiteral("串口号无效，请从列表中选择串口，或输入 COM 加串口号"
+                                      "（例如 COM3）或设备路径（例如 /dev/ttyUSB0）。")
+                     : QStringLiteral("串口号无效，请从列表中选择串口，或输入 COM 加串口号"
+                                      "（例如 COM3）。");
+    case SerialError::DeviceLost:
+        return QStringLiteral("串口连接已断开，请检查串口线或 USB 转换器，然后重新打开串口。");
+    default:
+        return QStringLiteral("串口操作失败，请检查串口后重试。");
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "module1.h"
+#include "serialcomm.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class Selector;
+
+// The tool's only window: every control, the three timers, the serial
+// control, and the handlers that do all the work.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    static const char *const kProductTitle;
+
+    // Takes the serial control; without one it uses the real serial port.
+    explicit Form1(std::unique_ptr<SerialComm> comm = nullptr, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Shows a modal message (text, informative text). Tests replace it.
+    using MessageBox = std::function<void(const QString &text, const QString &informative)>;
+    void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
+
+    Module1 &module() { return m_module; }
+    SerialComm *comm() const { return MSComm1; }
+
+    // Handlers, named after control and event.
+    void Form_Load();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    void MSComm1_OnComm();
+
+    // Controls; each one's objectName is its name here.
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9,
+        *Label10, *Label11, *Label12, *Label13, *Label14, *Label15, *Label16, *Label17, *Label18,
+        *Label19, *Label20;
+    QLineEdit *Text1, *Text2, *Text3, *Text4, *Text5, *Text6, *Text7, *Text8, *Text9, *Text10;
+    Selector *Combo1, *Combo2, *Combo3, *Combo4, *Combo5, *Combo6, *Combo7, *Combo8;
+    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5;
+    QTimer *Timer1, *Timer2, *Timer3;
+    SerialComm *MSComm1;
+
+private:
+    void buildControls();
+    void openPort();
+    void closePort();
+    void probePorts();
+    void setCommandsEnabled(bool enabled);
+    bool connecting() const;
+    void deviceLost();
+
+    template <std::size_t N> void SendFrame(const std::array<uint8_t, N> &frame);
+    void sendRequest(int which);
+    void HandleResponse();
+    void DecodeConfigReply();
+
+    void message(const QString &text, const QString &informative = QString());
+    QString serialErrorHint(SerialError code) const;
+    QWidget *control(const char *name) const;
+
+    Module1 m_module;
+    std::unique_ptr<SerialComm> m_comm;
+    MessageBox m_messageBox;
+    QByteArray m_lastSent;     // for adapters that echo the request
+    bool m_rxOverflow = false; // the current run outgrew RxBuffer
+    bool m_timeoutBoxOpen = false;
+    bool m_lostBoxOpen = false;
+};

@@ -1,0 +1,421 @@
+#include "encodersim.h"
+
+#include "frame.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kFunctionRead = 0x03;
+constexpr int kFunctionWrite = 0x10;
+// Limits of one request in the MODBUS application protocol.
+constexpr int kMaxReadCount = 125;
+constexpr int kMaxWriteCount = 123;
+constexpr int64_t kPositionModulus = int64_t(1) << 31;
+
+uint32_t wrapPosition(int64_t v)
+{
+    v %= kPositionModulus;
+    if (v < 0)
+        v += kPositionModulus;
+    return static_cast<uint32_t>(v);
+}
+
+QByteArray sealed(QByteArray body)
+{
+    const int n = static_cast<int>(body.size());
+    body.resize(n + 2);
+    sealFrame(reinterpret_cast<uint8_t *>(body.data()), n);
+    return body;
+}
+
+const uint8_t *bytesOf(const QByteArray &a) { return reinterpret_cast<const uint8_t *>(a.constData()); }
+
+// Length of the request that starts at p, as far as its function code tells;
+// 0 when it cannot be told yet or at all.
+int requestLength(const uint8_t *p, int available)
+{
+    if (available < 2)
+        return 0;
+    if (p[1] == kFunctionRead)
+        return 8;
+    if (p[1] == kFunctionWrite)
+        return available >= 7 ? 9 + p[6] : 0;
+    return 0;
+}
+
+void makeRaw(int fd)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return;
+    ::cfmakeraw(&t);
+    ::cfsetispeed(&t, B115200);
+    ::cfsetospeed(&t, B115200);
+    ::tcsetattr(fd, TCSANOW, &t);
+}
+} // namespace
+
+EncoderSim::EncoderSim(QObject *parent) : QObject(parent), m_regs(defaultRegisters())
+{
+    m_started.start();
+    m_clock = [this] { return m_started.elapsed(); };
+    m_gap = new QTimer(this);
+    m_gap->setSingleShot(true);
+    m_gap->setTimerType(Qt::PreciseTimer);
+    m_gap->setInterval(3);
+    connect(m_gap, &QTimer::timeout, this, &EncoderSim::onGap);
+}
+
+EncoderSim::~EncoderSim()
+{
+    close();
+}
+
+EncoderSim::Registers EncoderSim::defaultRegisters()
+{
+    Registers r{};
+    r[0x00] = 1;    // address
+    r[0x01] = 5;    // 115200
+    r[0x02] = 0;    // no parity
+    r[0x03] = 3;    // protocol code of the first entry
+    r[0x04] = 1;    // multi-turn
+    r[0x05] = 0;    // reciprocating
+    r[0x06] = 0;    // clockwise
+    r[0x07] = 3600; // resolution per turn
+    r[0x08] = 0;    // six gear sets
+    r[0x09] = 3276; // current upper limit
+    r[0x0A] = 0;    // current lower limit
+    r[0x0C] = 4096; // cycle value (0x0B-0x0C)
+    r[0x0E] = 4096; // reciprocating value (0x0D-0x0E)
+    r[0x10] = 4096; // upper limit position (0x0F-0x10)
+    r[0x17] = 1;    // check: pass
+    r[0x1B] = 22;   // version
+    return r;
+}
+
+// ---- registers ---------------------------------------------------------------
+
+uint16_t EncoderSim::reg(int r) const
+{
+    if (r == 0x15)
+        return static_cast<uint16_t>(position() >> 16);
+    if (r == 0x16)
+        return static_cast<uint16_t>(position() & 0xFFFF);
+    return r >= 0 && r < kRegisterCount ? m_regs[r] : 0;
+}
+
+void EncoderSim::setReg(int r, uint16_t value)
+{
+    if (r < 0 || r >= kRegisterCount)
+        return;
+    m_regs[r] = value;
+    if (r == 0x13 || r == 0x14)
+        setPosition(uint32_t(m_regs[0x13]) << 16 | m_regs[0x14]);
+    else if (r == 0x15)
+        setPosition(uint32_t(value) << 16 | (position() & 0xFFFF));
+    else if (r == 0x16)
+        setPosition((position() & 0xFFFF0000u) | value);
+}
+
+void EncoderSim::setRegisters(const Registers &values)
+{
+    m_regs = values;
+    setPosition(uint32_t(values[0x15]) << 16 | values[0x16]);
+}
+
+EncoderSim::Registers EncoderSim::registers() const
+{
+    Registers r = m_regs;
+    r[0x15] = reg(0x15);
+    r[0x16] = reg(0x16);
+    return r;
+}
+
+uint32_t EncoderSim::position() const
+{
+    const int64_t elapsed = m_clock() - m_positionSince;
+    return wrapPosition(int64_t(m_positionBase) + int64_t(m_step) * elapsed / 1000);
+}
+
+void EncoderSim::setPosition(uint32_t value)
+{
+    rebasePosition(wrapPosition(value));
+}
+
+void EncoderSim::rebasePosition(uint32_t value)
+{
+    m_positionBase = value;
+    m_positionSince = m_clock();
+}
+
+void EncoderSim::setStepPerSecond(int step)
+{
+    rebasePosition(position());
+    m_step = step;
+}
+
+void EncoderSim::setClock(std::function<qint64()> clock)
+{
+    const uint32_t now = position();
+    m_clock = std::move(clock);
+    rebasePosition(now);
+}
+
+void EncoderSim::setGapMs(int ms)
+{
+    m_gap->setInterval(ms);
+}
+
+// Registers as a read shows them, with the configuration faults applied.
+uint16_t EncoderSim::shownRegister(int r) const
+{
+    if (r == 0x01 && m_faults.badListIndex)
+        return 6; // one past "115200"
+    if (r == 0x03 && m_faults.badProtocolCode)
+        return 6;
+    if (r == 0x0B && m_faults.topBitSet)
+        return reg(r) | 0x8000;
+    return reg(r);
+}
+
+// ---- requests ------------------------------------------------------------------
+
+bool EncoderSim::inRange(int start, int count)
+{
+    const int end = start + count; // one past the last register
+    return end <= kRegisterCount && !(start <= kMissingRegister && kMissingRegister < end);
+}
+
+QByteArray EncoderSim::exceptionReply(uint8_t address, uint8_t function, uint8_t code) const
+{
+    QByteArray body;
+    body.append(char(address)).append(char(function | 0x80)).append(char(code));
+    return sealed(body);
+}
+
+QByteArray EncoderSim::readReply(uint8_t address, int start, int count)
+{
+    if (count < 1 || count > kMaxReadCount)
+        return exceptionReply(address, kFunctionRead, kIllegalDataValue);
+    if (!inRange(start, count))
+        return exceptionReply(address, kFunctionRead, kIllegalDataAddress);
+    if (m_faults.refuseVersion && start <= 0x1B && 0x1B < start + count)
+        return exceptionReply(address, kFunctionRead, kIllegalDataAddress);
+    QByteArray body;
+    body.append(char(address)).append(char(kFunctionRead)).append(char(2 * count));
+    for (int r = start; r < start + count; ++r) {
+        const uint16_t v = shownRegister(r);
+        body.append(char(v >> 8)).append(char(v & 0xFF));
+    }
+    return sealed(body);
+}
+
+QByteArray EncoderSim::writeReply(uint8_t address, int start, int count, const uint8_t *data)
+{
+    for (int i = 0; i < count; ++i)
+        m_regs[start + i] = static_cast<uint16_t>(readU16(data + 2 * i));
+    // Writing the preset (or the position itself) moves the position there.
+    const int end = start + count;
+    if (start <= 0x14 && 0x13 < end)
+        setPosition(uint32_t(m_regs[0x13]) << 16 | m_regs[0x14]);
+    if (start <= 0x16 && 0x15 < end)
+        setPosition(uint32_t(m_regs[0x15]) << 16 | m_regs[0x16]);
+    QByteArray body;
+    body.append(char(address)).append(char(kFunctionWrite));
+    body.append(char(start >> 8)).append(char(start & 0xFF));
+    body.append(char(count >> 8)).append(char(count & 0xFF));
+    return sealed(body);
+}
+
+QByteArray EncoderSim::reply(const QByteArray &request)
+{
+    const uint8_t *p = bytesOf(request);
+    const int n = static_cast<int>(request.size());
+    if (n < 4 || !crcMatches(p, n))
+        return {};
+    const uint8_t address = p[0];
+    if (address != 0 && address != m_regs[0x00])
+        return {};
+    const uint8_t function = p[1];
+    // A frame with the exception bit set is some device's reply, not a request.
+    if (function & 0x80)
+        return {};
+    m_received.append({m_clock(), request});
+    emit requestReceived(request);
+    if (m_faults.silent)
+        return {};
+
+    QByteArray out;
+    if (function == kFunctionRead && n == 8) {
+        out = readReply(address, readU16(p + 2), readU16(p + 4));
+    } else if (function == kFunctionWrite && n >= 9) {
+        const int start = readU16(p + 2);
+        const int count = readU16(p + 4);
+        if (count < 1 || count > kMaxWriteCount || p[6] != 2 * count || n != 9 + 2 * count)
+            out = exceptionReply(address, function, kIllegalDataValue);
+        else if (!inRange(start, count))
+            out = exceptionReply(address, function, kIllegalDataAddress);
+        else
+            out = writeReply(address, start, count, p + 7);
+    } else if (function == kFunctionRead || function == kFunctionWrite) {
+        out = exceptionReply(address, function, kIllegalDataValue);
+    } else {
+        out = exceptionReply(address, function, kIllegalFunction);
+    }
+
+    ++m_replyCount;
+    if (m_faults.badCrcEvery > 0 && m_replyCount % m_faults.badCrcEvery == 0)
+        out[out.size() - 1] = char(out.at(out.size() - 1) ^ 0x5A);
+    return out;
+}
+
+void EncoderSim::handleRun(const QByteArray &run)
+{
+    int pos = 0;
+    while (pos < run.size()) {
+        const int rest = static_cast<int>(run.size()) - pos;
+        int length = requestLength(bytesOf(run) + pos, rest);
+        if (length == 0 || length > rest)
+            length = rest;
+        const QByteArray frame = run.mid(pos, length);
+        if (length < 4 || !crcMatches(bytesOf(frame), length)) {
+            trace("rx", run.mid(pos), "ignored: bad CRC or incomplete");
+            return;
+        }
+        const QByteArray answer = reply(frame);
+        trace("rx", frame, answer.isEmpty() ? "not answered" : nullptr);
+        if (!answer.isEmpty())
+            send(answer);
+        pos += length;
+    }
+}
+
+// ---- the line --------------------------------------------------------------------
+
+bool EncoderSim::open(QString *error)
+{
+    close();
+    const auto fail = [&](const char *what) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+        close();
+        return false;
+    };
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_master < 0)
+        return fail("posix_openpt");
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+        return fail("unlockpt");
+    const char *name = ::ptsname(m_master);
+    if (!name)
+        return fail("ptsname");
+    m_slavePath = QString::fromLocal8Bit(name);
+    // Holding the slave side open keeps the master from hanging up whenever
+    // the tool closes the port; raw mode means nothing is ever echoed back.
+    m_slaveKeepOpen = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_slaveKeepOpen < 0)
+        return fail("open slave");
+    makeRaw(m_slaveKeepOpen);
+    makeRaw(m_master);
+
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &EncoderSim::onReadable);
+    return true;
+}
+
+void EncoderSim::close()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_gap)
+        m_gap->stop();
+    m_run.clear();
+    if (m_slaveKeepOpen >= 0)
+        ::close(m_slaveKeepOpen);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_slaveKeepOpen = m_master = -1;
+    m_slavePath.clear();
+}
+
+void EncoderSim::onReadable()
+{
+    char buf[512];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        m_run.append(buf, n);
+    }
+    if (!m_run.isEmpty())
+        m_gap->start();
+}
+
+void EncoderSim::onGap()
+{
+    const QByteArray run = m_run;
+    m_run.clear();
+    handleRun(run);
+}
+
+void EncoderSim::send(const QByteArray &bytes)
+{
+    const auto transmit = [this, bytes] {
+        if (m_faults.splitPauseMs <= 0) {
+            writeAll(bytes);
+            trace("tx", bytes);
+            emit replySent(bytes);
+            return;
+        }
+        const qsizetype half = bytes.size() / 2;
+        writeAll(bytes.left(half));
+        trace("tx", bytes.left(half), "first part");
+        QTimer::singleShot(m_faults.splitPauseMs, Qt::PreciseTimer, this, [this, bytes, half] {
+            writeAll(bytes.mid(half));
+            trace("tx", bytes.mid(half), "second part");
+            emit replySent(bytes);
+        });
+    };
+    if (m_faults.delayMs > 0)
+        QTimer::singleShot(m_faults.delayMs, Qt::PreciseTimer, this, transmit);
+    else
+        transmit();
+}
+
+void EncoderSim::writeAll(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    for (int tries = 0; m_master >= 0 && done < bytes.size() && tries < 100; ++tries) {
+        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        } else {
+            pollfd p{m_master, POLLOUT, 0};
+            ::poll(&p, 1, 10);
+        }
+    }
+}
+
+void EncoderSim::trace(const char *direction, const QByteArray &bytes, const char *note)
+{
+    if (!m_trace)
+        return;
+    QString line = QString::asprintf("%8lld ms  %s ", static_cast<long long>(m_clock()), direction);
+    for (char c : bytes)
+        line += QString::asprintf(" %02X", static_cast<unsigned char>(c));
+    if (note)
+        line += QStringLiteral("  (%1)").arg(QLatin1String(note));
+    m_trace(line);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QSocketNotifier;
+class QTimer;
+
+// Misbehaviours the virtual encoder can be told to show.
+struct SimFaults {
+    bool silent = false;          // never answer
+    bool refuseVersion = false;   // answer a read of register 0x1B with exception 0x02
+    int delayMs = 0;              // wait this long before each reply
+    int splitPauseMs = 0;         // send each reply in two halves this far apart
+    int badCrcEvery = 0;          // every Nth reply carries a wrong CRC (0: never)
+    bool badListIndex = false;    // configuration shows baud-rate index 6
+    bool badProtocolCode = false; // configuration shows protocol code 6
+    bool topBitSet = false;       // configuration shows a cycle value with its top bit set
+};
+
+// One frame seen on the line, with its time since the encoder started.
+struct SimFrame {
+    qint64 ms = 0;
+    QByteArray bytes;
+};
+
+// A MODBUS RTU slave that behaves as the encoder the tool talks to: holding
+// registers 0x00-0x1B (0x1A does not exist), functions 0x03 and 0x10,
+// answering slave address 0 and its own address (register 0x00). It lives on
+// the master side of a pseudo-terminal; the tool opens slavePath().
+class EncoderSim : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRegisterCount = 0x1C;
+    static constexpr int kMissingRegister = 0x1A;
+    // Standard MODBUS exception codes.
+    static constexpr uint8_t kIllegalFunction = 0x01;
+    static constexpr uint8_t kIllegalDataAddress = 0x02;
+    static constexpr uint8_t kIllegalDataValue = 0x03;
+
+    using Registers = std::array<uint16_t, kRegisterCount>;
+
+    explicit EncoderSim(QObject *parent = nullptr);
+    ~EncoderSim() override;
+
+    // The tool's start-up values, a passing check, version 22, position 0.
+    static Registers defaultRegisters();
+
+    // Creates the pseudo-terminal pair and starts listening. False, with a
+    // reason in *error, when the system refuses one.
+    bool open(QString *error = nullptr);
+    void close();
+    QString slavePath() const { return m_slavePath; }
+
+    uint16_t reg(int r) const;
+    // Writing a preset or position register moves the position there.
+    void setReg(int r, uint16_t value);
+    void setRegisters(const Registers &values);
+    Registers registers() const;
+
+    uint32_t position() const;
+    void setPosition(uint32_t value);
+    // Counts per second the position moves by (negative: backwards).
+    void setStepPerSecond(int step);
+    // Milliseconds since some fixed point; tests give their own clock.
+    void setClock(std::function<qint64()> clock);
+
+    void setFaults(const SimFaults &faults) { m_faults = faults; }
+    const SimFaults &faults() const { return m_faults; }
+
+    // Silence after the last byte that ends a request.
+    void setGapMs(int ms);
+
+    // Each frame received and sent, in hex with a time stamp.
+    void setTrace(std::function<void(const QString &line)> sink) { m_trace = std::move(sink); }
+
+    // The reply to one complete request, as it goes on the line (content
+    // faults applied, timing faults not); empty when the request is not
+    // answered: bad CRC, another address, a reply-like frame, or --silent.
+    QByteArray reply(const QByteArray &request);
+
+    // Splits one run of received bytes into requests by the lengths their
+    // function codes give; a request whose CRC fails ends the run. Each
+    // request found is answered as reply() says and sent.
+    void handleRun(const QByteArray &run);
+
+    // Every request that passed the CRC check and was addressed to us.
+    QList<SimFrame> received() const { return m_received; }
+    void clearReceived() { m_received.clear(); }
+    qint64 elapsedMs() const { return m_clock(); }
+
+signals:
+    void requestReceived(const QByteArray &request);
+    void replySent(const QByteArray &reply);
+
+private:
+    QByteArray readReply(uint8_t address, int start, int count);
+    QByteArray writeReply(uint8_t address, int start, int count, const uint8_t *data);
+    QByteArray exceptionReply(uint8_t address, uint8_t function, uint8_t code) const;
+    static bool inRange(int start, int count);
+    uint16_t shownRegister(int r) const;
+    void rebasePosition(uint32_t value);
+
+    void onReadable();
+    void onGap();
+    void send(const QByteArray &bytes);
+    void writeAll(const QByteArray &bytes);
+    void trace(const char *direction, const QByteArray &bytes, const char *note = nullptr);
+
+    Registers m_regs{};
+    uint32_t m_positionBase = 0;
+    qint64 m_positionSince = 0;
+    int m_step = 0;
+    SimFaults m_faults;
+    int m_replyCount = 0;
+
+    QElapsedTimer m_started;
+    std::function<qint64()> m_clock;
+    std::function<void(const QString &)> m_trace;
+    QList<SimFrame> m_received;
+
+    int m_master = -1;
+    int m_slaveKeepOpen = -1;
+    QString m_slavePath;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer *m_gap = nullptr;
+    QByteArray m_run;
+};

@@ -1,0 +1,178 @@
+// encoder-sim: a virtual encoder on a pseudo-terminal, for trying the tool
+// and for tests. Prints the device path to open on its first line.
+
+#include "encodersim.h"
+#include "register_file.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+[[noreturn]] void die(const QString &message)
+{
+    std::fprintf(stderr, "encoder-sim: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+int intOption(const QCommandLineParser &p, const QString &name, int min, int max)
+{
+    bool ok = false;
+    const QString text = p.value(name);
+    const int v = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                      ? text.mid(2).toInt(&ok, 16)
+                      : text.toInt(&ok, 10);
+    if (!ok || v < min || v > max)
+        die(QStringLiteral("--%1 wants a number from %2 to %3, not \"%4\"")
+                .arg(name)
+                .arg(min)
+                .arg(max)
+                .arg(text));
+    return v;
+}
+
+// A stale link from an earlier run may be replaced; anything else at PATH stays.
+void makeLink(const QString &target, const QString &link)
+{
+    const QFileInfo info(link);
+    if (info.isSymLink()) {
+        if (!info.symLinkTarget().startsWith(QLatin1String("/dev/pts/")))
+            die(QStringLiteral("%1 is a link to %2; not replacing it").arg(link, info.symLinkTarget()));
+        QFile::remove(link);
+    } else if (info.exists()) {
+        die(QStringLiteral("%1 exists and is not a link; choose another path").arg(link));
+    }
+    if (!QFile::link(target, link))
+        die(QStringLiteral("cannot create the link %1 (run as root for /dev paths)").arg(link));
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("encoder-sim"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "A virtual absolute encoder: a MODBUS RTU slave for registers 0x00-0x1B on a "
+        "pseudo-terminal. Prints the device path to open, then runs until interrupted."));
+    p.addHelpOption();
+    const auto opt = [&p](const char *name, const char *help, const char *valueName = nullptr,
+                          const char *defaultValue = nullptr) {
+        QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(help));
+        if (valueName)
+            o.setValueName(QString::fromLatin1(valueName));
+        if (defaultValue)
+            o.setDefaultValue(QString::fromLatin1(defaultValue));
+        p.addOption(o);
+    };
+    opt("link", "Also make a symbolic link PATH to the device (e.g. /dev/ttyS24 for COM25, as root).", "PATH");
+    opt("trace", "Print every frame received and sent, in hex with a millisecond time stamp.");
+    opt("registers", "Start from the registers in FILE (lines \"REGISTER VALUE\", # comments).", "FILE");
+    opt("address", "Own slave address, register 0x00 (address 0 is always answered).", "N");
+    opt("step", "Counts per second the position moves by.", "N", "100");
+    opt("device-version", "Value of the version register 0x1B.", "N");
+    opt("check", "Check registers 0x17-0x19: pass, fail, or three values A,B,C.", "VALUE");
+    opt("gap", "Silence in ms that ends a request.", "MS", "3");
+    opt("silent", "Fault: never answer.");
+    opt("refuse-version", "Fault: answer a read of the version register with exception 0x02.");
+    opt("delay", "Fault: wait MS before each reply.", "MS");
+    opt("split-pause", "Fault: send each reply in two parts, MS apart (over 50 cuts it in two).", "MS");
+    opt("bad-crc-every", "Fault: every Nth reply has a wrong CRC.", "N");
+    opt("bad-list-index", "Fault: the configuration shows baud-rate index 6 (past the list).");
+    opt("bad-protocol-code", "Fault: the configuration shows protocol code 6.");
+    opt("top-bit", "Fault: the configuration shows a cycle value with its top bit set.");
+    p.process(app);
+    if (!p.positionalArguments().isEmpty())
+        die(QStringLiteral("unexpected argument %1; see --help").arg(p.positionalArguments().first()));
+
+    EncoderSim sim;
+    EncoderSim::Registers regs = EncoderSim::defaultRegisters();
+    QString error;
+    if (p.isSet(QStringLiteral("registers"))
+        && !loadRegisterFile(p.value(QStringLiteral("registers")), regs, &error))
+        die(error);
+    if (p.isSet(QStringLiteral("address")))
+        regs[0x00] = static_cast<uint16_t>(intOption(p, QStringLiteral("address"), 1, 247));
+    if (p.isSet(QStringLiteral("device-version")))
+        regs[0x1B] = static_cast<uint16_t>(intOption(p, QStringLiteral("device-version"), 0, 65535));
+    if (p.isSet(QStringLiteral("check"))) {
+        const QString v = p.value(QStringLiteral("check"));
+        const QStringList parts = v.split(QLatin1Char(','));
+        if (v == QLatin1String("pass")) {
+            regs[0x17] = 1, regs[0x18] = 0, regs[0x19] = 0;
+        } else if (v == QLatin1String("fail")) {
+            regs[0x17] = regs[0x18] = regs[0x19] = 0;
+        } else if (parts.size() == 3) {
+            for (int i = 0; i < 3; ++i) {
+                bool ok = false;
+                const uint v16 = parts[i].trimmed().toUInt(&ok, 0);
+                if (!ok || v16 > 0xFFFF)
+                    die(QStringLiteral("--check wants pass, fail or three values 0-65535"));
+                regs[0x17 + i] = static_cast<uint16_t>(v16);
+            }
+        } else {
+            die(QStringLiteral("--check wants pass, fail or three values A,B,C"));
+        }
+    }
+    sim.setRegisters(regs);
+    sim.setStepPerSecond(intOption(p, QStringLiteral("step"), -1000000, 1000000));
+    sim.setGapMs(intOption(p, QStringLiteral("gap"), 1, 1000));
+
+    SimFaults faults;
+    faults.silent = p.isSet(QStringLiteral("silent"));
+    faults.refuseVersion = p.isSet(QStringLiteral("refuse-version"));
+    if (p.isSet(QStringLiteral("delay")))
+        faults.delayMs = intOption(p, QStringLiteral("delay"), 0, 60000);
+    if (p.isSet(QStringLiteral("split-pause")))
+        faults.splitPauseMs = intOption(p, QStringLiteral("split-pause"), 0, 60000);
+    if (p.isSet(QStringLiteral("bad-crc-every")))
+        faults.badCrcEvery = intOption(p, QStringLiteral("bad-crc-every"), 1, 1000000);
+    faults.badListIndex = p.isSet(QStringLiteral("bad-list-index"));
+    faults.badProtocolCode = p.isSet(QStringLiteral("bad-protocol-code"));
+    faults.topBitSet = p.isSet(QStringLiteral("top-bit"));
+    sim.setFaults(faults);
+
+    if (p.isSet(QStringLiteral("trace")))
+        sim.setTrace([](const QString &line) {
+            std::fprintf(stdout, "%s\n", qPrintable(line));
+            std::fflush(stdout);
+        });
+
+    if (!sim.open(&error))
+        die(QStringLiteral("no pseudo-terminal: %1").arg(error));
+    const QString link = p.value(QStringLiteral("link"));
+    if (!link.isEmpty())
+        makeLink(sim.slavePath(), link);
+    std::fprintf(stdout, "%s\n", qPrintable(sim.slavePath()));
+    std::fflush(stdout);
+
+    // Signals end the event loop through a pipe, so the link is removed on the way out.
+    if (::pipe(g_signalPipe) != 0)
+        die(QStringLiteral("pipe failed"));
+    QSocketNotifier quitter(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitter, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(s, onSignal);
+
+    const int rc = app.exec();
+    sim.close();
+    if (!link.isEmpty())
+        QFile::remove(link);
+    return rc;
+}

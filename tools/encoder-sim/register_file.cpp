@@ -1,0 +1,61 @@
+#include "register_file.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace {
+bool parseNumber(const QString &text, int max, int &out)
+{
+    bool ok = false;
+    const int v = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                      ? text.mid(2).toInt(&ok, 16)
+                      : text.toInt(&ok, 10);
+    if (!ok || v < 0 || v > max)
+        return false;
+    out = v;
+    return true;
+}
+} // namespace
+
+bool parseRegisterText(const QString &text, EncoderSim::Registers &regs, QString *error)
+{
+    EncoderSim::Registers result = regs;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        const qsizetype hash = line.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            line.truncate(hash);
+        const QStringList fields = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.isEmpty())
+            continue;
+        int r = 0;
+        int v = 0;
+        if (fields.size() != 2 || !parseNumber(fields[0], EncoderSim::kRegisterCount - 1, r)
+            || !parseNumber(fields[1], 0xFFFF, v)) {
+            if (error)
+                *error = QStringLiteral("line %1: expected \"REGISTER VALUE\" with a register "
+                                        "0x00-0x1B and a value 0-65535: %2")
+                             .arg(i + 1)
+                             .arg(lines[i].trimmed());
+            return false;
+        }
+        result[r] = static_cast<uint16_t>(v);
+    }
+    regs = result;
+    return true;
+}
+
+bool loadRegisterFile(const QString &path, EncoderSim::Registers &regs, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const bool ok = parseRegisterText(QString::fromUtf8(file.readAll()), regs, error);
+    if (!ok && error)
+        *error = path + QStringLiteral(", ") + *error;
+    return ok;
+}

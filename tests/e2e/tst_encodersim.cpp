@@ -1,0 +1,321 @@
+// The virtual encoder's request handling: bytes in, bytes out. The expected
+// replies were worked out with an independent CRC-16/MODBUS routine.
+
+#include "encodersim.h"
+#include "register_file.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QByteArray sealed(QByteArray body)
+{
+    const int n = int(body.size());
+    body.resize(n + 2);
+    uint16_t crc = 0xFFFF;
+    for (int i = 0; i < n; ++i) {
+        crc ^= uint8_t(body[i]);
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    body[n] = char(crc & 0xFF);
+    body[n + 1] = char(crc >> 8);
+    return body;
+}
+
+// A write of `values` from register `start`, sealed.
+QByteArray writeRequest(int address, int start, const QList<int> &values)
+{
+    QByteArray b;
+    b.append(char(address)).append(char(0x10)).append(char(start >> 8)).append(char(start));
+    b.append(char(0)).append(char(values.size())).append(char(2 * values.size()));
+    for (int v : values)
+        b.append(char(v >> 8)).append(char(v & 0xFF));
+    return sealed(b);
+}
+
+QByteArray readRequest(int address, int start, int count)
+{
+    QByteArray b;
+    b.append(char(address)).append(char(0x03)).append(char(start >> 8)).append(char(start));
+    b.append(char(count >> 8)).append(char(count));
+    return sealed(b);
+}
+} // namespace
+
+class TestEncoderSim : public QObject {
+    Q_OBJECT
+private slots:
+    void replies_data();
+    void replies();
+    void writeStoresExactlyTheWrittenRegisters();
+    void ownAddressFollowsRegisterZero();
+    void positionMovesAndFollowsThePreset();
+    void faults_data();
+    void faults();
+    void wrongCrcEveryNthReply();
+    void silentRecordsButNeverAnswers();
+    void runSplitsIntoRequests();
+    void registerFile_data();
+    void registerFile();
+    void answersOverThePseudoTerminal();
+};
+
+void TestEncoderSim::replies_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("version at address 0") << hex("00 03 00 1B 00 01 F5 DC") << hex("00 03 02 00 16 04 4A");
+    QTest::newRow("version at own address 1")
+        << hex("01 03 00 1B 00 01 F4 0D") << hex("01 03 02 00 16 39 8A");
+    QTest::newRow("another address is ignored") << hex("02 03 00 1B 00 01 F4 3E") << QByteArray();
+    QTest::newRow("check registers")
+        << hex("00 03 00 17 00 03 B4 1E") << hex("00 03 06 00 01 00 00 00 00 11 25");
+    QTest::newRow("one configuration register") << hex("00 03 00 00 00 01 85 DB") << hex("00 03 02 00 01 44 44");
+    QTest::newRow("read 0x1A") << hex("00 03 00 1A 00 01 A4 1C") << hex("00 83 02 91 31");
+    QTest::newRow("read 0x1C") << hex("00 03 00 1C 00 01 44 1D") << hex("00 83 02 91 31");
+    QTest::newRow("read 0x19-0x1A") << hex("00 03 00 19 00 02 14 1D") << hex("00 83 02 91 31");
+    QTest::newRow("read 0x00-0x1B spans 0x1A") << hex("00 03 00 00 00 1C 45 D2") << hex("00 83 02 91 31");
+    QTest::newRow("read no register") << hex("00 03 00 00 00 00 44 1B") << hex("00 83 03 50 F1");
+    QTest::newRow("write 0x1A") << hex("00 10 00 1A 00 01 02 00 01 68 3A") << hex("00 90 02 9C 01");
+    QTest::newRow("write past 0x1B") << hex("00 10 00 1B 00 02 04 00 01 00 02 67 ED") << hex("00 90 02 9C 01");
+    QTest::newRow("write preset 1000")
+        << hex("00 10 00 13 00 02 04 00 00 03 E8 B6 F4") << hex("00 10 00 13 00 02 B1 DC");
+    QTest::newRow("unknown function 0x04") << hex("00 04 00 00 00 01 30 1B") << hex("00 84 01 D3 00");
+    QTest::newRow("bad CRC is ignored") << hex("00 03 00 1B 00 01 DC F5") << QByteArray();
+    QTest::newRow("one bit flipped is ignored") << hex("00 03 00 1B 00 03 F5 DC") << QByteArray();
+    QTest::newRow("a reply is not a request") << hex("00 83 02 91 31") << QByteArray();
+    QTest::newRow("too short") << hex("00 03 00") << QByteArray();
+}
+
+void TestEncoderSim::replies()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, expected);
+    EncoderSim sim;
+    QCOMPARE(sim.reply(request).toHex(' '), expected.toHex(' '));
+}
+
+void TestEncoderSim::writeStoresExactlyTheWrittenRegisters()
+{
+    EncoderSim sim;
+    const EncoderSim::Registers before = sim.registers();
+    QList<int> values;
+    for (int r = 0; r < 19; ++r)
+        values << 0x0100 + r;
+    QCOMPARE(sim.reply(writeRequest(0, 0x00, values)), sealed(hex("00 10 00 00 00 13")));
+    const EncoderSim::Registers after = sim.registers();
+    for (int r = 0; r < EncoderSim::kRegisterCount; ++r) {
+        if (r < 19)
+            QCOMPARE(after[r], uint16_t(0x0100 + r));
+        else
+            QCOMPARE(after[r], before[r]);
+    }
+    // And a configuration read shows them back, preset included.
+    const QByteArray config = sim.reply(readRequest(0, 0x00, 21));
+    QCOMPARE(config.size(), 3 + 42 + 2);
+    QCOMPARE(uint8_t(config[2]), uint8_t(42));
+    for (int r = 0; r < 19; ++r) {
+        QCOMPARE(uint8_t(config[3 + 2 * r]), uint8_t(0x01));
+        QCOMPARE(uint8_t(config[4 + 2 * r]), uint8_t(r));
+    }
+}
+
+void TestEncoderSim::ownAddressFollowsRegisterZero()
+{
+    EncoderSim sim;
+    QVERIFY(!sim.reply(readRequest(1, 0x1B, 1)).isEmpty());
+    QVERIFY(sim.reply(readRequest(7, 0x1B, 1)).isEmpty());
+    QVERIFY(!sim.reply(writeRequest(1, 0x00, {7})).isEmpty());
+    QVERIFY(sim.reply(readRequest(1, 0x1B, 1)).isEmpty());
+    QCOMPARE(sim.reply(readRequest(7, 0x1B, 1)), sealed(hex("07 03 02 00 16")));
+    QVERIFY(!sim.reply(readRequest(0, 0x1B, 1)).isEmpty());
+}
+
+void TestEncoderSim::positionMovesAndFollowsThePreset()
+{
+    EncoderSim sim;
+    qint64 now = 10000;
+    sim.setClock([&now] { return now; });
+    sim.setStepPerSecond(100);
+    QCOMPARE(sim.reply(readRequest(0, 0x15, 2)), sealed(hex("00 03 04 00 00 00 00")));
+    now += 1500;
+    QCOMPARE(sim.position(), 150u);
+    QCOMPARE(sim.reply(readRequest(0, 0x15, 2)), sealed(hex("00 03 04 00 00 00 96")));
+
+    QVERIFY(!sim.reply(writeRequest(0, 0x13, {0x0001, 0x0000})).isEmpty());
+    QCOMPARE(sim.position(), 65536u);
+    now += 2000;
+    QCOMPARE(sim.reply(readRequest(0, 0x15, 2)), sealed(hex("00 03 04 00 01 00 C8")));
+
+    // Stays within 0..2^31-1 when it runs past either end.
+    sim.setStepPerSecond(-100);
+    sim.setPosition(50);
+    now += 1000;
+    QCOMPARE(sim.position(), 2147483647u - 49u);
+}
+
+void TestEncoderSim::faults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("expected");
+
+    // position: the reply byte to look at; expected: its value, or -1 when
+    // the reply must be the exception 0x83 0x02.
+    QTest::newRow("refused version") << "refuseVersion" << readRequest(0, 0x1B, 1) << 1 << -1;
+    QTest::newRow("refused version, others answered")
+        << "refuseVersion" << readRequest(0, 0x15, 2) << 1 << 0x03;
+    QTest::newRow("baud-rate index past the list") << "badListIndex" << readRequest(0, 0x00, 21) << 6 << 6;
+    QTest::newRow("protocol code past the list") << "badProtocolCode" << readRequest(0, 0x00, 21) << 10 << 6;
+    QTest::newRow("cycle value with top bit") << "topBitSet" << readRequest(0, 0x00, 21) << 25 << 0x80;
+}
+
+void TestEncoderSim::faults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, request);
+    QFETCH(int, position);
+    QFETCH(int, expected);
+    EncoderSim sim;
+    SimFaults f;
+    f.refuseVersion = fault == QLatin1String("refuseVersion");
+    f.badListIndex = fault == QLatin1String("badListIndex");
+    f.badProtocolCode = fault == QLatin1String("badProtocolCode");
+    f.topBitSet = fault == QLatin1String("topBitSet");
+    sim.setFaults(f);
+    const QByteArray answer = sim.reply(request);
+    if (expected < 0) {
+        QCOMPARE(answer, hex("00 83 02 91 31"));
+        return;
+    }
+    QVERIFY(answer.size() > position + 2);
+    QCOMPARE(uint8_t(answer[position]), uint8_t(expected));
+    QCOMPARE(sealed(answer.chopped(2)), answer);
+    // The fault is in what is shown, not in what is stored.
+    QCOMPARE(sim.registers(), [] {
+        EncoderSim plain;
+        return plain.registers();
+    }());
+}
+
+void TestEncoderSim::wrongCrcEveryNthReply()
+{
+    EncoderSim sim;
+    SimFaults f;
+    f.badCrcEvery = 3;
+    sim.setFaults(f);
+    const QByteArray good = hex("00 03 02 00 16 04 4A");
+    for (int i = 1; i <= 7; ++i) {
+        const QByteArray answer = sim.reply(readRequest(0, 0x1B, 1));
+        QCOMPARE(answer.size(), good.size());
+        QCOMPARE(answer.chopped(2), good.chopped(2));
+        if (i % 3 == 0)
+            QVERIFY2(answer != good, qPrintable(QStringLiteral("reply %1").arg(i)));
+        else
+            QCOMPARE(answer, good);
+    }
+}
+
+void TestEncoderSim::silentRecordsButNeverAnswers()
+{
+    EncoderSim sim;
+    SimFaults f;
+    f.silent = true;
+    sim.setFaults(f);
+    QVERIFY(sim.reply(readRequest(0, 0x00, 21)).isEmpty());
+    QVERIFY(sim.reply(readRequest(9, 0x00, 21)).isEmpty());
+    QCOMPARE(sim.received().size(), 1);
+    QCOMPARE(sim.received().first().bytes, readRequest(0, 0x00, 21));
+}
+
+void TestEncoderSim::runSplitsIntoRequests()
+{
+    EncoderSim sim;
+    QSignalSpy sent(&sim, &EncoderSim::replySent);
+    // Two requests back to back, as a busy line can deliver them, then junk.
+    sim.handleRun(readRequest(0, 0x1B, 1) + writeRequest(0, 0x13, {0, 5}) + hex("00 03 00 15"));
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).at(0).toByteArray(), hex("00 03 02 00 16 04 4A"));
+    QCOMPARE(sent.at(1).at(0).toByteArray(), sealed(hex("00 10 00 13 00 02")));
+    QCOMPARE(sim.received().size(), 2);
+
+    // A corrupt request ends the run: what follows it is not answered.
+    sent.clear();
+    QByteArray broken = readRequest(0, 0x1B, 1);
+    broken[3] = 0x1C;
+    sim.handleRun(broken + readRequest(0, 0x1B, 1));
+    QCOMPARE(sent.size(), 0);
+}
+
+void TestEncoderSim::registerFile_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("hex and decimal") << "0x07 7200\n# comment\n\n0x1b 0x0102  # version\n" << true << 0x1B << 0x0102;
+    QTest::newRow("decimal register") << "7 7200" << true << 7 << 7200;
+    QTest::newRow("register past 0x1B") << "0x1C 1" << false << 0 << 0;
+    QTest::newRow("value past 65535") << "0x07 65536" << false << 0 << 0;
+    QTest::newRow("one field") << "0x07" << false << 0 << 0;
+    QTest::newRow("not a number") << "0x07 many" << false << 0 << 0;
+}
+
+void TestEncoderSim::registerFile()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(int, reg);
+    QFETCH(int, value);
+    EncoderSim::Registers regs = EncoderSim::defaultRegisters();
+    QString error;
+    QCOMPARE(parseRegisterText(text, regs, &error), ok);
+    if (ok) {
+        QVERIFY(error.isEmpty());
+        QCOMPARE(regs[reg], uint16_t(value));
+    } else {
+        QVERIFY(error.contains(QLatin1String("line")));
+        QCOMPARE(regs, EncoderSim::defaultRegisters()); // nothing taken from a bad file
+    }
+}
+
+void TestEncoderSim::answersOverThePseudoTerminal()
+{
+    EncoderSim sim;
+    QString error;
+    QVERIFY2(sim.open(&error), qPrintable(error));
+    const int fd = ::open(QFile::encodeName(sim.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(fd >= 0);
+    const QByteArray request = readRequest(0, 0x1B, 1);
+    QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            char buf[64];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, n);
+            return got.size() >= 7;
+        }(),
+        5000);
+    ::close(fd);
+    QCOMPARE(got, hex("00 03 02 00 16 04 4A"));
+    QCOMPARE(sim.received().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestEncoderSim)
+#include "tst_encodersim.moc"

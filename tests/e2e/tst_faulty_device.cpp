@@ -1,0 +1,160 @@
+// End to end against a misbehaving encoder: silence, a refused version read,
+// replies cut by a long pause, replies with a wrong CRC.
+
+#include "tool_under_test.h"
+
+#include <QLabel>
+#include <QSet>
+#include <QSignalSpy>
+
+namespace {
+constexpr int kWait = 10000;
+
+// The position a position reply carries, or -1 for another reply.
+qint64 positionIn(const QByteArray &reply)
+{
+    if (reply.size() != 9 || uint8_t(reply[1]) != 0x03 || uint8_t(reply[2]) != 4)
+        return -1;
+    qint64 v = 0;
+    for (int i = 3; i < 7; ++i)
+        v = v * 256 + uint8_t(reply[i]);
+    return v;
+}
+
+bool crcValid(const QByteArray &frame)
+{
+    uint16_t crc = 0xFFFF;
+    for (qsizetype i = 0; i + 2 < frame.size(); ++i) {
+        crc ^= uint8_t(frame[i]);
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return frame.size() >= 2 && uint8_t(frame[frame.size() - 2]) == (crc & 0xFF)
+           && uint8_t(frame[frame.size() - 1]) == (crc >> 8);
+}
+
+QSet<QString> shownTexts(const QSignalSpy &spy)
+{
+    QSet<QString> out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).toString();
+    return out;
+}
+} // namespace
+
+class TestFaultyDevice : public QObject {
+    Q_OBJECT
+private slots:
+    void silentDeviceTimesOut();
+    void refusedVersionKeepsPolling();
+    void repliesSplitByALongPauseAreDropped();
+    void repliesWithAWrongCrcAreDropped();
+};
+
+void TestFaultyDevice::silentDeviceTimesOut()
+{
+    ToolUnderTest t;
+    SimFaults f;
+    f.silent = true;
+    t.sim.setFaults(f);
+    QVERIFY(t.open());
+    QTRY_COMPARE_WITH_TIMEOUT(t.messages,
+                              QStringList{QStringLiteral("配置参数加载失败，请检查设备后重试")},
+                              15000);
+    QCOMPARE(t.w.Label18->text(), QStringLiteral("串口关闭"));
+    QCOMPARE(t.w.Command1->text(), QStringLiteral("打开串口"));
+    QVERIFY(t.w.Combo1->isEnabled());
+    QVERIFY(!t.w.Command2->isEnabled());
+    // It asked for the configuration over and over, and for nothing else.
+    const QStringList names = t.requestNames();
+    QVERIFY(names.size() >= 2);
+    QCOMPARE(names.count(QStringLiteral("config")), names.size());
+}
+
+void TestFaultyDevice::refusedVersionKeepsPolling()
+{
+    ToolUnderTest t;
+    SimFaults f;
+    f.refuseVersion = true;
+    t.sim.setFaults(f);
+    t.sim.setStepPerSecond(1000);
+    QVERIFY(t.open());
+    QTRY_COMPARE_WITH_TIMEOUT(t.w.Label20->text(), QStringLiteral(" "), kWait);
+    QVERIFY(t.w.Command2->isEnabled());
+    QCOMPARE(t.w.Label19->text(), QStringLiteral("Pass"));
+
+    // The version is asked for once, then the position only.
+    const QString before = t.w.Text10->text();
+    QTRY_VERIFY_WITH_TIMEOUT(t.w.Text10->text() != before, kWait);
+    const QStringList names = t.requestNames();
+    const qsizetype version = names.indexOf(QStringLiteral("version"));
+    QVERIFY(version > 0);
+    QCOMPARE(names.count(QStringLiteral("version")), 1);
+    for (qsizetype i = version + 1; i < names.size(); ++i)
+        QCOMPARE(names[i], QStringLiteral("position"));
+    QCOMPARE(t.w.Label20->text(), QStringLiteral(" "));
+    QVERIFY(t.messages.isEmpty());
+}
+
+void TestFaultyDevice::repliesSplitByALongPauseAreDropped()
+{
+    ToolUnderTest t;
+    t.sim.setStepPerSecond(1000);
+    QVERIFY(t.open());
+    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+
+    SimFaults f;
+    f.splitPauseMs = 120;
+    t.sim.setFaults(f);
+    QSignalSpy split(&t.sim, &EncoderSim::replySent);
+    // By the time two split replies are out, any whole one has been handled.
+    QTRY_VERIFY_WITH_TIMEOUT(split.size() >= 2, kWait);
+    QSignalSpy shown(t.w.Text10, &QLineEdit::textChanged);
+    const int from = int(split.size());
+    QTRY_VERIFY_WITH_TIMEOUT(split.size() >= from + 5, kWait);
+    QVERIFY2(shown.isEmpty(), qPrintable(shownTexts(shown).values().join(QLatin1Char(' '))));
+
+    // The tool goes on polling, and shows positions again once replies are whole.
+    t.sim.setFaults(SimFaults());
+    QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 2, kWait);
+    QVERIFY(t.w.Label18->text() != QStringLiteral("数据超范围溢出"));
+    QVERIFY(t.messages.isEmpty());
+}
+
+void TestFaultyDevice::repliesWithAWrongCrcAreDropped()
+{
+    ToolUnderTest t;
+    t.sim.setStepPerSecond(1000);
+    QVERIFY(t.open());
+    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+
+    QSignalSpy sent(&t.sim, &EncoderSim::replySent);
+    QSignalSpy shown(t.w.Text10, &QLineEdit::textChanged);
+    SimFaults f;
+    f.badCrcEvery = 2;
+    t.sim.setFaults(f);
+    QSet<QString> corrupt;
+    QSet<QString> whole;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QList<QVariant> &args : sent) {
+                const QByteArray reply = args.at(0).toByteArray();
+                const qint64 p = positionIn(reply);
+                if (p >= 0)
+                    (crcValid(reply) ? whole : corrupt) << QString::number(p);
+            }
+            return corrupt.size() >= 5 && shown.size() >= 5;
+        }(),
+        kWait);
+    // Every position the tool showed came in a reply with a good CRC.
+    const QSet<QString> texts = shownTexts(shown);
+    QVERIFY2(!texts.intersects(corrupt),
+             qPrintable(texts.values().join(QLatin1Char(' ')) + QStringLiteral(" / ")
+                        + corrupt.values().join(QLatin1Char(' '))));
+    QVERIFY(whole.contains(t.w.Text10->text()));
+    QVERIFY(t.w.Label18->text() != QStringLiteral("数据超范围溢出"));
+    QVERIFY(t.messages.isEmpty());
+}
+
+QTEST_MAIN(TestFaultyDevice)
+#include "tst_faulty_device.moc"

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "accessible_names.h"
 #include "config_display.h"
 #include "config_save.h"
 #include "frame.h"
@@ -71,7 +72,9 @@ Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
     MSComm1 = m_comm.get();
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     buildControls();
+    nameControlsForAccessibility(this);
     connect(MSComm1, &SerialComm::onComm, this, &Form1::MSComm1_OnComm);
+    connect(Combo1, &Selector::popupAboutToShow, this, &Form1::refreshPortList);
     m_messageBox = [this](const QString &text, const QString &informative) {
         QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
         box.setInformativeText(informative);
@@ -276,6 +279,23 @@ void Form1::probePorts()
         }
     }
     selectFirst();
+}
+
+// An adapter plugged in after start-up shows up when the list is opened. The
+// operator's text stays, and so does the selection while its port is there.
+void Form1::refreshPortList()
+{
+    if (MSComm1->portOpen())
+        return;
+    const QString text = Combo1->currentText();
+    const int selected = Combo1->selectedIndex();
+    const QString entry = selected >= 0 ? Combo1->itemText(selected) : QString();
+    probePorts();
+    const int again = entry.isEmpty() ? -1 : Combo1->findText(entry, Qt::MatchExactly);
+    if (again >= 0)
+        Combo1->setSelectedIndex(again);
+    else
+        Combo1->showUnselected(text);
 }
 
 void Form1::setCommandsEnabled(bool enabled)

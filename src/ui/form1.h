@@ -60,6 +60,7 @@ private:
     void openPort();
     void closePort();
     void probePorts();
+    void refreshPortList();
     void setCommandsEnabled(bool enabled);
     bool connecting() const;
     void deviceLost();

@@ -42,3 +42,9 @@ void Selector::showUnselected(const QString &text)
     setEditText(text);
     m_typed = false;
 }
+
+void Selector::showPopup()
+{
+    emit popupAboutToShow();
+    QComboBox::showPopup();
+}

@@ -19,6 +19,12 @@ public:
     // Shows a text with no entry selected (start-up texts).
     void showUnselected(const QString &text);
 
+    // Emits popupAboutToShow() first, so the list can be built anew.
+    void showPopup() override;
+
+signals:
+    void popupAboutToShow();
+
 private:
     bool m_typed = false;
 };

@@ -1,0 +1,142 @@
+// Every control can be found by assistive tools: its accessible name is its
+// caption or the name of the field it holds, its description its own name.
+
+#include "form1.h"
+#include "memoryserialcomm.h"
+#include "selector.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+private slots:
+    void names_data();
+    void names();
+    void buttonNameFollowsCaption();
+    void everyControlNamed();
+};
+
+void TestAccessibility::names_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+
+    const struct {
+        const char *control, *name;
+        QAccessible::Role role;
+    } rows[] = {
+        {"Label1", "端口号", QAccessible::StaticText},
+        {"Label2", "通讯波特率", QAccessible::StaticText},
+        {"Label3", "通讯协议", QAccessible::StaticText},
+        {"Label4", "计圈模式", QAccessible::StaticText},
+        {"Label5", "工作模式", QAccessible::StaticText},
+        {"Label6", "旋转方向", QAccessible::StaticText},
+        {"Label7", "通讯地址", QAccessible::StaticText},
+        {"Label8", "循环值", QAccessible::StaticText},
+        {"Label9", "往复值", QAccessible::StaticText},
+        {"Label10", "每圈分辨率", QAccessible::StaticText},
+        {"Label11", "校验位", QAccessible::StaticText},
+        {"Label12", "齿轮选择", QAccessible::StaticText},
+        {"Label13", "电流上限", QAccessible::StaticText},
+        {"Label14", "电流下限", QAccessible::StaticText},
+        {"Label15", "上限位置", QAccessible::StaticText},
+        {"Label16", "下限位置", QAccessible::StaticText},
+        {"Label17", "当前位置", QAccessible::StaticText},
+        {"Label18", "状态", QAccessible::StaticText},
+        {"Label19", "检测结果", QAccessible::StaticText},
+        {"Label20", "版本", QAccessible::StaticText},
+        {"Text1", "通讯地址", QAccessible::EditableText},
+        {"Text2", "循环值", QAccessible::EditableText},
+        {"Text3", "往复值", QAccessible::EditableText},
+        {"Text4", "每圈分辨率", QAccessible::EditableText},
+        {"Text5", "电流上限", QAccessible::EditableText},
+        {"Text6", "电流下限", QAccessible::EditableText},
+        {"Text7", "上限位置", QAccessible::EditableText},
+        {"Text8", "下限位置", QAccessible::EditableText},
+        {"Text9", "置位值", QAccessible::EditableText},
+        {"Text10", "当前位置", QAccessible::EditableText},
+        {"Combo1", "端口号", QAccessible::ComboBox},
+        {"Combo2", "通讯波特率", QAccessible::ComboBox},
+        {"Combo3", "通讯协议", QAccessible::ComboBox},
+        {"Combo4", "计圈模式", QAccessible::ComboBox},
+        {"Combo5", "工作模式", QAccessible::ComboBox},
+        {"Combo6", "旋转方向", QAccessible::ComboBox},
+        {"Combo7", "齿轮选择", QAccessible::ComboBox},
+        {"Combo8", "校验位", QAccessible::ComboBox},
+        {"Command1", "打开串口", QAccessible::Button},
+        {"Command2", "读取参数", QAccessible::Button},
+        {"Command3", "保存配置", QAccessible::Button},
+        {"Command4", "置位", QAccessible::Button},
+        {"Command5", "零位校正", QAccessible::Button},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.control) << QString::fromLatin1(r.control) << QString::fromUtf8(r.name)
+                                 << r.role;
+}
+
+void TestAccessibility::names()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+
+    Form1 w(std::make_unique<MemorySerialComm>());
+    w.Form_Load();
+    auto *widget = w.findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), role);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->text(QAccessible::Description), control);
+    if (auto *combo = qobject_cast<Selector *>(widget)) {
+        QCOMPARE(iface->text(QAccessible::Value), combo->currentText());
+        // Focus lands in the edit field: it carries the same name.
+        QAccessibleInterface *edit = QAccessible::queryAccessibleInterface(combo->lineEdit());
+        QVERIFY(edit);
+        QCOMPARE(edit->text(QAccessible::Name), name);
+    }
+}
+
+// A button is named by the caption it shows now, not the one it started with.
+void TestAccessibility::buttonNameFollowsCaption()
+{
+    auto *comm = new MemorySerialComm;
+    comm->addDevice(QStringLiteral("COM3"));
+    Form1 w{std::unique_ptr<SerialComm>(comm)};
+    w.setMessageBox([](const QString &, const QString &) {});
+    w.Form_Load();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w.Command1);
+    w.Command1_Click();
+    QVERIFY(comm->portOpen());
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("关闭串口"));
+    w.Command1_Click();
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("打开串口"));
+}
+
+// Whatever is added to the window later needs a name too.
+void TestAccessibility::everyControlNamed()
+{
+    Form1 w(std::make_unique<MemorySerialComm>());
+    w.Form_Load();
+    QAccessibleInterface *form = QAccessible::queryAccessibleInterface(&w);
+    QVERIFY(form);
+    int controls = 0;
+    for (int i = 0; i < form->childCount(); ++i) {
+        QAccessibleInterface *child = form->child(i);
+        QVERIFY(child);
+        const QString id = child->text(QAccessible::Description);
+        QVERIFY2(!child->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(id));
+        QCOMPARE(id, child->object()->objectName());
+        ++controls;
+    }
+    QCOMPARE(controls, 20 + 10 + 8 + 5);
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"

@@ -10,6 +10,9 @@ Selector::Selector(QWidget *parent) : QComboBox(parent)
     setInsertPolicy(QComboBox::NoInsert);
     // A completer would pick entries while the operator types.
     setCompleter(nullptr);
+    // Return or leaving the field would otherwise select an entry whose text
+    // was typed, so typed text would count as a selection.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(this, qOverload<int>(&QComboBox::activated), this, [this] { m_typed = false; });
 }

@@ -2,6 +2,8 @@
 
 MemorySerialComm::MemorySerialComm(QObject *parent) : SerialComm(parent)
 {
+    // The base constructor cannot reach our deviceForPort(): name port 1 again.
+    setCommPort(1);
 }
 
 QString MemorySerialComm::deviceForPort(int n) const

@@ -1,53 +1,11 @@
 #include "accessible_names.h"
 
-#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
 namespace {
-// Qt names an editable combo box by its text on Linux and leaves the name to
-// the label relation; screen readers and UI automation look fields up by name.
-class SelectorAccessible : public QAccessibleWidget {
-public:
-    explicit SelectorAccessible(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox)
-    {
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        switch (t) {
-        case QAccessible::Name:
-            return widget()->accessibleName();
-        case QAccessible::Value:
-            return static_cast<QComboBox *>(widget())->currentText();
-        default:
-            return QAccessibleWidget::text(t);
-        }
-    }
-
-    QStringList actionNames() const override
-    {
-        return QStringList(showMenuAction()) + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString &action) override
-    {
-        if (action == showMenuAction())
-            static_cast<QComboBox *>(widget())->showPopup();
-        else
-            QAccessibleWidget::doAction(action);
-    }
-};
-
-QAccessibleInterface *selectorFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("Selector") && object && object->isWidgetType())
-        return new SelectorAccessible(static_cast<QComboBox *>(object));
-    return nullptr;
-}
-
 struct FieldName {
     const char *control;
     const char *label; // the label that names it, or nullptr
@@ -71,11 +29,6 @@ const FieldName kFieldNames[] = {
 
 void nameControlsForAccessibility(QWidget *form)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(selectorFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
     const auto child = [form](const char *name) {
         return form->findChild<QWidget *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
     };

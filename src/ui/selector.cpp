@@ -1,11 +1,83 @@
 #include "selector.h"
 
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QLineEdit>
 
 #include <stdexcept>
 
+namespace {
+// Qt names an editable combo box by its text on Linux and leaves the name to
+// the label relation; screen readers and UI automation look fields up by name.
+class SelectorAccessible : public QAccessibleWidget {
+public:
+    explicit SelectorAccessible(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return widget()->accessibleName();
+        case QAccessible::Value:
+            return static_cast<QComboBox *>(widget())->currentText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    // As Qt's own combo box: the list first, then the edit field.
+    int childCount() const override { return 2; }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        auto *combo = static_cast<QComboBox *>(widget());
+        QObject *const children[] = {combo->view(), combo->lineEdit()};
+        return index >= 0 && index < 2 && children[index]
+                   ? QAccessible::queryAccessibleInterface(children[index])
+                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < 2; ++i) {
+            if (QAccessibleInterface *c = this->child(i); c && c == child)
+                return i;
+        }
+        return -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList(showMenuAction()) + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == showMenuAction())
+            static_cast<QComboBox *>(widget())->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface *accessibleSelector(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("Selector") && object && object->isWidgetType())
+        return new SelectorAccessible(static_cast<QComboBox *>(object));
+    return nullptr;
+}
+} // namespace
+
 Selector::Selector(QWidget *parent) : QComboBox(parent)
 {
+    // Before anything asks for this control's interface.
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(accessibleSelector);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     // A completer would pick entries while the operator types.

@@ -5,6 +5,7 @@
 #include "memoryserialcomm.h"
 #include "selector.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,11 +15,34 @@
 class TestAccessibility : public QObject {
     Q_OBJECT
 private slots:
+    void selectorOnItsOwn();
     void names_data();
     void names();
     void buttonNameFollowsCaption();
     void everyControlNamed();
 };
+
+// Under a screen reader a selector is asked for its interface as soon as it
+// exists, before the window has named it: runs first, before any window.
+void TestAccessibility::selectorOnItsOwn()
+{
+    Selector combo;
+    combo.addItems({QStringLiteral("4800"), QStringLiteral("9600")});
+    combo.showUnselected(QStringLiteral("9600"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&combo);
+    QVERIFY(iface);
+    combo.setAccessibleName(QStringLiteral("通讯波特率"));
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("通讯波特率"));
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("9600"));
+    QCOMPARE(iface->role(), QAccessible::ComboBox);
+    QCOMPARE(iface->childCount(), 2);
+    QCOMPARE(iface->child(0)->object(), combo.view());
+    QCOMPARE(iface->child(1)->object(), combo.lineEdit());
+    QCOMPARE(iface->indexOfChild(iface->child(1)), 1);
+    QVERIFY(iface->actionInterface());
+    QVERIFY(iface->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::showMenuAction()));
+}
 
 void TestAccessibility::names_data()
 {

@@ -166,7 +166,11 @@ int main(int argc, char *argv[])
     if (::pipe(g_signalPipe) != 0)
         die(QStringLiteral("pipe failed"));
     QSocketNotifier quitter(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quitter, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    QObject::connect(&quitter, &QSocketNotifier::activated, &app, [] {
+        char c = 0;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        QCoreApplication::exit(0);
+    });
     for (int s : {SIGINT, SIGTERM, SIGHUP})
         std::signal(s, onSignal);
 

@@ -2,6 +2,8 @@
 
 #include "port_naming.h"
 
+#include <algorithm>
+
 SerialComm::SerialComm(QObject *parent)
     : QObject(parent), m_device(portDeviceName(1)), m_settingsText(QStringLiteral("9600,n,8,1"))
 {
@@ -19,7 +21,13 @@ void SerialComm::setCommPort(int n)
 void SerialComm::setDevicePath(const QString &path)
 {
     requireClosed();
-    if (path.isEmpty())
+    // The system cuts a path at its first NUL, so such a text would open
+    // another device than the one it names; no device name has control
+    // characters at all.
+    const bool control = std::any_of(path.begin(), path.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F;
+    });
+    if (path.isEmpty() || control)
         throw SerialException(SerialError::BadPortNumber, path);
     m_device = path;
 }

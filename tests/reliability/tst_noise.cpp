@@ -1,0 +1,151 @@
+// A noisy line: random bytes at the full rate of 115200 baud arrive on a real
+// pseudo-terminal while the tool polls an encoder that answers in between.
+
+#include "form1.h"
+#include "line_responder.h"
+#include "pty_pair.h"
+#include "selector.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+// Resident set size in bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+// 115200 baud 8N1 carries 11520 bytes a second: 115 bytes every 10 ms.
+constexpr int kTickMs = 10;
+constexpr int kBytesPerTick = 115;
+} // namespace
+
+class TestNoise : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pollsThroughNoiseAndRecovers();
+};
+
+void TestNoise::pollsThroughNoiseAndRecovers()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    LineResponder responder(pty.masterFd());
+    QSet<QString> sentPositions;
+    uint32_t position = 1000;
+    const auto nextPosition = [&] {
+        ++position;
+        responder.setPosition(position);
+        sentPositions.insert(QString::number(position));
+    };
+    nextPosition();
+
+    Form1 form;
+    QStringList boxes;
+    form.setMessageBox([&boxes](const QString &text, const QString &) { boxes << text; });
+    form.Form_Load();
+    QStringList shown;
+    connect(form.Text10, &QLineEdit::textChanged, this,
+            [&shown](const QString &text) { shown << text; });
+    form.Combo1->setEditText(pty.slavePath());
+    form.Command1->click();
+    QVERIFY(form.MSComm1->portOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(form.Command2->isEnabled(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Label20->text(), QStringLiteral("Ver0021"), 10000);
+    QCOMPARE(form.module().PollState, uint8_t(StatePoll));
+    QCOMPARE(form.Text10->text(), QStringLiteral("1001"));
+
+    const qint64 rssBefore = residentBytes();
+    QVERIFY(rssBefore > 0);
+
+    // Three 10 s phases: continuous noise (no 50 ms silence at all); 300 ms
+    // bursts with 200 ms of silence; short bursts of 1 to 40 bytes at random
+    // gaps, so small garbage runs and runs mixed with replies both occur.
+    QRandomGenerator random(20240611);
+    QElapsedTimer clock;
+    qint64 noiseBytes = 0;
+    int phaseRequests[3] = {0, 0, 0};
+    int phase = 0;
+    qint64 phaseStart = 0;
+    int requestsAtPhaseStart = responder.requests();
+    qint64 quietUntil = 0;
+    QTimer noise;
+    noise.setInterval(kTickMs);
+    noise.setTimerType(Qt::PreciseTimer);
+    connect(&noise, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        if (now - phaseStart >= 10000) {
+            phaseRequests[phase] = responder.requests() - requestsAtPhaseStart;
+            requestsAtPhaseStart = responder.requests();
+            phaseStart = now;
+            if (++phase == 3) {
+                noise.stop();
+                return;
+            }
+        }
+        nextPosition();
+        int count = kBytesPerTick;
+        if (phase == 1 && (now - phaseStart) % 500 >= 300)
+            return;
+        if (phase == 2) {
+            if (now < quietUntil)
+                return;
+            count = int(random.bounded(1, 41));
+            quietUntil = now + random.bounded(10, 120);
+        }
+        QByteArray bytes(count, '\0');
+        for (char &b : bytes)
+            b = char(random.bounded(256));
+        // Whatever does not fit into the line now is lost, as on a real line.
+        const ssize_t n = ::write(pty.masterFd(), bytes.constData(), size_t(bytes.size()));
+        if (n > 0)
+            noiseBytes += n;
+    });
+    clock.start();
+    noise.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!noise.isActive(), 60000);
+    const qint64 noiseMs = clock.elapsed();
+
+    const qint64 rssAfter = residentBytes();
+    qInfo("noise: %lld bytes in %lld ms; requests per phase %d/%d/%d; "
+          "RSS before %lld kB, after %lld kB; %lld position updates shown",
+          noiseBytes, noiseMs, phaseRequests[0], phaseRequests[1], phaseRequests[2],
+          rssBefore / 1024, rssAfter / 1024, qint64(shown.size()));
+
+    // Roughly the line rate over the continuous phase at least.
+    QVERIFY(noiseBytes > 10 * 11520 / 2);
+    for (int requests : phaseRequests)
+        QVERIFY2(requests > 20, "polling stalled during the noise");
+    for (const QString &text : shown)
+        QVERIFY2(sentPositions.contains(text), qPrintable(QStringLiteral("shown: ") + text));
+    QVERIFY2(rssAfter - rssBefore < 5 * 1024 * 1024, "memory grew under noise");
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(form.MSComm1->portOpen());
+    QVERIFY(form.Command2->isEnabled());
+    QCOMPARE(form.module().PollState, uint8_t(StatePoll));
+
+    // The line is clean again: the next answer shows at once.
+    responder.setPosition(424242);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Text10->text(), QStringLiteral("424242"), 5000);
+    responder.detach();
+    form.Command1->click();
+    QVERIFY(!form.MSComm1->portOpen());
+}
+
+QTEST_MAIN(TestNoise)
+#include "tst_noise.moc"

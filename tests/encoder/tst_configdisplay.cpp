@@ -9,14 +9,12 @@ namespace {
 class Registers {
 public:
     Registers() : m_bytes(42, '\0') {}
-    Registers &set16(int reg, int value)
-    {
+    Registers &set16(int reg, int value) {
         m_bytes[2 * reg] = char(value >> 8);
         m_bytes[2 * reg + 1] = char(value & 0xFF);
         return *this;
     }
-    Registers &set32(int reg, uint32_t value)
-    {
+    Registers &set32(int reg, uint32_t value) {
         set16(reg, int(value >> 16));
         return set16(reg + 1, int(value & 0xFFFF));
     }
@@ -27,42 +25,38 @@ private:
 };
 
 // Every control at a distinct value; list registers carry junk in their high byte.
-Registers fullConfig()
-{
+Registers fullConfig() {
     Registers r;
-    r.set16(0x00, 0xFFFF)              // Text1
-        .set16(0x01, 0xAB05)           // Combo2: 115200
-        .set16(0x02, 0xFF02)           // Combo8: EVEN
-        .set16(0x03, 0x8004)           // Combo3: code 4, 被动
-        .set16(0x04, 0x0101)           // Combo4: 多圈
-        .set16(0x05, 0x7F02)           // Combo5: 测速
-        .set16(0x06, 0x0001)           // Combo6: 逆时针
-        .set16(0x07, 3600)             // Text4
-        .set16(0x08, 0x1001)           // Combo7: 7组
-        .set16(0x09, 0)                // Text5
-        .set16(0x0A, 1)                // Text6
-        .set32(0x0B, 0x7FFFFFFFu)      // Text2
-        .set32(0x0D, 0)                // Text3
-        .set32(0x0F, 256)              // Text7
-        .set32(0x11, 0x01000000u)      // Text8
-        .set32(0x13, 0x12345678u);     // Text9
+    r.set16(0x00, 0xFFFF)          // Text1
+        .set16(0x01, 0xAB05)       // Combo2: 115200
+        .set16(0x02, 0xFF02)       // Combo8: EVEN
+        .set16(0x03, 0x8004)       // Combo3: code 4, 被动
+        .set16(0x04, 0x0101)       // Combo4: 多圈
+        .set16(0x05, 0x7F02)       // Combo5: 测速
+        .set16(0x06, 0x0001)       // Combo6: 逆时针
+        .set16(0x07, 3600)         // Text4
+        .set16(0x08, 0x1001)       // Combo7: 7组
+        .set16(0x09, 0)            // Text5
+        .set16(0x0A, 1)            // Text6
+        .set32(0x0B, 0x7FFFFFFFu)  // Text2
+        .set32(0x0D, 0)            // Text3
+        .set32(0x0F, 256)          // Text7
+        .set32(0x11, 0x01000000u)  // Text8
+        .set32(0x13, 0x12345678u); // Text9
     return r;
 }
 
-DisplayPlan plan(const QByteArray &reply)
-{
+DisplayPlan plan(const QByteArray &reply) {
     return planConfigDisplay(reinterpret_cast<const uint8_t *>(reply.constData()));
 }
 
-QString describe(const DisplayStep &s)
-{
+QString describe(const DisplayStep &s) {
     const QString name = QString::fromLatin1(s.field->control);
     return s.index >= 0 ? QStringLiteral("%1=#%2").arg(name).arg(s.index)
                         : QStringLiteral("%1=%2").arg(name, s.text);
 }
 
-QStringList describe(const DisplayPlan &p)
-{
+QStringList describe(const DisplayPlan &p) {
     QStringList out;
     for (const DisplayStep &s : p.steps)
         out << describe(s);
@@ -70,8 +64,8 @@ QStringList describe(const DisplayPlan &p)
 }
 
 const QStringList kFullSteps = {
-    "Combo2=#5", "Combo3=#1", "Combo4=#1",   "Combo5=#2",   "Combo6=#1",       "Combo7=#1",
-    "Combo8=#2", "Text1=65535", "Text2=2147483647", "Text3=0", "Text4=3600", "Text5=0",
+    "Combo2=#5", "Combo3=#1",   "Combo4=#1",        "Combo5=#2",       "Combo6=#1",  "Combo7=#1",
+    "Combo8=#2", "Text1=65535", "Text2=2147483647", "Text3=0",         "Text4=3600", "Text5=0",
     "Text6=1",   "Text7=256",   "Text8=16777216",   "Text9=305419896",
 };
 } // namespace
@@ -87,15 +81,13 @@ private slots:
     void failureStopsAtItsStep();
 };
 
-void TestConfigDisplay::fullReplyShowsEveryControl()
-{
+void TestConfigDisplay::fullReplyShowsEveryControl() {
     const DisplayPlan p = plan(fullConfig().reply());
     QVERIFY(p.failed == nullptr);
     QCOMPARE(describe(p), kFullSteps);
 }
 
-void TestConfigDisplay::listStepsCarryNoText()
-{
+void TestConfigDisplay::listStepsCarryNoText() {
     const DisplayPlan p = plan(fullConfig().reply());
     QCOMPARE(p.steps.size(), std::size_t(16));
     for (const DisplayStep &s : p.steps) {
@@ -105,8 +97,7 @@ void TestConfigDisplay::listStepsCarryNoText()
     }
 }
 
-void TestConfigDisplay::protocolCode_data()
-{
+void TestConfigDisplay::protocolCode_data() {
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("entry");
 
@@ -119,8 +110,7 @@ void TestConfigDisplay::protocolCode_data()
     QTest::newRow("5, high byte FF") << 0xFF05 << 2;
 }
 
-void TestConfigDisplay::protocolCode()
-{
+void TestConfigDisplay::protocolCode() {
     QFETCH(int, reg);
     QFETCH(int, entry);
     const DisplayPlan p = plan(fullConfig().set16(0x03, reg).reply());
@@ -129,8 +119,7 @@ void TestConfigDisplay::protocolCode()
     QCOMPARE(p.steps.at(1).index, entry);
 }
 
-void TestConfigDisplay::failureStopsAtItsStep_data()
-{
+void TestConfigDisplay::failureStopsAtItsStep_data() {
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("failed");
@@ -153,8 +142,7 @@ void TestConfigDisplay::failureStopsAtItsStep_data()
     QTest::newRow("Text9 top bit") << 0x13 << 0x8000 << "Text9" << 15;
 }
 
-void TestConfigDisplay::failureStopsAtItsStep()
-{
+void TestConfigDisplay::failureStopsAtItsStep() {
     QFETCH(int, reg);
     QFETCH(int, value);
     QFETCH(QString, failed);

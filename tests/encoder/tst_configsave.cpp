@@ -12,16 +12,14 @@ struct Controls {
     QHash<QString, QString> texts;
     QHash<QString, int> indices;
 
-    ControlReader reader() const
-    {
+    ControlReader reader() const {
         return {[this](const char *c) { return texts.value(QString::fromLatin1(c)); },
                 [this](const char *c) { return indices.value(QString::fromLatin1(c), -1); }};
     }
     ConfigEncoding encode() const { return encodeConfig(reader()); }
 };
 
-Controls upperLimits()
-{
+Controls upperLimits() {
     Controls c;
     for (const char *t : {"Text1", "Text4", "Text5", "Text6"})
         c.texts[t] = QStringLiteral("65535");
@@ -32,8 +30,7 @@ Controls upperLimits()
     return c;
 }
 
-Controls lowerLimits()
-{
+Controls lowerLimits() {
     Controls c;
     for (const char *t : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8"})
         c.texts[t] = QStringLiteral("0");
@@ -43,24 +40,20 @@ Controls lowerLimits()
 }
 
 // Every field at a value of its own, so a field written to the wrong place shows.
-Controls distinctValues()
-{
+Controls distinctValues() {
     Controls c;
-    c.texts = {{"Text1", "1"},        {"Text2", "100000"},    {"Text3", "16909060"},
-               {"Text4", " 3600 "},   {"Text5", "500"},       {"Text6", "20"},
-               {"Text7", "2000000000"}, {"Text8", "7"}};
+    c.texts = {{"Text1", "1"},   {"Text2", "100000"}, {"Text3", "16909060"},   {"Text4", " 3600 "},
+               {"Text5", "500"}, {"Text6", "20"},     {"Text7", "2000000000"}, {"Text8", "7"}};
     c.indices = {{"Combo2", 4}, {"Combo8", 1}, {"Combo3", 1}, {"Combo4", 1},
                  {"Combo5", 2}, {"Combo6", 0}, {"Combo7", 1}};
     return c;
 }
 
-QByteArray dataOf(const ConfigEncoding &e)
-{
+QByteArray dataOf(const ConfigEncoding &e) {
     return QByteArray(reinterpret_cast<const char *>(e.data.data()), 38);
 }
 
-QByteArray presetFrame(const PresetEncoding &e)
-{
+QByteArray presetFrame(const PresetEncoding &e) {
     Module1 m;
     m.buildFrames();
     std::copy(e.data.begin(), e.data.end(), m.FramePreset.begin() + 7);
@@ -89,26 +82,27 @@ private slots:
     void presetRefused();
 };
 
-void TestConfigSave::encodesEveryField_data()
-{
+void TestConfigSave::encodesEveryField_data() {
     QTest::addColumn<Controls>("controls");
     QTest::addColumn<QByteArray>("data");
 
     // Registers 0x00-0x12 in order: Text1, Combo2, Combo8, Combo3, Combo4, Combo5,
     // Combo6, Text4, Combo7, Text5, Text6, then Text2, Text3, Text7, Text8.
     QTest::newRow("upper limits") << upperLimits()
-                                  << QByteArray::fromHex("FFFF 0005 0002 0002 0001 0002 0001 FFFF 0001"
-                                                         " FFFF FFFF 7FFFFFFF 7FFFFFFF 7FFFFFFF 7FFFFFFF");
+                                  << QByteArray::fromHex(
+                                         "FFFF 0005 0002 0002 0001 0002 0001 FFFF 0001"
+                                         " FFFF FFFF 7FFFFFFF 7FFFFFFF 7FFFFFFF 7FFFFFFF");
     QTest::newRow("lower limits") << lowerLimits()
-                                  << QByteArray::fromHex("0000 0000 0000 0003 0000 0000 0000 0000 0000"
-                                                         " 0000 0000 00000000 00000000 00000000 00000000");
-    QTest::newRow("distinct values") << distinctValues()
-                                     << QByteArray::fromHex("0001 0004 0001 0004 0001 0002 0000 0E10 0001"
-                                                            " 01F4 0014 000186A0 01020304 77359400 00000007");
+                                  << QByteArray::fromHex(
+                                         "0000 0000 0000 0003 0000 0000 0000 0000 0000"
+                                         " 0000 0000 00000000 00000000 00000000 00000000");
+    QTest::newRow("distinct values")
+        << distinctValues()
+        << QByteArray::fromHex("0001 0004 0001 0004 0001 0002 0000 0E10 0001"
+                               " 01F4 0014 000186A0 01020304 77359400 00000007");
 }
 
-void TestConfigSave::encodesEveryField()
-{
+void TestConfigSave::encodesEveryField() {
     QFETCH(Controls, controls);
     QFETCH(QByteArray, data);
     const ConfigEncoding e = controls.encode();
@@ -117,8 +111,7 @@ void TestConfigSave::encodesEveryField()
     QCOMPARE(dataOf(e).toHex(' '), data.toHex(' '));
 }
 
-void TestConfigSave::sealedFrameCarriesItsCrc()
-{
+void TestConfigSave::sealedFrameCarriesItsCrc() {
     const ConfigEncoding e = distinctValues().encode();
     QVERIFY(e.ok);
     Module1 m;
@@ -130,8 +123,7 @@ void TestConfigSave::sealedFrameCarriesItsCrc()
              QByteArray("00 10 00 00 00 13 26"));
 }
 
-void TestConfigSave::protocolCode_data()
-{
+void TestConfigSave::protocolCode_data() {
     QTest::addColumn<int>("entry");
     QTest::addColumn<int>("code");
     QTest::newRow("主动") << 0 << 3;
@@ -139,8 +131,7 @@ void TestConfigSave::protocolCode_data()
     QTest::newRow("MODBUS") << 2 << 2;
 }
 
-void TestConfigSave::protocolCode()
-{
+void TestConfigSave::protocolCode() {
     QFETCH(int, entry);
     QFETCH(int, code);
     Controls c = lowerLimits();
@@ -152,8 +143,7 @@ void TestConfigSave::protocolCode()
     QCOMPARE(int(e.data[7]), code);
 }
 
-void TestConfigSave::badInput_data()
-{
+void TestConfigSave::badInput_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("index");
@@ -164,7 +154,8 @@ void TestConfigSave::badInput_data()
             << QString::fromLatin1(control) << t << 0 << caption;
     };
     const auto list = [](const char *control, int index, const QString &caption) {
-        QTest::addRow("%s index %d", control, index) << QString::fromLatin1(control) << QString() << index << caption;
+        QTest::addRow("%s index %d", control, index)
+            << QString::fromLatin1(control) << QString() << index << caption;
     };
 
     text("Text1", QStringLiteral("65536"), QStringLiteral("通讯地址"));
@@ -189,8 +180,7 @@ void TestConfigSave::badInput_data()
     list("Combo7", -1, QStringLiteral("齿轮选择"));
 }
 
-void TestConfigSave::badInput()
-{
+void TestConfigSave::badInput() {
     QFETCH(QString, control);
     QFETCH(QString, text);
     QFETCH(int, index);
@@ -211,25 +201,23 @@ void TestConfigSave::badInput()
     QVERIFY(e.error.message.size() > caption.size());
 }
 
-void TestConfigSave::firstFailureInSaveOrder_data()
-{
+void TestConfigSave::firstFailureInSaveOrder_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
 
-    // Save order differs from register order: Text2 (0x0B) before Text4 (0x07),
-    // every text box before every list, Combo8 (0x02) after Combo2 (0x01) but
-    // before Combo3 (0x03).
-    QTest::newRow("Text1, Text8") << "Text1" << "Text8";
-    QTest::newRow("Text2, Text4") << "Text2" << "Text4";
-    QTest::newRow("Text3, Text5") << "Text3" << "Text5";
-    QTest::newRow("Text8, Combo2") << "Text8" << "Combo2";
-    QTest::newRow("Combo2, Combo8") << "Combo2" << "Combo8";
-    QTest::newRow("Combo8, Combo3") << "Combo8" << "Combo3";
-    QTest::newRow("Combo6, Combo7") << "Combo6" << "Combo7";
+    // Save order is not register order: Text2 (0x0B) comes before Text4 (0x07),
+    // every text box before every list, Combo8 (0x02) after Combo2 (0x01).
+    const QStringList order = {"Text1",  "Text2",  "Text3",  "Text4",  "Text5",
+                               "Text6",  "Text7",  "Text8",  "Combo2", "Combo8",
+                               "Combo3", "Combo4", "Combo5", "Combo6", "Combo7"};
+    for (int i = 0; i + 1 < order.size(); ++i)
+        QTest::addRow("%s, %s", qPrintable(order[i]), qPrintable(order[i + 1]))
+            << order[i] << order[i + 1];
+    QTest::newRow("Text1, Combo7") << "Text1"
+                                   << "Combo7";
 }
 
-void TestConfigSave::firstFailureInSaveOrder()
-{
+void TestConfigSave::firstFailureInSaveOrder() {
     QFETCH(QString, first);
     QFETCH(QString, second);
 
@@ -245,20 +233,20 @@ void TestConfigSave::firstFailureInSaveOrder()
     QCOMPARE(QString::fromLatin1(e.error.field->control), first);
 }
 
-void TestConfigSave::preset_data()
-{
+void TestConfigSave::preset_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("frame");
 
     QTest::newRow("0") << "0" << QByteArray::fromHex("00 10 00 13 00 02 04 00 00 00 00 B6 4A");
-    QTest::newRow("1000") << "1000" << QByteArray::fromHex("00 10 00 13 00 02 04 00 00 03 E8 B6 F4");
-    QTest::newRow("65536") << "65536" << QByteArray::fromHex("00 10 00 13 00 02 04 00 01 00 00 E7 8A");
-    QTest::newRow("2147483647")
-        << "2147483647" << QByteArray::fromHex("00 10 00 13 00 02 04 7F FF FF FF 9E 1E");
+    QTest::newRow("1000") << "1000"
+                          << QByteArray::fromHex("00 10 00 13 00 02 04 00 00 03 E8 B6 F4");
+    QTest::newRow("65536") << "65536"
+                           << QByteArray::fromHex("00 10 00 13 00 02 04 00 01 00 00 E7 8A");
+    QTest::newRow("2147483647") << "2147483647"
+                                << QByteArray::fromHex("00 10 00 13 00 02 04 7F FF FF FF 9E 1E");
 }
 
-void TestConfigSave::preset()
-{
+void TestConfigSave::preset() {
     QFETCH(QString, text);
     QFETCH(QByteArray, frame);
     const PresetEncoding e = encodePreset(text);
@@ -269,11 +257,12 @@ void TestConfigSave::preset()
 
     // Blanks and a fraction are taken as the number conversion takes them.
     const QByteArray data = QByteArray(reinterpret_cast<const char *>(e.data.data()), 4);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(encodePreset(" " + text + " ").data.data()), 4), data);
+    QCOMPARE(
+        QByteArray(reinterpret_cast<const char *>(encodePreset(" " + text + " ").data.data()), 4),
+        data);
 }
 
-void TestConfigSave::presetRefused_data()
-{
+void TestConfigSave::presetRefused_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("-1") << "-1";
     QTest::newRow("2147483648") << "2147483648";
@@ -283,8 +272,7 @@ void TestConfigSave::presetRefused_data()
     QTest::newRow("-0.6") << "-0.6";
 }
 
-void TestConfigSave::presetRefused()
-{
+void TestConfigSave::presetRefused() {
     QFETCH(QString, text);
     const PresetEncoding e = encodePreset(text);
     QVERIFY(!e.ok);

@@ -9,8 +9,7 @@ private slots:
     void convert();
 };
 
-void TestNumberText::convert_data()
-{
+void TestNumberText::convert_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("value");
@@ -85,13 +84,13 @@ void TestNumberText::convert_data()
     bad("trailing NUL", QStringLiteral("12") + QChar(0));
     bad("newline", QStringLiteral("12\n"));
     bad("carriage return", QStringLiteral("\r12"));
-    bad("control character inside", QStringLiteral("1\x01" "2"));
+    bad("control character inside", QStringLiteral("1\x01"
+                                                   "2"));
     bad("DEL", QStringLiteral("12\x7f"));
     bad("unicode minus", QStringLiteral("−7"));
 }
 
-void TestNumberText::convert()
-{
+void TestNumberText::convert() {
     QFETCH(QString, text);
     QFETCH(bool, ok);
     QFETCH(int, value);

@@ -8,13 +8,11 @@
 #include <limits>
 
 namespace {
-template <std::size_t N> QByteArray toBytes(const std::array<uint8_t, N> &a)
-{
+template <std::size_t N> QByteArray toBytes(const std::array<uint8_t, N> &a) {
     return QByteArray(reinterpret_cast<const char *>(a.data()), static_cast<qsizetype>(N));
 }
 
-uint8_t *bytesOf(QByteArray &a)
-{
+uint8_t *bytesOf(QByteArray &a) {
     return reinterpret_cast<uint8_t *>(a.data());
 }
 } // namespace
@@ -35,8 +33,7 @@ private slots:
     void writeBigEndian();
 };
 
-void TestFrame::startUpBytes_data()
-{
+void TestFrame::startUpBytes_data() {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QByteArray>("expected");
 
@@ -53,19 +50,18 @@ void TestFrame::startUpBytes_data()
     QTest::newRow("FrameWriteConfig")
         << toBytes(m.FrameWriteConfig)
         << QByteArray::fromHex("00 10 00 00 00 13 26") + QByteArray(40, '\0');
-    QTest::newRow("FramePreset")
-        << toBytes(m.FramePreset) << QByteArray::fromHex("00 10 00 13 00 02 04") + QByteArray(6, '\0');
+    QTest::newRow("FramePreset") << toBytes(m.FramePreset)
+                                 << QByteArray::fromHex("00 10 00 13 00 02 04") +
+                                        QByteArray(6, '\0');
 }
 
-void TestFrame::startUpBytes()
-{
+void TestFrame::startUpBytes() {
     QFETCH(QByteArray, frame);
     QFETCH(QByteArray, expected);
     QCOMPARE(frame.toHex(' '), expected.toHex(' '));
 }
 
-void TestFrame::buildFramesRestoresDirtyFrames()
-{
+void TestFrame::buildFramesRestoresDirtyFrames() {
     Module1 m;
     m.buildFrames();
     m.FrameWriteConfig.fill(0xEE);
@@ -74,12 +70,12 @@ void TestFrame::buildFramesRestoresDirtyFrames()
     m.buildFrames();
     QCOMPARE(toBytes(m.FrameWriteConfig),
              QByteArray::fromHex("00 10 00 00 00 13 26") + QByteArray(40, '\0'));
-    QCOMPARE(toBytes(m.FramePreset), QByteArray::fromHex("00 10 00 13 00 02 04") + QByteArray(6, '\0'));
+    QCOMPARE(toBytes(m.FramePreset),
+             QByteArray::fromHex("00 10 00 13 00 02 04") + QByteArray(6, '\0'));
     QCOMPARE(toBytes(m.FrameReadConfig), QByteArray::fromHex("00 03 00 00 00 15 85 D4"));
 }
 
-void TestFrame::sealWritesCrcLowByteFirst()
-{
+void TestFrame::sealWritesCrcLowByteFirst() {
     // The six bytes of FrameReadConfig, sealed, give its stored CRC bytes 85 D4;
     // the guard byte after the CRC stays untouched.
     QByteArray f = QByteArray::fromHex("00 03 00 00 00 15 00 00 77");
@@ -91,30 +87,29 @@ void TestFrame::sealWritesCrcLowByteFirst()
     QCOMPARE(check.right(2).toHex(' '), QByteArray("37 4b"));
 }
 
-void TestFrame::crcMatches_data()
-{
+void TestFrame::crcMatches_data() {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<bool>("matches");
 
     QTest::newRow("read frame") << QByteArray::fromHex("00 03 00 15 00 02 D4 1E") << true;
     QTest::newRow("CRC high byte first") << QByteArray::fromHex("00 03 00 15 00 02 1E D4") << false;
-    QTest::newRow("one data bit flipped") << QByteArray::fromHex("00 03 00 15 00 03 D4 1E") << false;
-    QTest::newRow("CRC low byte off by one") << QByteArray::fromHex("00 03 00 15 00 02 D5 1E") << false;
+    QTest::newRow("one data bit flipped")
+        << QByteArray::fromHex("00 03 00 15 00 03 D4 1E") << false;
+    QTest::newRow("CRC low byte off by one")
+        << QByteArray::fromHex("00 03 00 15 00 02 D5 1E") << false;
     QTest::newRow("trailing byte") << QByteArray::fromHex("00 03 00 15 00 02 D4 1E 55") << false;
     QTest::newRow("check text") << QByteArray::fromHex("31 32 33 34 35 36 37 38 39 37 4B") << true;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("one byte") << QByteArray::fromHex("FF") << false;
 }
 
-void TestFrame::crcMatches()
-{
+void TestFrame::crcMatches() {
     QFETCH(QByteArray, frame);
     QFETCH(bool, matches);
     QCOMPARE(::crcMatches(bytesOf(frame), static_cast<int>(frame.size())), matches);
 }
 
-void TestFrame::swappedCrcAcceptedOnlyWhenBothBytesAgree()
-{
+void TestFrame::swappedCrcAcceptedOnlyWhenBothBytesAgree() {
     // Search a 6-byte body whose CRC has equal bytes: swapping them changes nothing.
     QByteArray frame = QByteArray::fromHex("00 03 04 00 00 00 00 00 00");
     bool found = false;
@@ -130,8 +125,7 @@ void TestFrame::swappedCrcAcceptedOnlyWhenBothBytesAgree()
     QVERIFY(::crcMatches(bytesOf(frame), 9));
 }
 
-void TestFrame::readU31_data()
-{
+void TestFrame::readU31_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("value");
@@ -140,14 +134,14 @@ void TestFrame::readU31_data()
     QTest::newRow("00000100") << QByteArray::fromHex("00000100") << true << 256;
     QTest::newRow("12345678") << QByteArray::fromHex("12345678") << true << 0x12345678;
     QTest::newRow("00FFFFFF") << QByteArray::fromHex("00FFFFFF") << true << 0xFFFFFF;
-    QTest::newRow("7FFFFFFF") << QByteArray::fromHex("7FFFFFFF") << true << std::numeric_limits<int32_t>::max();
+    QTest::newRow("7FFFFFFF") << QByteArray::fromHex("7FFFFFFF") << true
+                              << std::numeric_limits<int32_t>::max();
     QTest::newRow("80000000") << QByteArray::fromHex("80000000") << false << 0;
     QTest::newRow("80000001") << QByteArray::fromHex("80000001") << false << 0;
     QTest::newRow("FFFFFFFF") << QByteArray::fromHex("FFFFFFFF") << false << 0;
 }
 
-void TestFrame::readU31()
-{
+void TestFrame::readU31() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, ok);
     QFETCH(int, value);
@@ -157,16 +151,14 @@ void TestFrame::readU31()
         QCOMPARE(got, value);
 }
 
-void TestFrame::readU31LeavesValueOnFailure()
-{
+void TestFrame::readU31LeavesValueOnFailure() {
     QByteArray top = QByteArray::fromHex("80000000");
     int32_t v = 1234;
     QVERIFY(!::readU31(bytesOf(top), v));
     QCOMPARE(v, 1234);
 }
 
-void TestFrame::writeBigEndian()
-{
+void TestFrame::writeBigEndian() {
     QByteArray b(6, '\x55');
     writeU16(bytesOf(b) + 1, 0xABCD);
     QCOMPARE(b.toHex(' '), QByteArray("55 ab cd 55 55 55"));

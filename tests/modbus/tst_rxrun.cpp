@@ -6,13 +6,11 @@
 #include <QTest>
 
 namespace {
-template <std::size_t N> QByteArray toBytes(const std::array<uint8_t, N> &a)
-{
+template <std::size_t N> QByteArray toBytes(const std::array<uint8_t, N> &a) {
     return QByteArray(reinterpret_cast<const char *>(a.data()), static_cast<qsizetype>(N));
 }
 
-Module1 frames()
-{
+Module1 frames() {
     Module1 m;
     m.buildFrames();
     return m;
@@ -26,8 +24,7 @@ private slots:
     void judge();
 };
 
-void TestRxRun::judge_data()
-{
+void TestRxRun::judge_data() {
     QTest::addColumn<QByteArray>("run");
     QTest::addColumn<QByteArray>("lastSent"); // empty: no echo configured
     QTest::addColumn<bool>("accepted");
@@ -74,6 +71,10 @@ void TestRxRun::judge_data()
     QTest::newRow("echo then garbage") << readPos + garbage << readPos << false << 0 << 0;
     QTest::newRow("echo then bad CRC") << readPos + badCrc << readPos << false << 0 << 0;
     QTest::newRow("echo then 4 bytes") << readPos + fourBytes << readPos << false << 0 << 0;
+    QByteArray nearEcho = readPos;
+    nearEcho[7] = char(nearEcho.at(7) ^ 0x01);
+    QTest::newRow("echo with its last byte changed then reply")
+        << nearEcho + position << readPos << false << 0 << 0;
     QTest::newRow("echo of another frame then reply")
         << readConfig + position << readPos << false << 0 << 0;
     QTest::newRow("read frame, no echo configured") << readPos << QByteArray() << true << 0 << 8;
@@ -81,8 +82,7 @@ void TestRxRun::judge_data()
         << readPos + position << QByteArray() << false << 0 << 0;
 }
 
-void TestRxRun::judge()
-{
+void TestRxRun::judge() {
     QFETCH(QByteArray, run);
     QFETCH(QByteArray, lastSent);
     QFETCH(bool, accepted);
@@ -90,8 +90,10 @@ void TestRxRun::judge()
     QFETCH(int, length);
 
     const auto *r = reinterpret_cast<const uint8_t *>(run.constData());
-    const auto *s = lastSent.isEmpty() ? nullptr : reinterpret_cast<const uint8_t *>(lastSent.constData());
-    const RunVerdict v = judgeRun(r, static_cast<int>(run.size()), s, static_cast<int>(lastSent.size()));
+    const auto *s =
+        lastSent.isEmpty() ? nullptr : reinterpret_cast<const uint8_t *>(lastSent.constData());
+    const RunVerdict v =
+        judgeRun(r, static_cast<int>(run.size()), s, static_cast<int>(lastSent.size()));
     QCOMPARE(v.accepted, accepted);
     if (accepted) {
         QCOMPARE(v.offset, offset);

@@ -14,8 +14,7 @@ private slots:
     void stateNumbers();
 };
 
-void TestScheduler::tick_data()
-{
+void TestScheduler::tick_data() {
     QTest::addColumn<int>("state");
     QTest::addColumn<RequestFrame>("frame");
     QTest::addColumn<bool>("changesState");
@@ -23,7 +22,8 @@ void TestScheduler::tick_data()
     QTest::addColumn<QString>("status"); // null: the status line is left alone
 
     const QString none;
-    const auto row = [](int state, RequestFrame frame, bool changes, int next, const QString &status) {
+    const auto row = [](int state, RequestFrame frame, bool changes, int next,
+                        const QString &status) {
         QTest::addRow("%d", state) << state << frame << changes << next << status;
     };
     row(0, RequestFrame::None, false, 0, none);
@@ -40,8 +40,7 @@ void TestScheduler::tick_data()
         row(v, RequestFrame::None, false, 0, none);
 }
 
-void TestScheduler::tick()
-{
+void TestScheduler::tick() {
     QFETCH(int, state);
     QFETCH(RequestFrame, frame);
     QFETCH(bool, changesState);
@@ -59,8 +58,7 @@ void TestScheduler::tick()
         QCOMPARE(QString::fromUtf8(a.status), status);
 }
 
-void TestScheduler::stateNumbers()
-{
+void TestScheduler::stateNumbers() {
     // Other parts store and compare these as bytes; 6 stays unused.
     QCOMPARE(int(StateIdle), 0);
     QCOMPARE(int(StateConnectLoad), 1);

@@ -6,8 +6,7 @@
 #include <functional>
 
 namespace {
-SerialError errorOf(const std::function<void()> &f)
-{
+SerialError errorOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const SerialException &e) {
@@ -35,8 +34,7 @@ private slots:
     void loseDeviceClosesAndTells();
 };
 
-void TestMemorySerialComm::openFailures_data()
-{
+void TestMemorySerialComm::openFailures_data() {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<bool>("busy");
     QTest::addColumn<bool>("denied");
@@ -47,8 +45,7 @@ void TestMemorySerialComm::openFailures_data()
     QTest::newRow("denied") << true << false << true << SerialError::PermissionDenied;
 }
 
-void TestMemorySerialComm::openFailures()
-{
+void TestMemorySerialComm::openFailures() {
     QFETCH(bool, exists);
     QFETCH(bool, busy);
     QFETCH(bool, denied);
@@ -72,8 +69,7 @@ void TestMemorySerialComm::openFailures()
     QVERIFY(comm.portOpen());
 }
 
-void TestMemorySerialComm::openAndClose()
-{
+void TestMemorySerialComm::openAndClose() {
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("/dev/ttyUSB0"));
     comm.setDevicePath(QStringLiteral("/dev/ttyUSB0"));
@@ -87,8 +83,7 @@ void TestMemorySerialComm::openAndClose()
     QCOMPARE(comm.openCount(), 2);
 }
 
-void TestMemorySerialComm::outputNeedsAnOpenPort()
-{
+void TestMemorySerialComm::outputNeedsAnOpenPort() {
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     QCOMPARE(errorOf([&] { comm.output(QByteArray("\x00\x03", 2)); }), SerialError::NotOpen);
@@ -99,8 +94,7 @@ void TestMemorySerialComm::outputNeedsAnOpenPort()
     QVERIFY(comm.sent().isEmpty());
 }
 
-void TestMemorySerialComm::outputIsRecorded()
-{
+void TestMemorySerialComm::outputIsRecorded() {
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     comm.setPortOpen(true);
@@ -115,8 +109,7 @@ void TestMemorySerialComm::outputIsRecorded()
     QVERIFY(comm.lastSent().isEmpty());
 }
 
-void TestMemorySerialComm::failNextOutputFailsOnce()
-{
+void TestMemorySerialComm::failNextOutputFailsOnce() {
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     comm.setPortOpen(true);
@@ -127,8 +120,7 @@ void TestMemorySerialComm::failNextOutputFailsOnce()
     QCOMPARE(comm.sent(), QList<QByteArray>{"b"});
 }
 
-void TestMemorySerialComm::receiveRaisesReceiveEvent()
-{
+void TestMemorySerialComm::receiveRaisesReceiveEvent() {
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     comm.setPortOpen(true);
@@ -150,8 +142,7 @@ void TestMemorySerialComm::receiveRaisesReceiveEvent()
     QVERIFY(comm.input().isEmpty());
 }
 
-void TestMemorySerialComm::inBufferCountZeroDiscardsInput()
-{
+void TestMemorySerialComm::inBufferCountZeroDiscardsInput() {
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     comm.setPortOpen(true);
@@ -170,8 +161,7 @@ void TestMemorySerialComm::inBufferCountZeroDiscardsInput()
     QVERIFY(comm.input().isEmpty());
 }
 
-void TestMemorySerialComm::bufferCountsOtherThanZeroAreRejected()
-{
+void TestMemorySerialComm::bufferCountsOtherThanZeroAreRejected() {
     MemorySerialComm comm;
     QVERIFY(errorOf([&] { comm.setInBufferCount(1); }) != SerialError::None);
     QVERIFY(errorOf([&] { comm.setOutBufferCount(-1); }) != SerialError::None);
@@ -179,8 +169,7 @@ void TestMemorySerialComm::bufferCountsOtherThanZeroAreRejected()
     QCOMPARE(comm.outFlushes(), 0);
 }
 
-void TestMemorySerialComm::otherEvents()
-{
+void TestMemorySerialComm::otherEvents() {
     MemorySerialComm comm;
     QSignalSpy spy(&comm, &SerialComm::onComm);
     comm.raiseEvent(CommEvent::Overrun);
@@ -189,8 +178,7 @@ void TestMemorySerialComm::otherEvents()
     QCOMPARE(int(CommEvent::Receive), 2);
 }
 
-void TestMemorySerialComm::loseDeviceClosesAndTells()
-{
+void TestMemorySerialComm::loseDeviceClosesAndTells() {
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     comm.setPortOpen(true);

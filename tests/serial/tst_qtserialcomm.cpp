@@ -10,8 +10,7 @@
 #include <memory>
 
 namespace {
-SerialError errorOf(const std::function<void()> &f)
-{
+SerialError errorOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const SerialException &e) {
@@ -20,8 +19,7 @@ SerialError errorOf(const std::function<void()> &f)
     return SerialError::None;
 }
 
-QByteArray allByteValues()
-{
+QByteArray allByteValues() {
     QByteArray all;
     for (int v = 0; v < 256; ++v)
         all.append(char(v));
@@ -30,8 +28,7 @@ QByteArray allByteValues()
 
 // Records every onComm event; on a receive event takes the input unless told not to.
 struct Listener {
-    explicit Listener(SerialComm &c) : comm(c)
-    {
+    explicit Listener(SerialComm &c) : comm(c) {
         QObject::connect(&comm, &SerialComm::onComm, [this] {
             events << comm.commEvent();
             if (comm.commEvent() == CommEvent::Receive && takeInput)
@@ -70,28 +67,24 @@ private:
     std::unique_ptr<QtSerialComm> m_comm;
 };
 
-void TestQtSerialComm::init()
-{
+void TestQtSerialComm::init() {
     m_pty = std::make_unique<PtyPair>();
     QVERIFY(m_pty->isValid());
     m_comm = std::make_unique<QtSerialComm>();
 }
 
-void TestQtSerialComm::cleanup()
-{
+void TestQtSerialComm::cleanup() {
     m_comm.reset();
     m_pty.reset();
 }
 
-void TestQtSerialComm::openTool()
-{
+void TestQtSerialComm::openTool() {
     m_comm->setDevicePath(m_pty->slavePath());
     m_comm->setSettings(QStringLiteral("115200,n,8,1"));
     m_comm->setPortOpen(true);
 }
 
-void TestQtSerialComm::opensByPathAtFixedSettings()
-{
+void TestQtSerialComm::opensByPathAtFixedSettings() {
     QVERIFY(!m_comm->portOpen());
     openTool();
     QVERIFY(m_comm->portOpen());
@@ -103,8 +96,7 @@ void TestQtSerialComm::opensByPathAtFixedSettings()
     QVERIFY(m_comm->portOpen());
 }
 
-void TestQtSerialComm::everyByteValueReachesTheTool()
-{
+void TestQtSerialComm::everyByteValueReachesTheTool() {
     openTool();
     Listener l(*m_comm);
     const QByteArray all = allByteValues();
@@ -115,8 +107,7 @@ void TestQtSerialComm::everyByteValueReachesTheTool()
     QCOMPARE(l.count(CommEvent::Receive), int(l.events.size()));
 }
 
-void TestQtSerialComm::everyByteValueReachesTheLine()
-{
+void TestQtSerialComm::everyByteValueReachesTheLine() {
     openTool();
     const QByteArray all = allByteValues();
     m_comm->output(all);
@@ -126,14 +117,14 @@ void TestQtSerialComm::everyByteValueReachesTheLine()
     QTRY_COMPARE_WITH_TIMEOUT(m_comm->outBufferCount(), 0, kWaitMs);
 }
 
-void TestQtSerialComm::inBufferCountZeroDiscardsPendingInput()
-{
+void TestQtSerialComm::inBufferCountZeroDiscardsPendingInput() {
     openTool();
     Listener l(*m_comm);
     l.takeInput = false;
     QVERIFY(m_pty->write("stale"));
     // The receive event means the bytes sit in the control's own buffer.
-    QTRY_VERIFY_WITH_TIMEOUT(l.count(CommEvent::Receive) >= 1 && m_comm->inBufferCount() == 5, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(l.count(CommEvent::Receive) >= 1 && m_comm->inBufferCount() == 5,
+                             kWaitMs);
     m_comm->setInBufferCount(0);
     QCOMPARE(m_comm->inBufferCount(), 0);
     QVERIFY(m_comm->input().isEmpty());
@@ -145,8 +136,7 @@ void TestQtSerialComm::inBufferCountZeroDiscardsPendingInput()
     QVERIFY(errorOf([&] { m_comm->setInBufferCount(1); }) != SerialError::None);
 }
 
-void TestQtSerialComm::outputWhenClosedThrows()
-{
+void TestQtSerialComm::outputWhenClosedThrows() {
     QCOMPARE(errorOf([&] { m_comm->output("x"); }), SerialError::NotOpen);
     QVERIFY(m_comm->input().isEmpty());
     QCOMPARE(m_comm->inBufferCount(), 0);
@@ -155,16 +145,14 @@ void TestQtSerialComm::outputWhenClosedThrows()
     m_comm->setOutBufferCount(0);
 }
 
-void TestQtSerialComm::missingDeviceIsNotFound()
-{
+void TestQtSerialComm::missingDeviceIsNotFound() {
     m_comm->setDevicePath(QStringLiteral("/dev/no-such-serial-device"));
     m_comm->setSettings(QStringLiteral("115200,n,8,1"));
     QCOMPARE(errorOf([&] { m_comm->setPortOpen(true); }), SerialError::NotFound);
     QVERIFY(!m_comm->portOpen());
 }
 
-void TestQtSerialComm::secondOpenOfTheSameDeviceFails()
-{
+void TestQtSerialComm::secondOpenOfTheSameDeviceFails() {
     openTool();
     QtSerialComm second;
     second.setDevicePath(m_pty->slavePath());
@@ -179,8 +167,7 @@ void TestQtSerialComm::secondOpenOfTheSameDeviceFails()
     QVERIFY(second.portOpen());
 }
 
-void TestQtSerialComm::closeAndReopen()
-{
+void TestQtSerialComm::closeAndReopen() {
     openTool();
     Listener l(*m_comm);
     m_comm->setPortOpen(false);
@@ -197,8 +184,7 @@ void TestQtSerialComm::closeAndReopen()
                               QByteArray::fromHex("00 03 00 15 00 02 D4 1E"), kWaitMs);
 }
 
-void TestQtSerialComm::hangupOnTheMasterSide()
-{
+void TestQtSerialComm::hangupOnTheMasterSide() {
     openTool();
     Listener l(*m_comm);
     m_pty->closeMaster();

@@ -7,8 +7,7 @@
 #include <functional>
 
 namespace {
-SerialError errorOf(const std::function<void()> &f)
-{
+SerialError errorOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const SerialException &e) {
@@ -32,8 +31,7 @@ private slots:
     void portCannotChangeWhileOpen();
 };
 
-void TestSerialComm::commPortRange_data()
-{
+void TestSerialComm::commPortRange_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<SerialError>("error");
 
@@ -48,8 +46,7 @@ void TestSerialComm::commPortRange_data()
     QTest::newRow("65536") << 65536 << SerialError::BadPortNumber;
 }
 
-void TestSerialComm::commPortRange()
-{
+void TestSerialComm::commPortRange() {
     QFETCH(int, port);
     QFETCH(SerialError, error);
 
@@ -66,8 +63,7 @@ void TestSerialComm::commPortRange()
     }
 }
 
-void TestSerialComm::defaults()
-{
+void TestSerialComm::defaults() {
     MemorySerialComm comm;
     QVERIFY(!comm.portOpen());
     QCOMPARE(comm.commPort(), 1);
@@ -77,8 +73,7 @@ void TestSerialComm::defaults()
     QCOMPARE(comm.commEvent(), CommEvent::None);
 }
 
-void TestSerialComm::settings()
-{
+void TestSerialComm::settings() {
     MemorySerialComm comm;
     comm.setSettings(QStringLiteral("115200,n,8,1"));
     QCOMPARE(comm.settings(), QStringLiteral("115200,n,8,1"));
@@ -87,8 +82,7 @@ void TestSerialComm::settings()
     QCOMPARE(comm.lineSettings(), (LineSettings{9600, 'e', 7, 2}));
 }
 
-void TestSerialComm::badSettingsKeepTheOldOnes_data()
-{
+void TestSerialComm::badSettingsKeepTheOldOnes_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
     QTest::newRow("three fields") << QStringLiteral("115200,n,8");
@@ -96,8 +90,7 @@ void TestSerialComm::badSettingsKeepTheOldOnes_data()
     QTest::newRow("zero baud") << QStringLiteral("0,n,8,1");
 }
 
-void TestSerialComm::badSettingsKeepTheOldOnes()
-{
+void TestSerialComm::badSettingsKeepTheOldOnes() {
     QFETCH(QString, text);
     MemorySerialComm comm;
     comm.setSettings(QStringLiteral("115200,n,8,1"));
@@ -106,8 +99,7 @@ void TestSerialComm::badSettingsKeepTheOldOnes()
     QCOMPARE(comm.lineSettings(), (LineSettings{115200, 'n', 8, 1}));
 }
 
-void TestSerialComm::portCannotChangeWhileOpen()
-{
+void TestSerialComm::portCannotChangeWhileOpen() {
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM3"));
     comm.setCommPort(3);
@@ -115,7 +107,8 @@ void TestSerialComm::portCannotChangeWhileOpen()
     QVERIFY(comm.portOpen());
 
     QCOMPARE(errorOf([&] { comm.setCommPort(4); }), SerialError::AlreadyOpen);
-    QCOMPARE(errorOf([&] { comm.setDevicePath(QStringLiteral("/dev/ttyUSB0")); }), SerialError::AlreadyOpen);
+    QCOMPARE(errorOf([&] { comm.setDevicePath(QStringLiteral("/dev/ttyUSB0")); }),
+             SerialError::AlreadyOpen);
     QCOMPARE(comm.commPort(), 3);
     QCOMPARE(comm.device(), QStringLiteral("COM3"));
     QVERIFY(comm.portOpen());

@@ -393,6 +393,10 @@ void Form1::deviceLost()
 
 template <std::size_t N> void Form1::SendFrame(const std::array<uint8_t, N> &frame)
 {
+    // A reply collected just before the port closed may still ask for the
+    // check registers; with no line there is nothing to send.
+    if (!MSComm1->portOpen())
+        return;
     MSComm1->setInBufferCount(0);
     MSComm1->setOutBufferCount(0);
     m_lastSent = QByteArray(reinterpret_cast<const char *>(frame.data()), N);

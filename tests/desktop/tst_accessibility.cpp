@@ -24,8 +24,7 @@ private slots:
 
 // Under a screen reader a selector is asked for its interface as soon as it
 // exists, before the window has named it: runs first, before any window.
-void TestAccessibility::selectorOnItsOwn()
-{
+void TestAccessibility::selectorOnItsOwn() {
     Selector combo;
     combo.addItems({QStringLiteral("4800"), QStringLiteral("9600")});
     combo.showUnselected(QStringLiteral("9600"));
@@ -44,8 +43,7 @@ void TestAccessibility::selectorOnItsOwn()
         QAccessibleActionInterface::showMenuAction()));
 }
 
-void TestAccessibility::names_data()
-{
+void TestAccessibility::names_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QAccessible::Role>("role");
@@ -103,8 +101,7 @@ void TestAccessibility::names_data()
                                  << r.role;
 }
 
-void TestAccessibility::names()
-{
+void TestAccessibility::names() {
     QFETCH(QString, control);
     QFETCH(QString, name);
     QFETCH(QAccessible::Role, role);
@@ -128,8 +125,7 @@ void TestAccessibility::names()
 }
 
 // A button is named by the caption it shows now, not the one it started with.
-void TestAccessibility::buttonNameFollowsCaption()
-{
+void TestAccessibility::buttonNameFollowsCaption() {
     auto *comm = new MemorySerialComm;
     comm->addDevice(QStringLiteral("COM3"));
     Form1 w{std::unique_ptr<SerialComm>(comm)};
@@ -144,8 +140,7 @@ void TestAccessibility::buttonNameFollowsCaption()
 }
 
 // Whatever is added to the window later needs a name too.
-void TestAccessibility::everyControlNamed()
-{
+void TestAccessibility::everyControlNamed() {
     Form1 w(std::make_unique<MemorySerialComm>());
     w.Form_Load();
     QAccessibleInterface *form = QAccessible::queryAccessibleInterface(&w);

@@ -24,8 +24,7 @@ const char kHoldVariable[] = "PORTERRORS_HOLD";
 
 // Another program that holds the port: opens it as the tool does and keeps it
 // until it is killed.
-int holdPort(int argc, char **argv)
-{
+int holdPort(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QtSerialComm comm;
     try {
@@ -48,8 +47,7 @@ struct Box {
 };
 
 // Opens the device through the window, as a click on "打开串口" does.
-Box clickOpen(const QString &device)
-{
+Box clickOpen(const QString &device) {
     Form1 w;
     Box box;
     w.setMessageBox([&box](const QString &text, const QString &informative) {
@@ -60,14 +58,13 @@ Box clickOpen(const QString &device)
     w.Combo1->setEditText(device);
     w.Command1_Click();
     // A failed open leaves the window closed.
-    if (w.MSComm1->portOpen() || w.Command1->text() != QStringLiteral("打开串口")
-        || !w.Combo1->isEnabled())
+    if (w.MSComm1->portOpen() || w.Command1->text() != QStringLiteral("打开串口") ||
+        !w.Combo1->isEnabled())
         box.shown = -1;
     return box;
 }
 
-SerialError openError(const QString &device)
-{
+SerialError openError(const QString &device) {
     QtSerialComm comm;
     comm.setDevicePath(device);
     comm.setSettings(QStringLiteral("115200,n,8,1"));
@@ -88,24 +85,23 @@ private slots:
     void freePortStillOpens();
 };
 
-void TestPortErrors::informativeText_data()
-{
+void TestPortErrors::informativeText_data() {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<SerialError>("code");
     QTest::addColumn<QString>("hint");
 
-    QTest::newRow("missing device") << "missing" << SerialError::NotFound
-                                    << QStringLiteral("该串口不存在");
-    QTest::newRow("no permission") << "denied" << SerialError::PermissionDenied
-                                   << QStringLiteral("加入 dialout 组：sudo usermod -aG dialout $USER");
-    QTest::newRow("held in this process") << "held here" << SerialError::Busy
-                                          << QStringLiteral("已被其他程序占用");
-    QTest::newRow("held by another process") << "held elsewhere" << SerialError::Busy
-                                             << QStringLiteral("已被其他程序占用");
+    QTest::newRow("missing device")
+        << "missing" << SerialError::NotFound << QStringLiteral("该串口不存在");
+    QTest::newRow("no permission")
+        << "denied" << SerialError::PermissionDenied
+        << QStringLiteral("加入 dialout 组：sudo usermod -aG dialout $USER");
+    QTest::newRow("held in this process")
+        << "held here" << SerialError::Busy << QStringLiteral("已被其他程序占用");
+    QTest::newRow("held by another process")
+        << "held elsewhere" << SerialError::Busy << QStringLiteral("已被其他程序占用");
 }
 
-void TestPortErrors::informativeText()
-{
+void TestPortErrors::informativeText() {
     QFETCH(QString, situation);
     QFETCH(SerialError, code);
     QFETCH(QString, hint);
@@ -130,8 +126,8 @@ void TestPortErrors::informativeText()
         const QString out = QString::fromLocal8Bit(child.readAll());
         if (!out.contains(QLatin1String("TestPortErrors")))
             QSKIP(qPrintable(QStringLiteral("cannot run as nobody (is the build folder "
-                                            "readable by others?): ")
-                             + out.trimmed()));
+                                            "readable by others?): ") +
+                             out.trimmed()));
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  qPrintable(out));
         QVERIFY2(out.contains(QLatin1String("PASS   : TestPortErrors::informativeText(no "
@@ -180,8 +176,7 @@ void TestPortErrors::informativeText()
 }
 
 // The classification must not get in the way of a port that can be opened.
-void TestPortErrors::freePortStillOpens()
-{
+void TestPortErrors::freePortStillOpens() {
     PtyPair pty;
     QVERIFY(pty.isValid());
     QCOMPARE(openError(pty.slavePath()), SerialError::None);
@@ -196,8 +191,7 @@ void TestPortErrors::freePortStillOpens()
     QVERIFY(!w.MSComm1->portOpen());
 }
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsSet(kHoldVariable))
         return holdPort(argc, argv);
     QApplication app(argc, argv);

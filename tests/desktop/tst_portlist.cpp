@@ -10,8 +10,7 @@
 #include <QtTest>
 
 namespace {
-QStringList entries(const Selector *combo)
-{
+QStringList entries(const Selector *combo) {
     QStringList list;
     for (int i = 0; i < combo->count(); ++i)
         list << combo->itemText(i);
@@ -23,15 +22,13 @@ struct Rig {
     Form1 w{std::unique_ptr<SerialComm>(comm)};
     QStringList boxes;
 
-    explicit Rig(const QStringList &devices)
-    {
+    explicit Rig(const QStringList &devices) {
         for (const QString &d : devices)
             comm->addDevice(d);
         w.setMessageBox([this](const QString &text, const QString &) { boxes << text; });
         w.Form_Load();
     }
-    void openList()
-    {
+    void openList() {
         w.Combo1->showPopup();
         w.Combo1->hidePopup();
     }
@@ -48,8 +45,7 @@ private slots:
     void noProbeWhileOpen();
 };
 
-void TestPortList::newAdapterAppears()
-{
+void TestPortList::newAdapterAppears() {
     Rig r({QStringLiteral("COM3")});
     QCOMPARE(entries(r.w.Combo1), QStringList{QStringLiteral("COM3")});
     r.comm->addDevice(QStringLiteral("COM1"));
@@ -64,8 +60,7 @@ void TestPortList::newAdapterAppears()
     QVERIFY(!r.comm->portOpen());
 }
 
-void TestPortList::keepsState_data()
-{
+void TestPortList::keepsState_data() {
     QTest::addColumn<QString>("typed"); // empty: pick entry `pick` instead
     QTest::addColumn<int>("pick");
     QTest::addColumn<QStringList>("after"); // devices present at the second probe
@@ -86,8 +81,7 @@ void TestPortList::keepsState_data()
                                 << QStringLiteral("/dev/ttyUSB3") << -1;
 }
 
-void TestPortList::keepsState()
-{
+void TestPortList::keepsState() {
     QFETCH(QString, typed);
     QFETCH(int, pick);
     QFETCH(QStringList, after);
@@ -108,7 +102,8 @@ void TestPortList::keepsState()
     }
 
     // A port that is busy now, or unplugged, is not listed again.
-    for (const QString &d : {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM5")}) {
+    for (const QString &d :
+         {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM5")}) {
         comm->addDevice(d);
         comm->setBusy(d, !after.contains(d));
     }
@@ -120,8 +115,7 @@ void TestPortList::keepsState()
     QCOMPARE(w.Combo1->selectedIndex(), selected);
 }
 
-void TestPortList::busyPortLeavesList()
-{
+void TestPortList::busyPortLeavesList() {
     Rig r({QStringLiteral("COM2"), QStringLiteral("COM4")});
     r.comm->setBusy(QStringLiteral("COM2"));
     r.openList();
@@ -131,8 +125,7 @@ void TestPortList::busyPortLeavesList()
     QCOMPARE(r.w.Combo1->selectedIndex(), -1);
 }
 
-void TestPortList::noProbeWhileOpen()
-{
+void TestPortList::noProbeWhileOpen() {
     Rig r({QStringLiteral("COM3")});
     r.w.Command1_Click();
     QVERIFY(r.comm->portOpen());

@@ -47,6 +47,7 @@ class TestFaultyDevice : public QObject {
 private slots:
     void silentDeviceTimesOut();
     void refusedVersionKeepsPolling();
+    void slowDeviceStillConnects();
     void repliesSplitByALongPauseAreDropped();
     void repliesWithAWrongCrcAreDropped();
 };
@@ -93,6 +94,24 @@ void TestFaultyDevice::refusedVersionKeepsPolling()
     for (qsizetype i = version + 1; i < names.size(); ++i)
         QCOMPARE(names[i], QStringLiteral("position"));
     QCOMPARE(t.w.Label20->text(), QStringLiteral(" "));
+    QVERIFY(t.messages.isEmpty());
+}
+
+void TestFaultyDevice::slowDeviceStillConnects()
+{
+    // Replies this late let a tick find the check unanswered and read the
+    // configuration again; the window must still end up connected.
+    ToolUnderTest t;
+    SimFaults f;
+    f.delayMs = 60;
+    t.sim.setFaults(f);
+    t.sim.setStepPerSecond(1000);
+    QVERIFY(t.open());
+    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QCOMPARE(t.w.Label19->text(), QStringLiteral("Pass"));
+    QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
+    const QString before = t.w.Text10->text();
+    QTRY_VERIFY_WITH_TIMEOUT(t.w.Text10->text() != before, kWait);
     QVERIFY(t.messages.isEmpty());
 }
 

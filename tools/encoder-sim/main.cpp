@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <unistd.h>
 
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
     };
     opt("link", "Also make a symbolic link PATH to the device (e.g. /dev/ttyS24 for COM25, as root).", "PATH");
     opt("trace", "Print every frame received and sent, in hex with a millisecond time stamp.");
+    opt("trace-monotonic", "Start each trace line with CLOCK_MONOTONIC in seconds (microseconds), to line it up with other programs.");
     opt("registers", "Start from the registers in FILE (lines \"REGISTER VALUE\", # comments).", "FILE");
     opt("address", "Own slave address, register 0x00 (address 0 is always answered).", "N");
     opt("step", "Counts per second the position moves by.", "N", "100");
@@ -148,11 +150,18 @@ int main(int argc, char *argv[])
     faults.topBitSet = p.isSet(QStringLiteral("top-bit"));
     sim.setFaults(faults);
 
-    if (p.isSet(QStringLiteral("trace")))
-        sim.setTrace([](const QString &line) {
+    if (p.isSet(QStringLiteral("trace"))) {
+        const bool monotonic = p.isSet(QStringLiteral("trace-monotonic"));
+        sim.setTrace([monotonic](const QString &line) {
+            if (monotonic) {
+                timespec ts{};
+                ::clock_gettime(CLOCK_MONOTONIC, &ts);
+                std::fprintf(stdout, "%lld.%06ld ", static_cast<long long>(ts.tv_sec), ts.tv_nsec / 1000);
+            }
             std::fprintf(stdout, "%s\n", qPrintable(line));
             std::fflush(stdout);
         });
+    }
 
     if (!sim.open(&error))
         die(QStringLiteral("no pseudo-terminal: %1").arg(error));

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Builds the receive-path fuzzer with clang (libFuzzer, ASan, UBSan) in
+# build-fuzz and runs it for 60 s on a copy of the seed corpus. Any crash,
+# sanitizer report, leak or trap fails the check.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+dir="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DENCODER_FUZZ=ON -DENCODER_SANITIZE=ON -DENCODER_BUILD_TESTS=OFF >/dev/null
+cmake --build "$dir" --target fuzz_receive >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/corpus"
+cp "$root"/fuzz/corpus/* "$work/corpus/"
+
+status=0
+(
+    cd "$work"
+    QT_QPA_PLATFORM=offscreen \
+    ASAN_OPTIONS=abort_on_error=0 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
+        "$dir/fuzz/fuzz_receive" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$work/" corpus >"$work/log" 2>&1
+) || status=$?
+
+grep -E '^Done [0-9]+ runs' "$work/log" || true
+findings=$(find "$work" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'leak-*' \
+    -o -maxdepth 1 -name 'timeout-*' -o -maxdepth 1 -name 'oom-*' | wc -l)
+if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
+    tail -n 60 "$work/log"
+    for f in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+        [ -e "$f" ] || continue
+        echo "finding $(basename "$f"): $(od -An -tx1 -v "$f" | tr -s ' \n' ' ')"
+    done
+    echo "fuzz: FAILED (exit $status, $findings finding(s))"
+    exit 1
+fi
+echo "fuzz: no finding"

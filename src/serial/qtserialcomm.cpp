@@ -104,7 +104,10 @@ void QtSerialComm::setInBufferCount(int count)
     requireZero(count);
     if (m_port.isOpen()) {
         m_port.clear(QSerialPort::Input);
-        m_port.readAll(); // clear() leaves what Qt has buffered already
+        // clear() leaves what Qt has buffered already. readAll() sizes its
+        // buffer by the port's chunk (32 KiB), so it is only called when needed.
+        if (m_port.bytesAvailable() > 0)
+            m_port.readAll();
     }
 }
 
@@ -130,5 +133,7 @@ void QtSerialComm::output(const QByteArray &bytes)
 
 QByteArray QtSerialComm::input()
 {
-    return m_port.isOpen() ? m_port.readAll() : QByteArray();
+    // Exactly what is there: readAll() would allocate a 32 KiB chunk for every
+    // few bytes of a reply.
+    return m_port.isOpen() ? m_port.read(m_port.bytesAvailable()) : QByteArray();
 }

@@ -88,7 +88,7 @@ void reset()
     const struct {
         Selector *combo;
         const char *text;
-    } combos[] = {{form.Combo2, "115200"}, {form.Combo3, "主动"}, {form.Combo4, "多圈"},
+    } combos[] = {{form.Combo2, "115200"}, {form.Combo3, "主动"},   {form.Combo4, "多圈"},
                   {form.Combo5, "往复"},   {form.Combo6, "顺时针"}, {form.Combo7, "6组"},
                   {form.Combo8, "无校验"}};
     for (const auto &c : combos)

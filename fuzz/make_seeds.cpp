@@ -49,16 +49,17 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
-    const QByteArray readPosition = replies::bytes({0x00, 0x03, 0x00, 0x15, 0x00, 0x02, 0xD4, 0x1E});
+    const QByteArray readPosition =
+        replies::bytes({0x00, 0x03, 0x00, 0x15, 0x00, 0x02, 0xD4, 0x1E});
     const struct {
         const char *name;
         QByteArray bytes;
     } seeds[] = {
         {"position", script(StatePoll, kOpen | kLoad) + receiveRun(replies::position(12345))},
-        {"config", script(StateConnectLoad, kOpen | kLoad) +
-                       receiveRun(replies::config(configRegisters()))},
-        {"check", script(StateConnectCheck, kOpen | kLoad) +
-                      receiveRun(replies::check({0, 1, 0, 0, 0, 0}))},
+        {"config",
+         script(StateConnectLoad, kOpen | kLoad) + receiveRun(replies::config(configRegisters()))},
+        {"check",
+         script(StateConnectCheck, kOpen | kLoad) + receiveRun(replies::check({0, 1, 0, 0, 0, 0}))},
         {"version", script(StateVersionRequest, kOpen | kLoad) + receiveRun(replies::version(21))},
         {"write_ack", script(StatePoll, kOpen) + QByteArray(1, char(OpCommand3)) +
                           QByteArray(1, char(OpTimer2)) + receiveRun(replies::writeAck(0, 19))},

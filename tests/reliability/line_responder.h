@@ -124,8 +124,8 @@ private:
     {
         qsizetype done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::write(m_fd, bytes.constData() + done,
-                                      static_cast<size_t>(bytes.size() - done));
+            const ssize_t n =
+                ::write(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
             if (n <= 0)
                 return; // the tool has gone; the test will notice
             done += n;

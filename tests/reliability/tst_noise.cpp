@@ -134,8 +134,8 @@ void TestNoise::pollsThroughNoiseAndRecovers()
     for (const QString &text : shown)
         QVERIFY2(sentPositions.contains(text), qPrintable(QStringLiteral("shown: ") + text));
 #if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer holds freed blocks back in its quarantine, so resident
-    // size says nothing here; its leak check runs at exit instead.
+        // AddressSanitizer holds freed blocks back in its quarantine, so resident
+        // size says nothing here; its leak check runs at exit instead.
 #else
     QVERIFY2(rssAfter - rssBefore < 5 * 1024 * 1024, "memory grew under noise");
 #endif

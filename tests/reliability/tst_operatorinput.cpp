@@ -115,9 +115,9 @@ void TestOperatorInput::numberFieldRefused_data()
         const char *caption;
         bool wide;
     } fields[] = {
-        {"Text1", "通讯地址", false}, {"Text2", "循环值", true},    {"Text3", "往复值", true},
+        {"Text1", "通讯地址", false},   {"Text2", "循环值", true},    {"Text3", "往复值", true},
         {"Text4", "每圈分辨率", false}, {"Text5", "电流上限", false}, {"Text6", "电流下限", false},
-        {"Text7", "上限位置", true},  {"Text8", "下限位置", true},  {"Text9", "置位值", true},
+        {"Text7", "上限位置", true},    {"Text8", "下限位置", true},  {"Text9", "置位值", true},
     };
     for (const auto &f : fields) {
         for (const auto &[name, text] : hostileNumbers()) {
@@ -228,8 +228,8 @@ void TestOperatorInput::portPathWithControlCharacterOnRealPort()
     QStringList boxes;
     form.setMessageBox([&boxes](const QString &text, const QString &) { boxes << text; });
     form.Form_Load();
-    for (const QString &suffix : {QString(QChar(0)) + QStringLiteral("x"), QString(QChar(0)),
-                                  QStringLiteral("\n")}) {
+    for (const QString &suffix :
+         {QString(QChar(0)) + QStringLiteral("x"), QString(QChar(0)), QStringLiteral("\n")}) {
         boxes.clear();
         form.Combo1->setEditText(pty.slavePath() + suffix);
         form.Command1->click();

@@ -104,6 +104,7 @@ void TestUnplug::masterClosedClosesPortOnce()
     const double cpuBefore = processCpuSeconds();
     runEventLoopFor(2000);
     const double cpuUsed = processCpuSeconds() - cpuBefore;
+    qInfo("CPU time in the 2 s after the unplug: %.3f s", cpuUsed);
     QVERIFY2(cpuUsed < 0.5, qPrintable(QStringLiteral("%1 s CPU in 2 s").arg(cpuUsed)));
     QCOMPARE(m_boxes.size(), 1);
     verifyClosedState();

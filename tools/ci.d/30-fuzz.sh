@@ -26,11 +26,10 @@ status=0
 ) || status=$?
 
 grep -E '^Done [0-9]+ runs' "$work/log" || true
-findings=$(find "$work" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'leak-*' \
-    -o -maxdepth 1 -name 'timeout-*' -o -maxdepth 1 -name 'oom-*' | wc -l)
+findings=$(ls "$work" | grep -c -E '^(crash|leak|timeout|oom|slow-unit)-' || true)
 if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
     tail -n 60 "$work/log"
-    for f in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+    for f in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$work"/slow-unit-*; do
         [ -e "$f" ] || continue
         echo "finding $(basename "$f"): $(od -An -tx1 -v "$f" | tr -s ' \n' ' ')"
     done

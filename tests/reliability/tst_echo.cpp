@@ -18,6 +18,7 @@ private slots:
     void connectsAndShowsValues_data();
     void connectsAndShowsValues();
     void echoAloneIsNoReply();
+    void echoedSaveIsNoAcknowledgement();
 };
 
 void TestEcho::connectsAndShowsValues_data()
@@ -90,6 +91,35 @@ void TestEcho::echoAloneIsNoReply()
     QCOMPARE(form.Label19->text(), QStringLiteral("Fail"));
     QCOMPARE(form.Text10->text(), QStringLiteral("0"));
     responder.detach();
+}
+
+void TestEcho::echoedSaveIsNoAcknowledgement()
+{
+    // The echo of a save is itself a CRC-valid frame of function 0x10: taken
+    // as a reply it would report a save that no encoder acknowledged.
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    LineResponder responder(pty.masterFd());
+    responder.setEcho(true);
+
+    Form1 form;
+    QStringList boxes;
+    form.setMessageBox([&boxes](const QString &text, const QString &) { boxes << text; });
+    form.Form_Load();
+    form.Combo1->setEditText(pty.slavePath());
+    form.Command1->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form.Command2->isEnabled(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.module().PollState, uint8_t(StatePoll), 10000);
+
+    responder.setSilent(true); // the encoder is gone, the adapter still echoes
+    form.Command3->click();
+    QTRY_COMPARE_WITH_TIMEOUT(form.Label18->text(), QStringLiteral("保存配置中"), 10000);
+    const int requests = responder.requests();
+    QTRY_VERIFY_WITH_TIMEOUT(responder.requests() >= requests + 3, 10000);
+    QCOMPARE(form.Label18->text(), QStringLiteral("保存配置中"));
+    QVERIFY(boxes.isEmpty());
+    responder.detach();
+    form.Command1->click();
 }
 
 QTEST_MAIN(TestEcho)

@@ -1,22 +1,12 @@
 #include "memoryserialcomm.h"
+#include "serial_error_of.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
 
-namespace {
-SerialError errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const SerialException &e) {
-        return e.code();
-    }
-    return SerialError::None;
-}
-} // namespace
 
-Q_DECLARE_METATYPE(SerialError)
 
 class TestMemorySerialComm : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // QtSerialComm on a real pseudo-terminal: the tool's side opens the slave
 // device, the test plays the line on the master side.
 #include "qtserialcomm.h"
+#include "serial_error_of.h"
 
 #include "pty_pair.h"
 
@@ -10,14 +11,6 @@
 #include <memory>
 
 namespace {
-SerialError errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const SerialException &e) {
-        return e.code();
-    }
-    return SerialError::None;
-}
 
 QByteArray allByteValues() {
     QByteArray all;

@@ -1,23 +1,13 @@
 // The parts of the serial control shared by every implementation: port
 // selection and line settings. Exercised through the in-memory control.
 #include "memoryserialcomm.h"
+#include "serial_error_of.h"
 
 #include <QTest>
 
 #include <functional>
 
-namespace {
-SerialError errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const SerialException &e) {
-        return e.code();
-    }
-    return SerialError::None;
-}
-} // namespace
 
-Q_DECLARE_METATYPE(SerialError)
 
 class TestSerialComm : public QObject {
     Q_OBJECT

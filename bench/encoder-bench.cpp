@@ -20,10 +20,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <sys/resource.h>
@@ -213,13 +215,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "encoder-bench: --log FILE is needed\n");
         return 2;
     }
-    // Buffered in memory until the end, so logging adds no writes to the run.
-    static char buffer[1 << 22];
-    std::setvbuf(log, buffer, _IOFBF, sizeof buffer);
-
     const QString port = p.value(QStringLiteral("port"));
     const double runSeconds = p.value(QStringLiteral("seconds")).toDouble();
     const double settle = p.value(QStringLiteral("settle")).toDouble();
+
+    // Buffered in memory until the end, so logging adds no writes to the run.
+    // About 110 bytes a second are logged; the buffer is sized for the run and
+    // written through now, or its pages, faulted in as the log grows, would be
+    // counted as the window's resident growth.
+    const size_t bufferSize = std::max<size_t>(size_t(runSeconds + settle + 10) * 256, 1 << 16);
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    std::memset(buffer.get(), ' ', bufferSize);
+    std::setvbuf(log, buffer.get(), _IOFBF, bufferSize);
 
     Form1 form;
     form.setMessageBox([log](const QString &text, const QString &informative) {

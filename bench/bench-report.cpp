@@ -56,8 +56,8 @@ std::vector<Frame> readTrace(const QString &name)
 
 bool isPositionRequest(const Frame &f)
 {
-    return f.rx && f.bytes.size() == 8 && f.bytes[1] == 0x03 && f.bytes[2] == 0x00
-           && f.bytes[3] == 0x15 && f.bytes[4] == 0x00 && f.bytes[5] == 0x02;
+    return f.rx && f.bytes.size() == 8 && f.bytes[1] == 0x03 && f.bytes[2] == 0x00 &&
+           f.bytes[3] == 0x15 && f.bytes[4] == 0x00 && f.bytes[5] == 0x02;
 }
 
 bool isPositionReply(const Frame &f)
@@ -159,7 +159,10 @@ QString num(double v, int decimals)
     return std::isnan(v) ? QStringLiteral("n/a") : QString::number(v, 'f', decimals);
 }
 
-QString verdict(bool met) { return met ? QStringLiteral("met") : QStringLiteral("**missed**"); }
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("**missed**");
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -189,8 +192,8 @@ int main(int argc, char *argv[])
     for (const Frame &f : simTool) {
         if (!isPositionReply(f) || f.t < poll.windowStart || f.t > poll.windowEnd - 0.2)
             continue;
-        const uint32_t pos = uint32_t(f.bytes[3]) << 24 | uint32_t(f.bytes[4]) << 16
-                             | uint32_t(f.bytes[5]) << 8 | uint32_t(f.bytes[6]);
+        const uint32_t pos = uint32_t(f.bytes[3]) << 24 | uint32_t(f.bytes[4]) << 16 |
+                             uint32_t(f.bytes[5]) << 8 | uint32_t(f.bytes[6]);
         const QString text = QString::number(pos);
         while (next < poll.text10.size() && poll.text10[next].first < f.t)
             ++next;
@@ -214,15 +217,18 @@ int main(int argc, char *argv[])
                 return m.captured(1).toDouble();
         return double(NAN);
     }();
-    const double toolCpuMin = perfTool.value(QStringLiteral("task-clock"), NAN) / 1000.0 / perfWindow * 60.0;
-    const double mbCpuMin = perfMb.value(QStringLiteral("task-clock"), NAN) / 1000.0 / perfWindow * 60.0;
+    const double toolCpuMin =
+        perfTool.value(QStringLiteral("task-clock"), NAN) / 1000.0 / perfWindow * 60.0;
+    const double mbCpuMin =
+        perfMb.value(QStringLiteral("task-clock"), NAN) / 1000.0 / perfWindow * 60.0;
     const double ratio = toolCpuMin / mbCpuMin;
-    const double toolSelfCpuMin =
-        poll.values.value(QStringLiteral("cpu_s"), NAN) / poll.values.value(QStringLiteral("window_s"), NAN) * 60.0;
+    const double toolSelfCpuMin = poll.values.value(QStringLiteral("cpu_s"), NAN) /
+                                  poll.values.value(QStringLiteral("window_s"), NAN) * 60.0;
 
     // ---- port closed ----
     const DriverLog closed = readDriver(QStringLiteral("drv-closed.txt"));
-    const double closedCpuMin = perfClosed.value(QStringLiteral("task-clock"), NAN) / 1000.0 / perfWindow * 60.0;
+    const double closedCpuMin =
+        perfClosed.value(QStringLiteral("task-clock"), NAN) / 1000.0 / perfWindow * 60.0;
     long ownTimerTicks = 0, otherTimerTicks = 0;
     QStringList closedEvents;
     for (auto it = closed.events.cbegin(); it != closed.events.cend(); ++it) {
@@ -236,8 +242,8 @@ int main(int argc, char *argv[])
 
     // ---- memory ----
     const double hwmMb = poll.values.value(QStringLiteral("hwm_kb"), NAN) / 1024.0;
-    const double rssGrowthKb =
-        poll.values.value(QStringLiteral("rss_end_kb"), NAN) - poll.values.value(QStringLiteral("rss_start_kb"), NAN);
+    const double rssGrowthKb = poll.values.value(QStringLiteral("rss_end_kb"), NAN) -
+                               poll.values.value(QStringLiteral("rss_start_kb"), NAN);
     std::vector<std::pair<double, double>> mem;
     for (const QString &line : readLines(QStringLiteral("mem-long.txt"))) {
         const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -248,7 +254,8 @@ int main(int argc, char *argv[])
 
     // ---- start-up ----
     std::vector<double> shown, painted, formLoad;
-    const QRegularExpression re(QStringLiteral("form_load=([0-9.]+) shown=([0-9.]+) painted=([0-9.]+)"));
+    const QRegularExpression re(
+        QStringLiteral("form_load=([0-9.]+) shown=([0-9.]+) painted=([0-9.]+)"));
     for (const QString &line : readLines(QStringLiteral("startup.txt"))) {
         const auto m = re.match(line);
         if (m.hasMatch()) {
@@ -263,8 +270,9 @@ int main(int argc, char *argv[])
     o << "| Requests per second while polling | " << num(tc.rate, 3) << " (" << tc.requests
       << " requests) | " << num(mc.rate, 3) << " (" << mc.requests << " requests) | 5.00 ± 0.02 | "
       << verdict(std::abs(tc.rate - 5.0) <= 0.02) << " |\n";
-    o << "| Request interval median / p1 / p99 / max (ms) | " << num(tc.median, 2) << " / " << num(tc.p1, 2) << " / " << num(tc.p99, 2)
-      << " / " << num(tc.max, 2) << " | " << num(mc.median, 2) << " / " << num(mc.p1, 2) << " / " << num(mc.p99, 2) << " / "
+    o << "| Request interval median / p1 / p99 / max (ms) | " << num(tc.median, 2) << " / "
+      << num(tc.p1, 2) << " / " << num(tc.p99, 2) << " / " << num(tc.max, 2) << " | "
+      << num(mc.median, 2) << " / " << num(mc.p1, 2) << " / " << num(mc.p99, 2) << " / "
       << num(mc.max, 2) << " | p1 and p99 within 200 ± 3 | "
       << verdict(std::abs(tc.p99 - 200) <= 3 && std::abs(tc.p1 - 200) <= 3) << " |\n";
     std::vector<double> floorIv;
@@ -276,24 +284,28 @@ int main(int argc, char *argv[])
           << num(percentile(floorIv, 99), 2) << " / "
           << num(*std::max_element(floorIv.begin(), floorIv.end()), 2)
           << " | — | the platform's floor | — |\n";
-    o << "| Reply-to-screen excess over 50 ms, median / p99 (ms) | " << num(percentile(excess, 50), 2)
-      << " / " << num(percentile(excess, 99), 2) << " (" << excess.size() << " replies, " << unmatched
-      << " unmatched) | — | < 3 / < 10 | "
-      << verdict(percentile(excess, 50) < 3 && percentile(excess, 99) < 10 && unmatched == 0) << " |\n";
-    o << "| CPU s per minute, polling | " << num(toolCpuMin, 3) << " (own count " << num(toolSelfCpuMin, 3)
-      << ") | " << num(mbCpuMin, 3) << " | ≤ 3 × mbpoll | ratio " << num(ratio, 2) << ": "
-      << verdict(ratio <= 3.0) << " |\n";
-    o << "| CPU s per minute, port closed | " << num(closedCpuMin, 4) << " | — | 0 | "
-      << (ownTimerTicks == 0 ? QStringLiteral("no own timer ran") : QStringLiteral("**own timers ran**"))
+    o << "| Reply-to-screen excess over 50 ms, median / p99 (ms) | "
+      << num(percentile(excess, 50), 2) << " / " << num(percentile(excess, 99), 2) << " ("
+      << excess.size() << " replies, " << unmatched << " unmatched) | — | < 3 / < 10 | "
+      << verdict(percentile(excess, 50) < 3 && percentile(excess, 99) < 10 && unmatched == 0)
       << " |\n";
-    o << "| Timer ticks of the tool's own timers while closed (in " << num(closedWindow, 0) << " s) | "
-      << ownTimerTicks << " (other timers: " << otherTimerTicks << "; wake-ups "
+    o << "| CPU s per minute, polling | " << num(toolCpuMin, 3) << " (own count "
+      << num(toolSelfCpuMin, 3) << ") | " << num(mbCpuMin, 3) << " | ≤ 3 × mbpoll | ratio "
+      << num(ratio, 2) << ": " << verdict(ratio <= 3.0) << " |\n";
+    o << "| CPU s per minute, port closed | " << num(closedCpuMin, 4) << " | — | 0 | "
+      << (ownTimerTicks == 0 ? QStringLiteral("no own timer ran")
+                             : QStringLiteral("**own timers ran**"))
+      << " |\n";
+    o << "| Timer ticks of the tool's own timers while closed (in " << num(closedWindow, 0)
+      << " s) | " << ownTimerTicks << " (other timers: " << otherTimerTicks << "; wake-ups "
       << num(perfClosed.value(QStringLiteral("context-switches"), NAN), 0) << ") | — | 0 | "
       << verdict(ownTimerTicks == 0) << " |\n";
     o << "| Wake-ups per second while polling | "
       << num(perfTool.value(QStringLiteral("context-switches"), NAN) / perfWindow, 1) << " | "
-      << num(perfMb.value(QStringLiteral("context-switches"), NAN) / perfWindow, 1) << " | — | — |\n";
-    o << "| Peak resident memory (MB) | " << num(hwmMb, 1) << " | — | < 60 | " << verdict(hwmMb < 60) << " |\n";
+      << num(perfMb.value(QStringLiteral("context-switches"), NAN) / perfWindow, 1)
+      << " | — | — |\n";
+    o << "| Peak resident memory (MB) | " << num(hwmMb, 1) << " | — | < 60 | "
+      << verdict(hwmMb < 60) << " |\n";
     if (mem.size() >= 3) {
         // From the first minute on, so start-up allocation does not count as growth.
         double first = mem.front().second;
@@ -309,15 +321,16 @@ int main(int argc, char *argv[])
           << " |\n";
     } else {
         o << "| Resident growth over the polling window (kB; 10-minute run not made) | "
-          << num(rssGrowthKb, 0) << " | — | 0 | " << (rssGrowthKb <= 0 ? "met" : "see 10-minute run")
-          << " |\n";
+          << num(rssGrowthKb, 0) << " | — | 0 | "
+          << (rssGrowthKb <= 0 ? "met" : "see 10-minute run") << " |\n";
     }
-    o << "| Start-up to window shown, median of " << shown.size() << " (ms) | " << num(percentile(shown, 50), 1)
-      << " (first paint " << num(percentile(painted, 50), 1) << ", port probe "
-      << num(percentile(formLoad, 50), 1) << ") | — | < 300 | " << verdict(percentile(shown, 50) < 300)
-      << " |\n";
+    o << "| Start-up to window shown, median of " << shown.size() << " (ms) | "
+      << num(percentile(shown, 50), 1) << " (first paint " << num(percentile(painted, 50), 1)
+      << ", port probe " << num(percentile(formLoad, 50), 1) << ") | — | < 300 | "
+      << verdict(percentile(shown, 50) < 300) << " |\n";
     if (!closedEvents.isEmpty())
-        o << "\nEvents while the port was closed: " << closedEvents.join(QStringLiteral(", ")) << ".\n";
+        o << "\nEvents while the port was closed: " << closedEvents.join(QStringLiteral(", "))
+          << ".\n";
     QStringList pollEvents;
     for (auto it = poll.events.cbegin(); it != poll.events.cend(); ++it)
         pollEvents << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());

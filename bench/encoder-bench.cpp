@@ -24,9 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
-#include <ctime>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,7 +40,10 @@ qint64 nowNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-double seconds(qint64 ns) { return double(ns) / 1e9; }
+double seconds(qint64 ns)
+{
+    return double(ns) / 1e9;
+}
 
 struct Usage {
     double cpu = 0; // user + system, seconds
@@ -52,8 +55,8 @@ Usage usage()
     rusage r{};
     ::getrusage(RUSAGE_SELF, &r);
     Usage u;
-    u.cpu = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec)
-            + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    u.cpu = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+            double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
     u.voluntary = r.ru_nvcsw;
     u.involuntary = r.ru_nivcsw;
     return u;
@@ -92,7 +95,8 @@ protected:
             if (watched == m_form.Timer1 || watched == m_form.Timer2 || watched == m_form.Timer3)
                 who = watched->objectName();
             else
-                who = QStringLiteral("other:") + QString::fromLatin1(watched->metaObject()->className());
+                who = QStringLiteral("other:") +
+                      QString::fromLatin1(watched->metaObject()->className());
             ++counts[QStringLiteral("timer ") + who];
         } else if (event->type() == QEvent::SockAct) {
             ++counts[QStringLiteral("socket-notifier")];
@@ -140,8 +144,8 @@ int startupChild(int argc, char *argv[], qint64 t0)
     form.show();
     watch.onPainted = [&app] { app.quit(); };
     app.exec();
-    std::printf("startup_ms app=%.2f form_load=%.2f shown=%.2f painted=%.2f\n",
-                (appNs - t0) / 1e6, (loadEnd - loadStart) / 1e6, (watch.shownNs - t0) / 1e6,
+    std::printf("startup_ms app=%.2f form_load=%.2f shown=%.2f painted=%.2f\n", (appNs - t0) / 1e6,
+                (loadEnd - loadStart) / 1e6, (watch.shownNs - t0) / 1e6,
                 (watch.paintedNs - t0) / 1e6);
     return 0;
 }
@@ -199,12 +203,14 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QCommandLineParser p;
-    p.addOption({QStringLiteral("port"), QStringLiteral("Device to open."), QStringLiteral("PATH")});
-    p.addOption({QStringLiteral("seconds"), QStringLiteral("Length of the run."), QStringLiteral("S"),
-                 QStringLiteral("60")});
-    p.addOption({QStringLiteral("settle"),
-                 QStringLiteral("Seconds after opening before CPU is counted (configuration load)."),
-                 QStringLiteral("S"), QStringLiteral("2")});
+    p.addOption(
+        {QStringLiteral("port"), QStringLiteral("Device to open."), QStringLiteral("PATH")});
+    p.addOption({QStringLiteral("seconds"), QStringLiteral("Length of the run."),
+                 QStringLiteral("S"), QStringLiteral("60")});
+    p.addOption(
+        {QStringLiteral("settle"),
+         QStringLiteral("Seconds after opening before CPU is counted (configuration load)."),
+         QStringLiteral("S"), QStringLiteral("2")});
     p.addOption({QStringLiteral("count-events"),
                  QStringLiteral("Count timer, socket and paint events (costs some CPU).")});
     p.addOption({QStringLiteral("log"), QStringLiteral("Log file."), QStringLiteral("FILE")});
@@ -241,9 +247,8 @@ int main(int argc, char *argv[])
     });
 
     // Connected after the window's own handler: stamps the moment a request went to the port.
-    QObject::connect(form.Timer2, &QTimer::timeout, [log] {
-        std::fprintf(log, "%.6f tick2\n", seconds(nowNs()));
-    });
+    QObject::connect(form.Timer2, &QTimer::timeout,
+                     [log] { std::fprintf(log, "%.6f tick2\n", seconds(nowNs())); });
 
     form.Form_Load();
     form.show();

@@ -68,9 +68,8 @@ ConfigEncoding encodeConfig(const ControlReader &read)
                 return out;
             }
             p[0] = 0;
-            p[1] = static_cast<uint8_t>(f.kind == FieldKind::ProtocolCode
-                                            ? protocolCodeForEntry(index)
-                                            : index);
+            p[1] = static_cast<uint8_t>(
+                f.kind == FieldKind::ProtocolCode ? protocolCodeForEntry(index) : index);
             break;
         }
         }

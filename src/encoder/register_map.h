@@ -35,8 +35,14 @@ struct ConfigField {
 
 // Position of a register's high byte in a read reply and in a write request
 // that start at register 0.
-constexpr int replyPosition(int reg) { return 3 + 2 * reg; }
-constexpr int writePosition(int reg) { return 7 + 2 * reg; }
+constexpr int replyPosition(int reg)
+{
+    return 3 + 2 * reg;
+}
+constexpr int writePosition(int reg)
+{
+    return 7 + 2 * reg;
+}
 
 // Every configuration field, in register order (0x00-0x14).
 const std::vector<ConfigField> &configFields();

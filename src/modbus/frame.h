@@ -15,7 +15,10 @@ bool crcMatches(const uint8_t *frame, int length);
 constexpr int kMinReplyLength = 5;
 
 // Big-endian register values.
-constexpr int readU16(const uint8_t *p) { return p[0] * 256 + p[1]; }
+constexpr int readU16(const uint8_t *p)
+{
+    return p[0] * 256 + p[1];
+}
 
 // A 32-bit value in two registers, high register first. The tool handles
 // 0..2147483647 only: returns false (a decoding failure) when the top bit is set.

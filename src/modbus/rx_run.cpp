@@ -6,8 +6,9 @@
 
 RunVerdict judgeRun(const uint8_t *run, int count, const uint8_t *lastSent, int lastSentLength)
 {
-    const bool startsWithEcho = lastSentLength > 0 && count >= lastSentLength &&
-                                std::memcmp(run, lastSent, static_cast<size_t>(lastSentLength)) == 0;
+    const bool startsWithEcho =
+        lastSentLength > 0 && count >= lastSentLength &&
+        std::memcmp(run, lastSent, static_cast<size_t>(lastSentLength)) == 0;
     if (startsWithEcho) {
         const int rest = count - lastSentLength;
         if (rest == 0)

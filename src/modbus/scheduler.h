@@ -2,7 +2,15 @@
 
 #include <cstdint>
 
-enum class RequestFrame { None, ReadPosition, ReadConfig, ReadCheck, ReadVersion, WriteConfig, Preset };
+enum class RequestFrame {
+    None,
+    ReadPosition,
+    ReadConfig,
+    ReadCheck,
+    ReadVersion,
+    WriteConfig,
+    Preset
+};
 
 // What one tick of the 200 ms scheduler does: send at most one frame, then
 // possibly move PollState on, then possibly set the status line.

@@ -29,7 +29,10 @@ const char *const Form1::kProductTitle = "绝对值编码器配置工具";
 
 namespace {
 // Positions are given in twips; 15 twips make one device-independent pixel.
-constexpr int px(int twips) { return twips / 15; }
+constexpr int px(int twips)
+{
+    return twips / 15;
+}
 
 QFont songFont(double points, bool bold)
 {
@@ -204,10 +207,10 @@ void Form1::buildControls()
     }
     Command5->setVisible(false);
 
-    QWidget *const tabOrder[] = {Combo1, Command1, Combo2, Text1,  Text2,    Combo3,
-                                 Combo4, Combo5,   Combo6, Combo7, Text3,    Text4,
-                                 Text5,  Text6,    Text7,  Text8,  Text9,    Command2,
-                                 Command3, Text10, Command4, Combo8, Command5};
+    QWidget *const tabOrder[] = {Combo1,   Command1, Combo2,   Text1,  Text2,   Combo3,
+                                 Combo4,   Combo5,   Combo6,   Combo7, Text3,   Text4,
+                                 Text5,    Text6,    Text7,    Text8,  Text9,   Command2,
+                                 Command3, Text10,   Command4, Combo8, Command5};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -436,10 +439,9 @@ void Form1::Timer1_Timer()
     Timer1->stop();
     Module1 &m = m_module;
     if (!m_rxOverflow && m.RxCount >= kMinReplyLength) {
-        const RunVerdict v =
-            judgeRun(m.RxBuffer.data(), m.RxCount,
-                     reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
-                     static_cast<int>(m_lastSent.size()));
+        const RunVerdict v = judgeRun(m.RxBuffer.data(), m.RxCount,
+                                      reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
+                                      static_cast<int>(m_lastSent.size()));
         if (v.accepted) {
             if (v.offset > 0) {
                 std::memmove(m.RxBuffer.data(), m.RxBuffer.data() + v.offset,
@@ -530,8 +532,8 @@ void Form1::HandleResponse()
             if (m.PollState == StateConnectCheck || connecting())
                 setCommandsEnabled(true);
             m.PollState = StatePoll;
-            const bool pass =
-                std::any_of(reply + kReplyData, reply + kReplyData + 6, [](uint8_t b) { return b; });
+            const bool pass = std::any_of(reply + kReplyData, reply + kReplyData + 6,
+                                          [](uint8_t b) { return b; });
             Label19->setText(pass ? QStringLiteral("Pass") : QStringLiteral("Fail"));
             break;
         }
@@ -659,17 +661,17 @@ QString Form1::serialErrorHint(SerialError code) const
     switch (code) {
     case SerialError::PermissionDenied:
         return onLinux ? QStringLiteral("没有打开该串口的权限。请将当前用户加入 dialout 组："
-                                      "sudo usermod -aG dialout $USER，然后注销并重新登录。")
-                     : QStringLiteral("没有打开该串口的权限，请以有权限的用户运行本程序。");
+                                        "sudo usermod -aG dialout $USER，然后注销并重新登录。")
+                       : QStringLiteral("没有打开该串口的权限，请以有权限的用户运行本程序。");
     case SerialError::NotFound:
         return QStringLiteral("该串口不存在，请检查串口号，或确认串口线和 USB 转换器已连接。");
     case SerialError::Busy:
         return QStringLiteral("该串口已被其他程序占用，请关闭占用它的程序后重试。");
     case SerialError::BadPortNumber:
         return onLinux ? QStringLiteral("串口号无效，请从列表中选择串口，或输入 COM 加串口号"
-                                      "（例如 COM3）或设备路径（例如 /dev/ttyUSB0）。")
-                     : QStringLiteral("串口号无效，请从列表中选择串口，或输入 COM 加串口号"
-                                      "（例如 COM3）。");
+                                        "（例如 COM3）或设备路径（例如 /dev/ttyUSB0）。")
+                       : QStringLiteral("串口号无效，请从列表中选择串口，或输入 COM 加串口号"
+                                        "（例如 COM3）。");
     case SerialError::DeviceLost:
         return QStringLiteral("串口连接已断开，请检查串口线或 USB 转换器，然后重新打开串口。");
     default:

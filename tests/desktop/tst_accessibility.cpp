@@ -24,7 +24,8 @@ private slots:
 
 // Under a screen reader a selector is asked for its interface as soon as it
 // exists, before the window has named it: runs first, before any window.
-void TestAccessibility::selectorOnItsOwn() {
+void TestAccessibility::selectorOnItsOwn()
+{
     Selector combo;
     combo.addItems({QStringLiteral("4800"), QStringLiteral("9600")});
     combo.showUnselected(QStringLiteral("9600"));
@@ -43,7 +44,8 @@ void TestAccessibility::selectorOnItsOwn() {
         QAccessibleActionInterface::showMenuAction()));
 }
 
-void TestAccessibility::names_data() {
+void TestAccessibility::names_data()
+{
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QAccessible::Role>("role");
@@ -101,7 +103,8 @@ void TestAccessibility::names_data() {
                                  << r.role;
 }
 
-void TestAccessibility::names() {
+void TestAccessibility::names()
+{
     QFETCH(QString, control);
     QFETCH(QString, name);
     QFETCH(QAccessible::Role, role);
@@ -125,7 +128,8 @@ void TestAccessibility::names() {
 }
 
 // A button is named by the caption it shows now, not the one it started with.
-void TestAccessibility::buttonNameFollowsCaption() {
+void TestAccessibility::buttonNameFollowsCaption()
+{
     auto *comm = new MemorySerialComm;
     comm->addDevice(QStringLiteral("COM3"));
     Form1 w{std::unique_ptr<SerialComm>(comm)};
@@ -140,7 +144,8 @@ void TestAccessibility::buttonNameFollowsCaption() {
 }
 
 // Whatever is added to the window later needs a name too.
-void TestAccessibility::everyControlNamed() {
+void TestAccessibility::everyControlNamed()
+{
     Form1 w(std::make_unique<MemorySerialComm>());
     w.Form_Load();
     QAccessibleInterface *form = QAccessible::queryAccessibleInterface(&w);

@@ -24,7 +24,8 @@ const char kHoldVariable[] = "PORTERRORS_HOLD";
 
 // Another program that holds the port: opens it as the tool does and keeps it
 // until it is killed.
-int holdPort(int argc, char **argv) {
+int holdPort(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     QtSerialComm comm;
     try {
@@ -47,7 +48,8 @@ struct Box {
 };
 
 // Opens the device through the window, as a click on "打开串口" does.
-Box clickOpen(const QString &device) {
+Box clickOpen(const QString &device)
+{
     Form1 w;
     Box box;
     w.setMessageBox([&box](const QString &text, const QString &informative) {
@@ -64,7 +66,8 @@ Box clickOpen(const QString &device) {
     return box;
 }
 
-SerialError openError(const QString &device) {
+SerialError openError(const QString &device)
+{
     QtSerialComm comm;
     comm.setDevicePath(device);
     comm.setSettings(QStringLiteral("115200,n,8,1"));
@@ -85,7 +88,8 @@ private slots:
     void freePortStillOpens();
 };
 
-void TestPortErrors::informativeText_data() {
+void TestPortErrors::informativeText_data()
+{
     QTest::addColumn<QString>("situation");
     QTest::addColumn<SerialError>("code");
     QTest::addColumn<QString>("hint");
@@ -101,7 +105,8 @@ void TestPortErrors::informativeText_data() {
         << "held elsewhere" << SerialError::Busy << QStringLiteral("已被其他程序占用");
 }
 
-void TestPortErrors::informativeText() {
+void TestPortErrors::informativeText()
+{
     QFETCH(QString, situation);
     QFETCH(SerialError, code);
     QFETCH(QString, hint);
@@ -176,7 +181,8 @@ void TestPortErrors::informativeText() {
 }
 
 // The classification must not get in the way of a port that can be opened.
-void TestPortErrors::freePortStillOpens() {
+void TestPortErrors::freePortStillOpens()
+{
     PtyPair pty;
     QVERIFY(pty.isValid());
     QCOMPARE(openError(pty.slavePath()), SerialError::None);
@@ -191,7 +197,8 @@ void TestPortErrors::freePortStillOpens() {
     QVERIFY(!w.MSComm1->portOpen());
 }
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (qEnvironmentVariableIsSet(kHoldVariable))
         return holdPort(argc, argv);
     QApplication app(argc, argv);

@@ -10,7 +10,8 @@
 #include <QtTest>
 
 namespace {
-QStringList entries(const Selector *combo) {
+QStringList entries(const Selector *combo)
+{
     QStringList list;
     for (int i = 0; i < combo->count(); ++i)
         list << combo->itemText(i);
@@ -22,13 +23,15 @@ struct Rig {
     Form1 w{std::unique_ptr<SerialComm>(comm)};
     QStringList boxes;
 
-    explicit Rig(const QStringList &devices) {
+    explicit Rig(const QStringList &devices)
+    {
         for (const QString &d : devices)
             comm->addDevice(d);
         w.setMessageBox([this](const QString &text, const QString &) { boxes << text; });
         w.Form_Load();
     }
-    void openList() {
+    void openList()
+    {
         w.Combo1->showPopup();
         w.Combo1->hidePopup();
     }
@@ -45,7 +48,8 @@ private slots:
     void noProbeWhileOpen();
 };
 
-void TestPortList::newAdapterAppears() {
+void TestPortList::newAdapterAppears()
+{
     Rig r({QStringLiteral("COM3")});
     QCOMPARE(entries(r.w.Combo1), QStringList{QStringLiteral("COM3")});
     r.comm->addDevice(QStringLiteral("COM1"));
@@ -60,7 +64,8 @@ void TestPortList::newAdapterAppears() {
     QVERIFY(!r.comm->portOpen());
 }
 
-void TestPortList::keepsState_data() {
+void TestPortList::keepsState_data()
+{
     QTest::addColumn<QString>("typed"); // empty: pick entry `pick` instead
     QTest::addColumn<int>("pick");
     QTest::addColumn<QStringList>("after"); // devices present at the second probe
@@ -81,7 +86,8 @@ void TestPortList::keepsState_data() {
                                 << QStringLiteral("/dev/ttyUSB3") << -1;
 }
 
-void TestPortList::keepsState() {
+void TestPortList::keepsState()
+{
     QFETCH(QString, typed);
     QFETCH(int, pick);
     QFETCH(QStringList, after);
@@ -115,7 +121,8 @@ void TestPortList::keepsState() {
     QCOMPARE(w.Combo1->selectedIndex(), selected);
 }
 
-void TestPortList::busyPortLeavesList() {
+void TestPortList::busyPortLeavesList()
+{
     Rig r({QStringLiteral("COM2"), QStringLiteral("COM4")});
     r.comm->setBusy(QStringLiteral("COM2"));
     r.openList();
@@ -125,7 +132,8 @@ void TestPortList::busyPortLeavesList() {
     QCOMPARE(r.w.Combo1->selectedIndex(), -1);
 }
 
-void TestPortList::noProbeWhileOpen() {
+void TestPortList::noProbeWhileOpen()
+{
     Rig r({QStringLiteral("COM3")});
     r.w.Command1_Click();
     QVERIFY(r.comm->portOpen());

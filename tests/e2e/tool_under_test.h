@@ -23,8 +23,9 @@ inline QString requestName(const QByteArray &frame)
     Module1 m;
     m.buildFrames();
     const auto is = [&frame](const auto &array, int prefix) {
-        return frame.size() == qsizetype(array.size())
-               && frame.left(prefix) == QByteArray(reinterpret_cast<const char *>(array.data()), prefix);
+        return frame.size() == qsizetype(array.size()) &&
+               frame.left(prefix) ==
+                   QByteArray(reinterpret_cast<const char *>(array.data()), prefix);
     };
     if (is(m.FrameReadConfig, 8))
         return QStringLiteral("config");
@@ -85,8 +86,8 @@ struct ToolUnderTest {
 
     bool connected() const
     {
-        return w.Command2->isEnabled() && w.Command3->isEnabled() && w.Command4->isEnabled()
-               && w.Label20->text().startsWith(QStringLiteral("Ver"));
+        return w.Command2->isEnabled() && w.Command3->isEnabled() && w.Command4->isEnabled() &&
+               w.Label20->text().startsWith(QStringLiteral("Ver"));
     }
 
     QStringList requestNames() const

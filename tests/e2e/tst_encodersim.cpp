@@ -76,23 +76,28 @@ void TestEncoderSim::replies_data()
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("version at address 0") << hex("00 03 00 1B 00 01 F5 DC") << hex("00 03 02 00 16 04 4A");
+    QTest::newRow("version at address 0")
+        << hex("00 03 00 1B 00 01 F5 DC") << hex("00 03 02 00 16 04 4A");
     QTest::newRow("version at own address 1")
         << hex("01 03 00 1B 00 01 F4 0D") << hex("01 03 02 00 16 39 8A");
     QTest::newRow("another address is ignored") << hex("02 03 00 1B 00 01 F4 3E") << QByteArray();
     QTest::newRow("check registers")
         << hex("00 03 00 17 00 03 B4 1E") << hex("00 03 06 00 01 00 00 00 00 11 25");
-    QTest::newRow("one configuration register") << hex("00 03 00 00 00 01 85 DB") << hex("00 03 02 00 01 44 44");
+    QTest::newRow("one configuration register")
+        << hex("00 03 00 00 00 01 85 DB") << hex("00 03 02 00 01 44 44");
     QTest::newRow("read 0x1A") << hex("00 03 00 1A 00 01 A4 1C") << hex("00 83 02 91 31");
     QTest::newRow("read 0x1C") << hex("00 03 00 1C 00 01 44 1D") << hex("00 83 02 91 31");
     QTest::newRow("read 0x19-0x1A") << hex("00 03 00 19 00 02 14 1D") << hex("00 83 02 91 31");
-    QTest::newRow("read 0x00-0x1B spans 0x1A") << hex("00 03 00 00 00 1C 45 D2") << hex("00 83 02 91 31");
+    QTest::newRow("read 0x00-0x1B spans 0x1A")
+        << hex("00 03 00 00 00 1C 45 D2") << hex("00 83 02 91 31");
     QTest::newRow("read no register") << hex("00 03 00 00 00 00 44 1B") << hex("00 83 03 50 F1");
     QTest::newRow("write 0x1A") << hex("00 10 00 1A 00 01 02 00 01 68 3A") << hex("00 90 02 9C 01");
-    QTest::newRow("write past 0x1B") << hex("00 10 00 1B 00 02 04 00 01 00 02 67 ED") << hex("00 90 02 9C 01");
+    QTest::newRow("write past 0x1B")
+        << hex("00 10 00 1B 00 02 04 00 01 00 02 67 ED") << hex("00 90 02 9C 01");
     QTest::newRow("write preset 1000")
         << hex("00 10 00 13 00 02 04 00 00 03 E8 B6 F4") << hex("00 10 00 13 00 02 B1 DC");
-    QTest::newRow("unknown function 0x04") << hex("00 04 00 00 00 01 30 1B") << hex("00 84 01 D3 00");
+    QTest::newRow("unknown function 0x04")
+        << hex("00 04 00 00 00 01 30 1B") << hex("00 84 01 D3 00");
     QTest::newRow("bad CRC is ignored") << hex("00 03 00 1B 00 01 DC F5") << QByteArray();
     QTest::newRow("one bit flipped is ignored") << hex("00 03 00 1B 00 03 F5 DC") << QByteArray();
     QTest::newRow("a reply is not a request") << hex("00 83 02 91 31") << QByteArray();
@@ -178,9 +183,12 @@ void TestEncoderSim::faults_data()
     QTest::newRow("refused version") << "refuseVersion" << readRequest(0, 0x1B, 1) << 1 << -1;
     QTest::newRow("refused version, others answered")
         << "refuseVersion" << readRequest(0, 0x15, 2) << 1 << 0x03;
-    QTest::newRow("baud-rate index past the list") << "badListIndex" << readRequest(0, 0x00, 21) << 6 << 6;
-    QTest::newRow("protocol code past the list") << "badProtocolCode" << readRequest(0, 0x00, 21) << 10 << 6;
-    QTest::newRow("cycle value with top bit") << "topBitSet" << readRequest(0, 0x00, 21) << 25 << 0x80;
+    QTest::newRow("baud-rate index past the list")
+        << "badListIndex" << readRequest(0, 0x00, 21) << 6 << 6;
+    QTest::newRow("protocol code past the list")
+        << "badProtocolCode" << readRequest(0, 0x00, 21) << 10 << 6;
+    QTest::newRow("cycle value with top bit")
+        << "topBitSet" << readRequest(0, 0x00, 21) << 25 << 0x80;
 }
 
 void TestEncoderSim::faults()
@@ -267,7 +275,8 @@ void TestEncoderSim::registerFile_data()
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("value");
 
-    QTest::newRow("hex and decimal") << "0x07 7200\n# comment\n\n0x1b 0x0102  # version\n" << true << 0x1B << 0x0102;
+    QTest::newRow("hex and decimal") << "0x07 7200\n# comment\n\n0x1b 0x0102  # version\n"
+                                     << true << 0x1B << 0x0102;
     QTest::newRow("decimal register") << "7 7200" << true << 7 << 7200;
     QTest::newRow("register past 0x1B") << "0x1C 1" << false << 0 << 0;
     QTest::newRow("value past 65535") << "0x07 65536" << false << 0 << 0;
@@ -298,7 +307,8 @@ void TestEncoderSim::answersOverThePseudoTerminal()
     EncoderSim sim;
     QString error;
     QVERIFY2(sim.open(&error), qPrintable(error));
-    const int fd = ::open(QFile::encodeName(sim.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd =
+        ::open(QFile::encodeName(sim.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     QVERIFY(fd >= 0);
     const QByteArray request = readRequest(0, 0x1B, 1);
     QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));

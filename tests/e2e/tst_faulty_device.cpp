@@ -29,8 +29,8 @@ bool crcValid(const QByteArray &frame)
         for (int b = 0; b < 8; ++b)
             crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
     }
-    return frame.size() >= 2 && uint8_t(frame[frame.size() - 2]) == (crc & 0xFF)
-           && uint8_t(frame[frame.size() - 1]) == (crc >> 8);
+    return frame.size() >= 2 && uint8_t(frame[frame.size() - 2]) == (crc & 0xFF) &&
+           uint8_t(frame[frame.size() - 1]) == (crc >> 8);
 }
 
 QSet<QString> shownTexts(const QSignalSpy &spy)
@@ -59,9 +59,8 @@ void TestFaultyDevice::silentDeviceTimesOut()
     f.silent = true;
     t.sim.setFaults(f);
     QVERIFY(t.open());
-    QTRY_COMPARE_WITH_TIMEOUT(t.messages,
-                              QStringList{QStringLiteral("配置参数加载失败，请检查设备后重试")},
-                              15000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        t.messages, QStringList{QStringLiteral("配置参数加载失败，请检查设备后重试")}, 15000);
     QCOMPARE(t.w.Label18->text(), QStringLiteral("串口关闭"));
     QCOMPARE(t.w.Command1->text(), QStringLiteral("打开串口"));
     QVERIFY(t.w.Combo1->isEnabled());
@@ -168,8 +167,8 @@ void TestFaultyDevice::repliesWithAWrongCrcAreDropped()
     // Every position the tool showed came in a reply with a good CRC.
     const QSet<QString> texts = shownTexts(shown);
     QVERIFY2(!texts.intersects(corrupt),
-             qPrintable(texts.values().join(QLatin1Char(' ')) + QStringLiteral(" / ")
-                        + corrupt.values().join(QLatin1Char(' '))));
+             qPrintable(texts.values().join(QLatin1Char(' ')) + QStringLiteral(" / ") +
+                        corrupt.values().join(QLatin1Char(' '))));
     QVERIFY(whole.contains(t.w.Text10->text()));
     QVERIFY(t.w.Label18->text() != QStringLiteral("数据超范围溢出"));
     QVERIFY(t.messages.isEmpty());

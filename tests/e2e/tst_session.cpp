@@ -94,8 +94,9 @@ void TestSession::connectSequence()
         int index;
         const char *text;
     } lists[] = {
-        {w.Combo2, 2, "19200"}, {w.Combo8, 1, "ODD"},    {w.Combo3, 1, "被动"}, {w.Combo4, 0, "单圈"},
-        {w.Combo5, 2, "测速"},  {w.Combo6, 1, "逆时针"}, {w.Combo7, 1, "7组"},
+        {w.Combo2, 2, "19200"}, {w.Combo8, 1, "ODD"},  {w.Combo3, 1, "被动"},
+        {w.Combo4, 0, "单圈"},  {w.Combo5, 2, "测速"}, {w.Combo6, 1, "逆时针"},
+        {w.Combo7, 1, "7组"},
     };
     for (const auto &l : lists) {
         QCOMPARE(l.combo->selectedIndex(), l.index);
@@ -104,7 +105,8 @@ void TestSession::connectSequence()
 
     // The position keeps coming: two different readings, both from the encoder.
     const QString first = w.Text10->text();
-    QTRY_VERIFY_WITH_TIMEOUT(w.Text10->text() != first && w.Text10->text() != QLatin1String("0"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(w.Text10->text() != first && w.Text10->text() != QLatin1String("0"),
+                             kWait);
     const int shownPosition = w.Text10->text().toInt();
     QVERIFY(shownPosition > 0 && uint32_t(shownPosition) <= t.sim.position());
 

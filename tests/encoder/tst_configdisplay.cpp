@@ -9,12 +9,14 @@ namespace {
 class Registers {
 public:
     Registers() : m_bytes(42, '\0') {}
-    Registers &set16(int reg, int value) {
+    Registers &set16(int reg, int value)
+    {
         m_bytes[2 * reg] = char(value >> 8);
         m_bytes[2 * reg + 1] = char(value & 0xFF);
         return *this;
     }
-    Registers &set32(int reg, uint32_t value) {
+    Registers &set32(int reg, uint32_t value)
+    {
         set16(reg, int(value >> 16));
         return set16(reg + 1, int(value & 0xFFFF));
     }
@@ -25,7 +27,8 @@ private:
 };
 
 // Every control at a distinct value; list registers carry junk in their high byte.
-Registers fullConfig() {
+Registers fullConfig()
+{
     Registers r;
     r.set16(0x00, 0xFFFF)          // Text1
         .set16(0x01, 0xAB05)       // Combo2: 115200
@@ -46,17 +49,20 @@ Registers fullConfig() {
     return r;
 }
 
-DisplayPlan plan(const QByteArray &reply) {
+DisplayPlan plan(const QByteArray &reply)
+{
     return planConfigDisplay(reinterpret_cast<const uint8_t *>(reply.constData()));
 }
 
-QString describe(const DisplayStep &s) {
+QString describe(const DisplayStep &s)
+{
     const QString name = QString::fromLatin1(s.field->control);
     return s.index >= 0 ? QStringLiteral("%1=#%2").arg(name).arg(s.index)
                         : QStringLiteral("%1=%2").arg(name, s.text);
 }
 
-QStringList describe(const DisplayPlan &p) {
+QStringList describe(const DisplayPlan &p)
+{
     QStringList out;
     for (const DisplayStep &s : p.steps)
         out << describe(s);
@@ -81,13 +87,15 @@ private slots:
     void failureStopsAtItsStep();
 };
 
-void TestConfigDisplay::fullReplyShowsEveryControl() {
+void TestConfigDisplay::fullReplyShowsEveryControl()
+{
     const DisplayPlan p = plan(fullConfig().reply());
     QVERIFY(p.failed == nullptr);
     QCOMPARE(describe(p), kFullSteps);
 }
 
-void TestConfigDisplay::listStepsCarryNoText() {
+void TestConfigDisplay::listStepsCarryNoText()
+{
     const DisplayPlan p = plan(fullConfig().reply());
     QCOMPARE(p.steps.size(), std::size_t(16));
     for (const DisplayStep &s : p.steps) {
@@ -97,7 +105,8 @@ void TestConfigDisplay::listStepsCarryNoText() {
     }
 }
 
-void TestConfigDisplay::protocolCode_data() {
+void TestConfigDisplay::protocolCode_data()
+{
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("entry");
 
@@ -110,7 +119,8 @@ void TestConfigDisplay::protocolCode_data() {
     QTest::newRow("5, high byte FF") << 0xFF05 << 2;
 }
 
-void TestConfigDisplay::protocolCode() {
+void TestConfigDisplay::protocolCode()
+{
     QFETCH(int, reg);
     QFETCH(int, entry);
     const DisplayPlan p = plan(fullConfig().set16(0x03, reg).reply());
@@ -119,7 +129,8 @@ void TestConfigDisplay::protocolCode() {
     QCOMPARE(p.steps.at(1).index, entry);
 }
 
-void TestConfigDisplay::failureStopsAtItsStep_data() {
+void TestConfigDisplay::failureStopsAtItsStep_data()
+{
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("failed");
@@ -142,7 +153,8 @@ void TestConfigDisplay::failureStopsAtItsStep_data() {
     QTest::newRow("Text9 top bit") << 0x13 << 0x8000 << "Text9" << 15;
 }
 
-void TestConfigDisplay::failureStopsAtItsStep() {
+void TestConfigDisplay::failureStopsAtItsStep()
+{
     QFETCH(int, reg);
     QFETCH(int, value);
     QFETCH(QString, failed);

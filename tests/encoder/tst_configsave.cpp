@@ -12,14 +12,16 @@ struct Controls {
     QHash<QString, QString> texts;
     QHash<QString, int> indices;
 
-    ControlReader reader() const {
+    ControlReader reader() const
+    {
         return {[this](const char *c) { return texts.value(QString::fromLatin1(c)); },
                 [this](const char *c) { return indices.value(QString::fromLatin1(c), -1); }};
     }
     ConfigEncoding encode() const { return encodeConfig(reader()); }
 };
 
-Controls upperLimits() {
+Controls upperLimits()
+{
     Controls c;
     for (const char *t : {"Text1", "Text4", "Text5", "Text6"})
         c.texts[t] = QStringLiteral("65535");
@@ -30,7 +32,8 @@ Controls upperLimits() {
     return c;
 }
 
-Controls lowerLimits() {
+Controls lowerLimits()
+{
     Controls c;
     for (const char *t : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8"})
         c.texts[t] = QStringLiteral("0");
@@ -40,7 +43,8 @@ Controls lowerLimits() {
 }
 
 // Every field at a value of its own, so a field written to the wrong place shows.
-Controls distinctValues() {
+Controls distinctValues()
+{
     Controls c;
     c.texts = {{"Text1", "1"},   {"Text2", "100000"}, {"Text3", "16909060"},   {"Text4", " 3600 "},
                {"Text5", "500"}, {"Text6", "20"},     {"Text7", "2000000000"}, {"Text8", "7"}};
@@ -49,11 +53,13 @@ Controls distinctValues() {
     return c;
 }
 
-QByteArray dataOf(const ConfigEncoding &e) {
+QByteArray dataOf(const ConfigEncoding &e)
+{
     return QByteArray(reinterpret_cast<const char *>(e.data.data()), 38);
 }
 
-QByteArray presetFrame(const PresetEncoding &e) {
+QByteArray presetFrame(const PresetEncoding &e)
+{
     Module1 m;
     m.buildFrames();
     std::copy(e.data.begin(), e.data.end(), m.FramePreset.begin() + 7);
@@ -82,7 +88,8 @@ private slots:
     void presetRefused();
 };
 
-void TestConfigSave::encodesEveryField_data() {
+void TestConfigSave::encodesEveryField_data()
+{
     QTest::addColumn<Controls>("controls");
     QTest::addColumn<QByteArray>("data");
 
@@ -102,7 +109,8 @@ void TestConfigSave::encodesEveryField_data() {
                                " 01F4 0014 000186A0 01020304 77359400 00000007");
 }
 
-void TestConfigSave::encodesEveryField() {
+void TestConfigSave::encodesEveryField()
+{
     QFETCH(Controls, controls);
     QFETCH(QByteArray, data);
     const ConfigEncoding e = controls.encode();
@@ -111,7 +119,8 @@ void TestConfigSave::encodesEveryField() {
     QCOMPARE(dataOf(e).toHex(' '), data.toHex(' '));
 }
 
-void TestConfigSave::sealedFrameCarriesItsCrc() {
+void TestConfigSave::sealedFrameCarriesItsCrc()
+{
     const ConfigEncoding e = distinctValues().encode();
     QVERIFY(e.ok);
     Module1 m;
@@ -123,7 +132,8 @@ void TestConfigSave::sealedFrameCarriesItsCrc() {
              QByteArray("00 10 00 00 00 13 26"));
 }
 
-void TestConfigSave::protocolCode_data() {
+void TestConfigSave::protocolCode_data()
+{
     QTest::addColumn<int>("entry");
     QTest::addColumn<int>("code");
     QTest::newRow("主动") << 0 << 3;
@@ -131,7 +141,8 @@ void TestConfigSave::protocolCode_data() {
     QTest::newRow("MODBUS") << 2 << 2;
 }
 
-void TestConfigSave::protocolCode() {
+void TestConfigSave::protocolCode()
+{
     QFETCH(int, entry);
     QFETCH(int, code);
     Controls c = lowerLimits();
@@ -143,7 +154,8 @@ void TestConfigSave::protocolCode() {
     QCOMPARE(int(e.data[7]), code);
 }
 
-void TestConfigSave::badInput_data() {
+void TestConfigSave::badInput_data()
+{
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("index");
@@ -180,7 +192,8 @@ void TestConfigSave::badInput_data() {
     list("Combo7", -1, QStringLiteral("齿轮选择"));
 }
 
-void TestConfigSave::badInput() {
+void TestConfigSave::badInput()
+{
     QFETCH(QString, control);
     QFETCH(QString, text);
     QFETCH(int, index);
@@ -201,7 +214,8 @@ void TestConfigSave::badInput() {
     QVERIFY(e.error.message.size() > caption.size());
 }
 
-void TestConfigSave::firstFailureInSaveOrder_data() {
+void TestConfigSave::firstFailureInSaveOrder_data()
+{
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
 
@@ -217,7 +231,8 @@ void TestConfigSave::firstFailureInSaveOrder_data() {
                                    << "Combo7";
 }
 
-void TestConfigSave::firstFailureInSaveOrder() {
+void TestConfigSave::firstFailureInSaveOrder()
+{
     QFETCH(QString, first);
     QFETCH(QString, second);
 
@@ -233,7 +248,8 @@ void TestConfigSave::firstFailureInSaveOrder() {
     QCOMPARE(QString::fromLatin1(e.error.field->control), first);
 }
 
-void TestConfigSave::preset_data() {
+void TestConfigSave::preset_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("frame");
 
@@ -246,7 +262,8 @@ void TestConfigSave::preset_data() {
                                 << QByteArray::fromHex("00 10 00 13 00 02 04 7F FF FF FF 9E 1E");
 }
 
-void TestConfigSave::preset() {
+void TestConfigSave::preset()
+{
     QFETCH(QString, text);
     QFETCH(QByteArray, frame);
     const PresetEncoding e = encodePreset(text);
@@ -262,7 +279,8 @@ void TestConfigSave::preset() {
         data);
 }
 
-void TestConfigSave::presetRefused_data() {
+void TestConfigSave::presetRefused_data()
+{
     QTest::addColumn<QString>("text");
     QTest::newRow("-1") << "-1";
     QTest::newRow("2147483648") << "2147483648";
@@ -272,7 +290,8 @@ void TestConfigSave::presetRefused_data() {
     QTest::newRow("-0.6") << "-0.6";
 }
 
-void TestConfigSave::presetRefused() {
+void TestConfigSave::presetRefused()
+{
     QFETCH(QString, text);
     const PresetEncoding e = encodePreset(text);
     QVERIFY(!e.ok);

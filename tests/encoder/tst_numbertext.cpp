@@ -9,7 +9,8 @@ private slots:
     void convert();
 };
 
-void TestNumberText::convert_data() {
+void TestNumberText::convert_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("value");
@@ -90,7 +91,8 @@ void TestNumberText::convert_data() {
     bad("unicode minus", QStringLiteral("−7"));
 }
 
-void TestNumberText::convert() {
+void TestNumberText::convert()
+{
     QFETCH(QString, text);
     QFETCH(bool, ok);
     QFETCH(int, value);

@@ -11,7 +11,8 @@ namespace {
 // the reflected polynomial 0xA001, initial value 0xFFFF, no final XOR.
 class TableCrc {
 public:
-    TableCrc() {
+    TableCrc()
+    {
         for (unsigned i = 0; i < 256; ++i) {
             uint16_t c = static_cast<uint16_t>(i);
             for (int k = 0; k < 8; ++k)
@@ -20,7 +21,8 @@ public:
             m_table[i] = c;
         }
     }
-    uint16_t operator()(const uint8_t *data, int n) const {
+    uint16_t operator()(const uint8_t *data, int n) const
+    {
         uint16_t crc = 0xFFFF;
         for (int i = 0; i < n; ++i)
             crc = static_cast<uint16_t>((crc >> 8) ^ m_table[(crc ^ data[i]) & 0xFFu]);
@@ -31,7 +33,8 @@ private:
     std::array<uint16_t, 256> m_table{};
 };
 
-const uint8_t *bytesOf(const QByteArray &a) {
+const uint8_t *bytesOf(const QByteArray &a)
+{
     return reinterpret_cast<const uint8_t *>(a.constData());
 }
 } // namespace
@@ -50,17 +53,20 @@ private slots:
     void matchesTableDrivenCrc();
 };
 
-void TestCrc16::checkValue() {
+void TestCrc16::checkValue()
+{
     const QByteArray text("123456789");
     QCOMPARE(Module1::Crc16(bytesOf(text), 9), 0x4B37);
 }
 
-void TestCrc16::emptyIsInitialValue() {
+void TestCrc16::emptyIsInitialValue()
+{
     const uint8_t none[1] = {0x55};
     QCOMPARE(Module1::Crc16(none, 0), 0xFFFF);
 }
 
-void TestCrc16::knownFrames_data() {
+void TestCrc16::knownFrames_data()
+{
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("crc");
 
@@ -73,13 +79,15 @@ void TestCrc16::knownFrames_data() {
     row("01 03 00 00 00 0A", 0xCDC5);
 }
 
-void TestCrc16::knownFrames() {
+void TestCrc16::knownFrames()
+{
     QFETCH(QByteArray, body);
     QFETCH(int, crc);
     QCOMPARE(Module1::Crc16(bytesOf(body), static_cast<int16_t>(body.size())), crc);
 }
 
-void TestCrc16::storedReadFrameCrcs_data() {
+void TestCrc16::storedReadFrameCrcs_data()
+{
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<int>("crc");
 
@@ -94,7 +102,8 @@ void TestCrc16::storedReadFrameCrcs_data() {
     row("FrameReadVersion", m.FrameReadVersion, 0xDCF5);
 }
 
-void TestCrc16::storedReadFrameCrcs() {
+void TestCrc16::storedReadFrameCrcs()
+{
     QFETCH(QByteArray, frame);
     QFETCH(int, crc);
     const uint8_t *f = bytesOf(frame);
@@ -107,7 +116,8 @@ void TestCrc16::storedReadFrameCrcs() {
     QCOMPARE(Module1::Crc16(f, 8), 0);
 }
 
-void TestCrc16::coversOnlyFirstNBytes() {
+void TestCrc16::coversOnlyFirstNBytes()
+{
     Module1 m;
     m.buildFrames();
     std::array<uint8_t, 47> big{};
@@ -120,14 +130,16 @@ void TestCrc16::coversOnlyFirstNBytes() {
     QVERIFY(Module1::Crc16(big, 9) != before);
 }
 
-void TestCrc16::arrayOverloadRejectsCountsOutsideTheArray() {
+void TestCrc16::arrayOverloadRejectsCountsOutsideTheArray()
+{
     const std::array<uint8_t, 8> frame{0x00, 0x03, 0x00, 0x15, 0x00, 0x02, 0xD4, 0x1E};
     QCOMPARE(Module1::Crc16(frame, 8), 0);
     QCOMPARE(Module1::Crc16(frame, 9), -1);
     QCOMPARE(Module1::Crc16(frame, -1), -1);
 }
 
-void TestCrc16::matchesTableDrivenCrc() {
+void TestCrc16::matchesTableDrivenCrc()
+{
     const TableCrc reference;
     std::mt19937 gen(20240611u);
     std::uniform_int_distribution<int> byte(0, 255);

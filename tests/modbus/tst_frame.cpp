@@ -8,11 +8,13 @@
 #include <limits>
 
 namespace {
-template <std::size_t N> QByteArray toBytes(const std::array<uint8_t, N> &a) {
+template <std::size_t N> QByteArray toBytes(const std::array<uint8_t, N> &a)
+{
     return QByteArray(reinterpret_cast<const char *>(a.data()), static_cast<qsizetype>(N));
 }
 
-uint8_t *bytesOf(QByteArray &a) {
+uint8_t *bytesOf(QByteArray &a)
+{
     return reinterpret_cast<uint8_t *>(a.data());
 }
 } // namespace
@@ -33,7 +35,8 @@ private slots:
     void writeBigEndian();
 };
 
-void TestFrame::startUpBytes_data() {
+void TestFrame::startUpBytes_data()
+{
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QByteArray>("expected");
 
@@ -55,13 +58,15 @@ void TestFrame::startUpBytes_data() {
                                         QByteArray(6, '\0');
 }
 
-void TestFrame::startUpBytes() {
+void TestFrame::startUpBytes()
+{
     QFETCH(QByteArray, frame);
     QFETCH(QByteArray, expected);
     QCOMPARE(frame.toHex(' '), expected.toHex(' '));
 }
 
-void TestFrame::buildFramesRestoresDirtyFrames() {
+void TestFrame::buildFramesRestoresDirtyFrames()
+{
     Module1 m;
     m.buildFrames();
     m.FrameWriteConfig.fill(0xEE);
@@ -75,7 +80,8 @@ void TestFrame::buildFramesRestoresDirtyFrames() {
     QCOMPARE(toBytes(m.FrameReadConfig), QByteArray::fromHex("00 03 00 00 00 15 85 D4"));
 }
 
-void TestFrame::sealWritesCrcLowByteFirst() {
+void TestFrame::sealWritesCrcLowByteFirst()
+{
     // The six bytes of FrameReadConfig, sealed, give its stored CRC bytes 85 D4;
     // the guard byte after the CRC stays untouched.
     QByteArray f = QByteArray::fromHex("00 03 00 00 00 15 00 00 77");
@@ -87,7 +93,8 @@ void TestFrame::sealWritesCrcLowByteFirst() {
     QCOMPARE(check.right(2).toHex(' '), QByteArray("37 4b"));
 }
 
-void TestFrame::crcMatches_data() {
+void TestFrame::crcMatches_data()
+{
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<bool>("matches");
 
@@ -103,13 +110,15 @@ void TestFrame::crcMatches_data() {
     QTest::newRow("one byte") << QByteArray::fromHex("FF") << false;
 }
 
-void TestFrame::crcMatches() {
+void TestFrame::crcMatches()
+{
     QFETCH(QByteArray, frame);
     QFETCH(bool, matches);
     QCOMPARE(::crcMatches(bytesOf(frame), static_cast<int>(frame.size())), matches);
 }
 
-void TestFrame::swappedCrcAcceptedOnlyWhenBothBytesAgree() {
+void TestFrame::swappedCrcAcceptedOnlyWhenBothBytesAgree()
+{
     // Search a 6-byte body whose CRC has equal bytes: swapping them changes nothing.
     QByteArray frame = QByteArray::fromHex("00 03 04 00 00 00 00 00 00");
     bool found = false;
@@ -125,7 +134,8 @@ void TestFrame::swappedCrcAcceptedOnlyWhenBothBytesAgree() {
     QVERIFY(::crcMatches(bytesOf(frame), 9));
 }
 
-void TestFrame::readU31_data() {
+void TestFrame::readU31_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("value");
@@ -141,7 +151,8 @@ void TestFrame::readU31_data() {
     QTest::newRow("FFFFFFFF") << QByteArray::fromHex("FFFFFFFF") << false << 0;
 }
 
-void TestFrame::readU31() {
+void TestFrame::readU31()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(bool, ok);
     QFETCH(int, value);
@@ -151,14 +162,16 @@ void TestFrame::readU31() {
         QCOMPARE(got, value);
 }
 
-void TestFrame::readU31LeavesValueOnFailure() {
+void TestFrame::readU31LeavesValueOnFailure()
+{
     QByteArray top = QByteArray::fromHex("80000000");
     int32_t v = 1234;
     QVERIFY(!::readU31(bytesOf(top), v));
     QCOMPARE(v, 1234);
 }
 
-void TestFrame::writeBigEndian() {
+void TestFrame::writeBigEndian()
+{
     QByteArray b(6, '\x55');
     writeU16(bytesOf(b) + 1, 0xABCD);
     QCOMPARE(b.toHex(' '), QByteArray("55 ab cd 55 55 55"));

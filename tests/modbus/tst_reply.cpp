@@ -7,12 +7,14 @@
 Q_DECLARE_METATYPE(ReplyKind)
 
 namespace {
-QByteArray zeros(int n) {
+QByteArray zeros(int n)
+{
     return QByteArray(n, '\0');
 }
 
 // A sealed 0x03 reply whose byte count claims `count` but carries `data`.
-QByteArray readClaiming(int count, const QByteArray &data) {
+QByteArray readClaiming(int count, const QByteArray &data)
+{
     QByteArray body = replies::bytes({0x00, 0x03, count});
     return replies::seal(body + data);
 }
@@ -25,7 +27,8 @@ private slots:
     void classify();
 };
 
-void TestReply::classify_data() {
+void TestReply::classify_data()
+{
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<ReplyKind>("kind");
 
@@ -72,7 +75,8 @@ void TestReply::classify_data() {
         << replies::seal(replies::bytes({0x00, 0x10})) << ReplyKind::Ignored;
 }
 
-void TestReply::classify() {
+void TestReply::classify()
+{
     QFETCH(QByteArray, reply);
     QFETCH(ReplyKind, kind);
     QCOMPARE(classifyReply(reinterpret_cast<const uint8_t *>(reply.constData()),

@@ -6,11 +6,13 @@
 #include <QTest>
 
 namespace {
-template <std::size_t N> QByteArray toBytes(const std::array<uint8_t, N> &a) {
+template <std::size_t N> QByteArray toBytes(const std::array<uint8_t, N> &a)
+{
     return QByteArray(reinterpret_cast<const char *>(a.data()), static_cast<qsizetype>(N));
 }
 
-Module1 frames() {
+Module1 frames()
+{
     Module1 m;
     m.buildFrames();
     return m;
@@ -24,7 +26,8 @@ private slots:
     void judge();
 };
 
-void TestRxRun::judge_data() {
+void TestRxRun::judge_data()
+{
     QTest::addColumn<QByteArray>("run");
     QTest::addColumn<QByteArray>("lastSent"); // empty: no echo configured
     QTest::addColumn<bool>("accepted");
@@ -82,7 +85,8 @@ void TestRxRun::judge_data() {
         << readPos + position << QByteArray() << false << 0 << 0;
 }
 
-void TestRxRun::judge() {
+void TestRxRun::judge()
+{
     QFETCH(QByteArray, run);
     QFETCH(QByteArray, lastSent);
     QFETCH(bool, accepted);

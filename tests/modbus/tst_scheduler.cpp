@@ -14,7 +14,8 @@ private slots:
     void stateNumbers();
 };
 
-void TestScheduler::tick_data() {
+void TestScheduler::tick_data()
+{
     QTest::addColumn<int>("state");
     QTest::addColumn<RequestFrame>("frame");
     QTest::addColumn<bool>("changesState");
@@ -40,7 +41,8 @@ void TestScheduler::tick_data() {
         row(v, RequestFrame::None, false, 0, none);
 }
 
-void TestScheduler::tick() {
+void TestScheduler::tick()
+{
     QFETCH(int, state);
     QFETCH(RequestFrame, frame);
     QFETCH(bool, changesState);
@@ -58,7 +60,8 @@ void TestScheduler::tick() {
         QCOMPARE(QString::fromUtf8(a.status), status);
 }
 
-void TestScheduler::stateNumbers() {
+void TestScheduler::stateNumbers()
+{
     // Other parts store and compare these as bytes; 6 stays unused.
     QCOMPARE(int(StateIdle), 0);
     QCOMPARE(int(StateConnectLoad), 1);

@@ -9,7 +9,8 @@ private slots:
     void parse();
 };
 
-void TestLineSettings::parse_data() {
+void TestLineSettings::parse_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("baud");
@@ -55,7 +56,8 @@ void TestLineSettings::parse_data() {
     bad("empty stop bits", "115200,n,8,");
 }
 
-void TestLineSettings::parse() {
+void TestLineSettings::parse()
+{
     QFETCH(QString, text);
     QFETCH(bool, ok);
 

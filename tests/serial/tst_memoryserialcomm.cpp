@@ -6,8 +6,6 @@
 
 #include <functional>
 
-
-
 class TestMemorySerialComm : public QObject {
     Q_OBJECT
 private slots:
@@ -24,7 +22,8 @@ private slots:
     void loseDeviceClosesAndTells();
 };
 
-void TestMemorySerialComm::openFailures_data() {
+void TestMemorySerialComm::openFailures_data()
+{
     QTest::addColumn<bool>("exists");
     QTest::addColumn<bool>("busy");
     QTest::addColumn<bool>("denied");
@@ -35,7 +34,8 @@ void TestMemorySerialComm::openFailures_data() {
     QTest::newRow("denied") << true << false << true << SerialError::PermissionDenied;
 }
 
-void TestMemorySerialComm::openFailures() {
+void TestMemorySerialComm::openFailures()
+{
     QFETCH(bool, exists);
     QFETCH(bool, busy);
     QFETCH(bool, denied);
@@ -59,7 +59,8 @@ void TestMemorySerialComm::openFailures() {
     QVERIFY(comm.portOpen());
 }
 
-void TestMemorySerialComm::openAndClose() {
+void TestMemorySerialComm::openAndClose()
+{
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("/dev/ttyUSB0"));
     comm.setDevicePath(QStringLiteral("/dev/ttyUSB0"));
@@ -73,7 +74,8 @@ void TestMemorySerialComm::openAndClose() {
     QCOMPARE(comm.openCount(), 2);
 }
 
-void TestMemorySerialComm::outputNeedsAnOpenPort() {
+void TestMemorySerialComm::outputNeedsAnOpenPort()
+{
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     QCOMPARE(errorOf([&] { comm.output(QByteArray("\x00\x03", 2)); }), SerialError::NotOpen);
@@ -84,7 +86,8 @@ void TestMemorySerialComm::outputNeedsAnOpenPort() {
     QVERIFY(comm.sent().isEmpty());
 }
 
-void TestMemorySerialComm::outputIsRecorded() {
+void TestMemorySerialComm::outputIsRecorded()
+{
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     comm.setPortOpen(true);
@@ -99,7 +102,8 @@ void TestMemorySerialComm::outputIsRecorded() {
     QVERIFY(comm.lastSent().isEmpty());
 }
 
-void TestMemorySerialComm::failNextOutputFailsOnce() {
+void TestMemorySerialComm::failNextOutputFailsOnce()
+{
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     comm.setPortOpen(true);
@@ -110,7 +114,8 @@ void TestMemorySerialComm::failNextOutputFailsOnce() {
     QCOMPARE(comm.sent(), QList<QByteArray>{"b"});
 }
 
-void TestMemorySerialComm::receiveRaisesReceiveEvent() {
+void TestMemorySerialComm::receiveRaisesReceiveEvent()
+{
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     comm.setPortOpen(true);
@@ -132,7 +137,8 @@ void TestMemorySerialComm::receiveRaisesReceiveEvent() {
     QVERIFY(comm.input().isEmpty());
 }
 
-void TestMemorySerialComm::inBufferCountZeroDiscardsInput() {
+void TestMemorySerialComm::inBufferCountZeroDiscardsInput()
+{
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     comm.setPortOpen(true);
@@ -151,7 +157,8 @@ void TestMemorySerialComm::inBufferCountZeroDiscardsInput() {
     QVERIFY(comm.input().isEmpty());
 }
 
-void TestMemorySerialComm::bufferCountsOtherThanZeroAreRejected() {
+void TestMemorySerialComm::bufferCountsOtherThanZeroAreRejected()
+{
     MemorySerialComm comm;
     QVERIFY(errorOf([&] { comm.setInBufferCount(1); }) != SerialError::None);
     QVERIFY(errorOf([&] { comm.setOutBufferCount(-1); }) != SerialError::None);
@@ -159,7 +166,8 @@ void TestMemorySerialComm::bufferCountsOtherThanZeroAreRejected() {
     QCOMPARE(comm.outFlushes(), 0);
 }
 
-void TestMemorySerialComm::otherEvents() {
+void TestMemorySerialComm::otherEvents()
+{
     MemorySerialComm comm;
     QSignalSpy spy(&comm, &SerialComm::onComm);
     comm.raiseEvent(CommEvent::Overrun);
@@ -168,7 +176,8 @@ void TestMemorySerialComm::otherEvents() {
     QCOMPARE(int(CommEvent::Receive), 2);
 }
 
-void TestMemorySerialComm::loseDeviceClosesAndTells() {
+void TestMemorySerialComm::loseDeviceClosesAndTells()
+{
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM1"));
     comm.setPortOpen(true);

@@ -12,7 +12,8 @@
 
 namespace {
 
-QByteArray allByteValues() {
+QByteArray allByteValues()
+{
     QByteArray all;
     for (int v = 0; v < 256; ++v)
         all.append(char(v));
@@ -21,7 +22,8 @@ QByteArray allByteValues() {
 
 // Records every onComm event; on a receive event takes the input unless told not to.
 struct Listener {
-    explicit Listener(SerialComm &c) : comm(c) {
+    explicit Listener(SerialComm &c) : comm(c)
+    {
         QObject::connect(&comm, &SerialComm::onComm, [this] {
             events << comm.commEvent();
             if (comm.commEvent() == CommEvent::Receive && takeInput)
@@ -60,24 +62,28 @@ private:
     std::unique_ptr<QtSerialComm> m_comm;
 };
 
-void TestQtSerialComm::init() {
+void TestQtSerialComm::init()
+{
     m_pty = std::make_unique<PtyPair>();
     QVERIFY(m_pty->isValid());
     m_comm = std::make_unique<QtSerialComm>();
 }
 
-void TestQtSerialComm::cleanup() {
+void TestQtSerialComm::cleanup()
+{
     m_comm.reset();
     m_pty.reset();
 }
 
-void TestQtSerialComm::openTool() {
+void TestQtSerialComm::openTool()
+{
     m_comm->setDevicePath(m_pty->slavePath());
     m_comm->setSettings(QStringLiteral("115200,n,8,1"));
     m_comm->setPortOpen(true);
 }
 
-void TestQtSerialComm::opensByPathAtFixedSettings() {
+void TestQtSerialComm::opensByPathAtFixedSettings()
+{
     QVERIFY(!m_comm->portOpen());
     openTool();
     QVERIFY(m_comm->portOpen());
@@ -89,7 +95,8 @@ void TestQtSerialComm::opensByPathAtFixedSettings() {
     QVERIFY(m_comm->portOpen());
 }
 
-void TestQtSerialComm::everyByteValueReachesTheTool() {
+void TestQtSerialComm::everyByteValueReachesTheTool()
+{
     openTool();
     Listener l(*m_comm);
     const QByteArray all = allByteValues();
@@ -100,7 +107,8 @@ void TestQtSerialComm::everyByteValueReachesTheTool() {
     QCOMPARE(l.count(CommEvent::Receive), int(l.events.size()));
 }
 
-void TestQtSerialComm::everyByteValueReachesTheLine() {
+void TestQtSerialComm::everyByteValueReachesTheLine()
+{
     openTool();
     const QByteArray all = allByteValues();
     m_comm->output(all);
@@ -110,7 +118,8 @@ void TestQtSerialComm::everyByteValueReachesTheLine() {
     QTRY_COMPARE_WITH_TIMEOUT(m_comm->outBufferCount(), 0, kWaitMs);
 }
 
-void TestQtSerialComm::inBufferCountZeroDiscardsPendingInput() {
+void TestQtSerialComm::inBufferCountZeroDiscardsPendingInput()
+{
     openTool();
     Listener l(*m_comm);
     l.takeInput = false;
@@ -129,7 +138,8 @@ void TestQtSerialComm::inBufferCountZeroDiscardsPendingInput() {
     QVERIFY(errorOf([&] { m_comm->setInBufferCount(1); }) != SerialError::None);
 }
 
-void TestQtSerialComm::outputWhenClosedThrows() {
+void TestQtSerialComm::outputWhenClosedThrows()
+{
     QCOMPARE(errorOf([&] { m_comm->output("x"); }), SerialError::NotOpen);
     QVERIFY(m_comm->input().isEmpty());
     QCOMPARE(m_comm->inBufferCount(), 0);
@@ -138,14 +148,16 @@ void TestQtSerialComm::outputWhenClosedThrows() {
     m_comm->setOutBufferCount(0);
 }
 
-void TestQtSerialComm::missingDeviceIsNotFound() {
+void TestQtSerialComm::missingDeviceIsNotFound()
+{
     m_comm->setDevicePath(QStringLiteral("/dev/no-such-serial-device"));
     m_comm->setSettings(QStringLiteral("115200,n,8,1"));
     QCOMPARE(errorOf([&] { m_comm->setPortOpen(true); }), SerialError::NotFound);
     QVERIFY(!m_comm->portOpen());
 }
 
-void TestQtSerialComm::secondOpenOfTheSameDeviceFails() {
+void TestQtSerialComm::secondOpenOfTheSameDeviceFails()
+{
     openTool();
     QtSerialComm second;
     second.setDevicePath(m_pty->slavePath());
@@ -160,7 +172,8 @@ void TestQtSerialComm::secondOpenOfTheSameDeviceFails() {
     QVERIFY(second.portOpen());
 }
 
-void TestQtSerialComm::closeAndReopen() {
+void TestQtSerialComm::closeAndReopen()
+{
     openTool();
     Listener l(*m_comm);
     m_comm->setPortOpen(false);
@@ -177,7 +190,8 @@ void TestQtSerialComm::closeAndReopen() {
                               QByteArray::fromHex("00 03 00 15 00 02 D4 1E"), kWaitMs);
 }
 
-void TestQtSerialComm::hangupOnTheMasterSide() {
+void TestQtSerialComm::hangupOnTheMasterSide()
+{
     openTool();
     Listener l(*m_comm);
     m_pty->closeMaster();

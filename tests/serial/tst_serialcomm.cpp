@@ -7,8 +7,6 @@
 
 #include <functional>
 
-
-
 class TestSerialComm : public QObject {
     Q_OBJECT
 private slots:
@@ -21,7 +19,8 @@ private slots:
     void portCannotChangeWhileOpen();
 };
 
-void TestSerialComm::commPortRange_data() {
+void TestSerialComm::commPortRange_data()
+{
     QTest::addColumn<int>("port");
     QTest::addColumn<SerialError>("error");
 
@@ -36,7 +35,8 @@ void TestSerialComm::commPortRange_data() {
     QTest::newRow("65536") << 65536 << SerialError::BadPortNumber;
 }
 
-void TestSerialComm::commPortRange() {
+void TestSerialComm::commPortRange()
+{
     QFETCH(int, port);
     QFETCH(SerialError, error);
 
@@ -53,7 +53,8 @@ void TestSerialComm::commPortRange() {
     }
 }
 
-void TestSerialComm::defaults() {
+void TestSerialComm::defaults()
+{
     MemorySerialComm comm;
     QVERIFY(!comm.portOpen());
     QCOMPARE(comm.commPort(), 1);
@@ -63,7 +64,8 @@ void TestSerialComm::defaults() {
     QCOMPARE(comm.commEvent(), CommEvent::None);
 }
 
-void TestSerialComm::settings() {
+void TestSerialComm::settings()
+{
     MemorySerialComm comm;
     comm.setSettings(QStringLiteral("115200,n,8,1"));
     QCOMPARE(comm.settings(), QStringLiteral("115200,n,8,1"));
@@ -72,7 +74,8 @@ void TestSerialComm::settings() {
     QCOMPARE(comm.lineSettings(), (LineSettings{9600, 'e', 7, 2}));
 }
 
-void TestSerialComm::badSettingsKeepTheOldOnes_data() {
+void TestSerialComm::badSettingsKeepTheOldOnes_data()
+{
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
     QTest::newRow("three fields") << QStringLiteral("115200,n,8");
@@ -80,7 +83,8 @@ void TestSerialComm::badSettingsKeepTheOldOnes_data() {
     QTest::newRow("zero baud") << QStringLiteral("0,n,8,1");
 }
 
-void TestSerialComm::badSettingsKeepTheOldOnes() {
+void TestSerialComm::badSettingsKeepTheOldOnes()
+{
     QFETCH(QString, text);
     MemorySerialComm comm;
     comm.setSettings(QStringLiteral("115200,n,8,1"));
@@ -89,7 +93,8 @@ void TestSerialComm::badSettingsKeepTheOldOnes() {
     QCOMPARE(comm.lineSettings(), (LineSettings{115200, 'n', 8, 1}));
 }
 
-void TestSerialComm::portCannotChangeWhileOpen() {
+void TestSerialComm::portCannotChangeWhileOpen()
+{
     MemorySerialComm comm;
     comm.addDevice(QStringLiteral("COM3"));
     comm.setCommPort(3);

@@ -39,12 +39,21 @@ inline QByteArray position(uint32_t value)
                        int(value & 0xFF)}));
 }
 
-inline QByteArray check(std::initializer_list<int> six) { return read(bytes(six)); }
+inline QByteArray check(std::initializer_list<int> six)
+{
+    return read(bytes(six));
+}
 
-inline QByteArray version(int value) { return read(bytes({value >> 8, value & 0xFF})); }
+inline QByteArray version(int value)
+{
+    return read(bytes({value >> 8, value & 0xFF}));
+}
 
 // 42 data bytes, registers 0x00-0x14 high byte first.
-inline QByteArray config(const QByteArray &registers42) { return read(registers42); }
+inline QByteArray config(const QByteArray &registers42)
+{
+    return read(registers42);
+}
 
 inline QByteArray writeAck(int start, int count)
 {

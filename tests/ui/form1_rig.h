@@ -8,11 +8,11 @@
 #include "replies.h"
 #include "selector.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdint>
@@ -21,13 +21,28 @@
 
 namespace rig {
 
-inline QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+inline QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
 
 // The four fixed read frames as they go on the wire.
-inline QByteArray readPosition() { return hex("0003001500 02d41e"); }
-inline QByteArray readConfig() { return hex("0003000000 1585d4"); }
-inline QByteArray readCheck() { return hex("0003001700 03b41e"); }
-inline QByteArray readVersion() { return hex("0003001b00 01f5dc"); }
+inline QByteArray readPosition()
+{
+    return hex("0003001500 02d41e");
+}
+inline QByteArray readConfig()
+{
+    return hex("0003000000 1585d4");
+}
+inline QByteArray readCheck()
+{
+    return hex("0003001700 03b41e");
+}
+inline QByteArray readVersion()
+{
+    return hex("0003001b00 01f5dc");
+}
 
 // An encoder's configuration, as register values.
 struct EncoderConfig {

@@ -91,8 +91,8 @@ void TestForm1Connect::fullSequence()
     QCOMPARE(r.w.Combo6->currentText(), QStringLiteral("逆时针"));
     QCOMPARE(r.w.Combo7->currentText(), QStringLiteral("7组"));
     QCOMPARE(r.w.Combo7->selectedIndex(), 1);
-    const QStringList texts = {"12", "65536", "2147483647", "4000", "1000", "100", "123456", "42",
-                               "9"};
+    const QStringList texts = {"12",  "65536",  "2147483647", "4000", "1000",
+                               "100", "123456", "42",         "9"};
     const QList<QLineEdit *> boxes = {r.w.Text1, r.w.Text2, r.w.Text3, r.w.Text4, r.w.Text5,
                                       r.w.Text6, r.w.Text7, r.w.Text8, r.w.Text9};
     for (int i = 0; i < boxes.size(); ++i)
@@ -118,8 +118,7 @@ void TestForm1Connect::checkAndTickOrder()
 {
     QFETCH(bool, tickFirst);
     QFETCH(bool, exception);
-    const QByteArray answer =
-        exception ? replies::exception() : replies::check({0, 0, 0, 0, 0, 0});
+    const QByteArray answer = exception ? replies::exception() : replies::check({0, 0, 0, 0, 0, 0});
     const QString indicator = exception ? QStringLiteral("Unknow") : QStringLiteral("Fail");
 
     Window r;

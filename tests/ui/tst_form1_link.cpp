@@ -223,8 +223,8 @@ void TestForm1Link::otherCommEventChangesNothing()
 
     r.comm->receive(replies::bytes({0x00, 0x03}));
     const int id = r.w.Timer1->timerId();
-    for (CommEvent e : {CommEvent::Frame, CommEvent::Send, CommEvent::Overrun,
-                        CommEvent::RxParity, CommEvent::Break})
+    for (CommEvent e : {CommEvent::Frame, CommEvent::Send, CommEvent::Overrun, CommEvent::RxParity,
+                        CommEvent::Break})
         r.comm->raiseEvent(e);
     QVERIFY(r.w.Timer1->isActive());
     QCOMPARE(r.w.Timer1->timerId(), id);

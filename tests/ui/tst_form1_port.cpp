@@ -15,9 +15,9 @@ struct ClosedSnapshot {
 
     static ClosedSnapshot of(Window &r)
     {
-        return {r.w.Command1->text(),  r.w.Label18->text(),   r.w.Combo1->currentText(),
+        return {r.w.Command1->text(),    r.w.Label18->text(),    r.w.Combo1->currentText(),
                 r.w.Combo1->isEnabled(), r.w.Timer2->isActive(), r.w.Timer3->isActive(),
-                r.m().PollState,       r.m().LoadOnConnect,   r.comm->openCount()};
+                r.m().PollState,         r.m().LoadOnConnect,    r.comm->openCount()};
     }
     bool operator==(const ClosedSnapshot &o) const
     {

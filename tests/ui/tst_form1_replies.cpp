@@ -40,20 +40,18 @@ QStringList shown(Form1 &w)
     QStringList out;
     for (Selector *s : {w.Combo2, w.Combo3, w.Combo4, w.Combo5, w.Combo6, w.Combo7, w.Combo8})
         out << QStringLiteral("%1:%2").arg(s->selectedIndex()).arg(s->currentText());
-    for (QLineEdit *t : {w.Text1, w.Text2, w.Text3, w.Text4, w.Text5, w.Text6, w.Text7, w.Text8,
-                         w.Text9})
+    for (QLineEdit *t :
+         {w.Text1, w.Text2, w.Text3, w.Text4, w.Text5, w.Text6, w.Text7, w.Text8, w.Text9})
         out << t->text();
     return out;
 }
 
-const QStringList kStartUp = {"-1:115200", "-1:主动", "-1:多圈", "-1:往复", "-1:顺时针",
-                              "-1:6组",    "-1:无校验", "1",    "4096",    "4096",
-                              "3600",      "3276",     "0",      "4096",    "0",
-                              "0"};
-const QStringList kChanged = {"2:19200", "1:被动", "0:单圈", "2:测速", "1:逆时针",
-                              "1:7组",   "1:ODD",  "7",      "100000", "200000",
-                              "1024",    "500",    "20",     "300000", "5",
-                              "77"};
+const QStringList kStartUp = {"-1:115200", "-1:主动", "-1:多圈", "-1:往复", "-1:顺时针", "-1:6组",
+                              "-1:无校验", "1",       "4096",    "4096",    "3600",      "3276",
+                              "0",         "4096",    "0",       "0"};
+const QStringList kChanged = {"2:19200", "1:被动", "0:单圈", "2:测速", "1:逆时针", "1:7组",
+                              "1:ODD",   "7",      "100000", "200000", "1024",     "500",
+                              "20",      "300000", "5",      "77"};
 } // namespace
 
 class TestForm1Replies : public QObject {
@@ -87,11 +85,10 @@ void TestForm1Replies::handle_data()
 
     using namespace replies;
     const auto row = [](const char *name, bool open, bool buttons, int state, int load,
-                        const QByteArray &reply, int stateAfter, int loadAfter,
-                        const char *l18, const char *l19, const char *l20, const char *t10,
-                        bool buttonsAfter) {
-        QTest::newRow(name) << open << buttons << state << load << reply << stateAfter
-                            << loadAfter << QString::fromUtf8(l18) << QString::fromUtf8(l19)
+                        const QByteArray &reply, int stateAfter, int loadAfter, const char *l18,
+                        const char *l19, const char *l20, const char *t10, bool buttonsAfter) {
+        QTest::newRow(name) << open << buttons << state << load << reply << stateAfter << loadAfter
+                            << QString::fromUtf8(l18) << QString::fromUtf8(l19)
                             << QString::fromUtf8(l20) << QString::fromUtf8(t10) << buttonsAfter;
     };
     const QByteArray pos256 = read(bytes({0x00, 0x00, 0x01, 0x00}));
@@ -107,23 +104,23 @@ void TestForm1Replies::handle_data()
     row("position, load 0, save pending", true, true, 4, 0, pos256, 4, 0, "s18", "s19", "s20",
         "256", true);
     row("position top bit", true, true, 2, 1, posTop, 2, 1, kOverflow, "s19", "s20", "s10", true);
-    row("position top bit, connect load", true, false, 1, 1, posTop, 2, 1, kOverflow, "s19",
-        "s20", "s10", true);
+    row("position top bit, connect load", true, false, 1, 1, posTop, 2, 1, kOverflow, "s19", "s20",
+        "s10", true);
     row("slave address 5", true, true, 2, 0, read(bytes({0, 0, 0, 9}), 5), 2, 0, "s18", "s19",
         "s20", "9", true);
 
-    row("check all zero, connect check", true, false, 7, 1, check({0, 0, 0, 0, 0, 0}), 2, 1,
-        "s18", "Fail", "s20", "s10", true);
-    row("check last byte, connect check", true, false, 7, 1, check({0, 0, 0, 0, 0, 1}), 2, 1,
-        "s18", "Pass", "s20", "s10", true);
+    row("check all zero, connect check", true, false, 7, 1, check({0, 0, 0, 0, 0, 0}), 2, 1, "s18",
+        "Fail", "s20", "s10", true);
+    row("check last byte, connect check", true, false, 7, 1, check({0, 0, 0, 0, 0, 1}), 2, 1, "s18",
+        "Pass", "s20", "s10", true);
     row("check first byte, read check", true, true, 8, 0, check({1, 0, 0, 0, 0, 0}), 2, 0, "s18",
         "Pass", "s20", "s10", true);
     row("check, read pending", true, true, 3, 0, check({0, 0, 0, 0, 0, 0}), 2, 0, "s18", "Fail",
         "s20", "s10", true);
     row("check after tick moved on", true, false, 2, 1, check({0, 0, 0, 0, 0, 1}), 2, 1, "s18",
         "Pass", "s20", "s10", true);
-    row("check after the close", false, false, 2, 1, check({0, 0, 0, 0, 0, 1}), 2, 1, "s18",
-        "Pass", "s20", "s10", false);
+    row("check after the close", false, false, 2, 1, check({0, 0, 0, 0, 0, 1}), 2, 1, "s18", "Pass",
+        "s20", "s10", false);
 
     row("version 0", true, true, 9, 1, version(0), 2, 0, "s18", "s19", "Ver0000", "s10", true);
     row("version 22", true, true, 9, 1, version(22), 2, 0, "s18", "s19", "Ver0022", "s10", true);
@@ -137,8 +134,8 @@ void TestForm1Replies::handle_data()
     row("write ack, read check", true, true, 8, 1, writeAck(0x13, 2), 8, 1, "保存配置参数成功",
         "s19", "s20", "s10", true);
 
-    row("0x83, connect check", true, false, 7, 1, exception(), 2, 1, "s18", "Unknow", "s20",
-        "s10", true);
+    row("0x83, connect check", true, false, 7, 1, exception(), 2, 1, "s18", "Unknow", "s20", "s10",
+        true);
     row("0x83, read check", true, true, 8, 0, exception(), 2, 0, "s18", "Unknow", "s20", "s10",
         true);
     row("0x83, version request", true, true, 9, 1, exception(), 2, 0, "s18", "s19", " ", "s10",
@@ -149,13 +146,12 @@ void TestForm1Replies::handle_data()
             "s20", "s10", state >= 2);
     }
     row("0x90", true, true, 4, 0, exception(0x90), 4, 0, "s18", "s19", "s20", "s10", true);
-    row("0x90, connect check", true, false, 7, 1, exception(0x90), 7, 1, "s18", "s19", "s20",
-        "s10", false);
+    row("0x90, connect check", true, false, 7, 1, exception(0x90), 7, 1, "s18", "s19", "s20", "s10",
+        false);
     row("byte count 8", true, true, 2, 1, read(QByteArray(8, char(1))), 2, 1, "s18", "s19", "s20",
         "s10", true);
-    row("function 0x04", true, true, 2, 1,
-        seal(bytes({0x00, 0x04, 0x04, 0x00, 0x00, 0x00, 0x05})), 2, 1, "s18", "s19", "s20", "s10",
-        true);
+    row("function 0x04", true, true, 2, 1, seal(bytes({0x00, 0x04, 0x04, 0x00, 0x00, 0x00, 0x05})),
+        2, 1, "s18", "s19", "s20", "s10", true);
 }
 
 void TestForm1Replies::handle()
@@ -276,11 +272,11 @@ void TestForm1Replies::configFailure_data()
         int index, position, value;
     };
     const Step steps[] = {
-        {"Combo2 6", 0, 6, 6},          {"Combo3 code 6", 1, 10, 6},
-        {"Combo4 2", 2, 12, 2},         {"Combo5 3", 3, 14, 3},
-        {"Combo6 2", 4, 16, 2},         {"Combo7 2", 5, 20, 2},
-        {"Combo8 3", 6, 8, 3},          {"Text2 top bit", 8, 25, 0x80},
-        {"Text3 top bit", 9, 29, 0x80}, {"Text7 top bit", 13, 33, 0x80},
+        {"Combo2 6", 0, 6, 6},           {"Combo3 code 6", 1, 10, 6},
+        {"Combo4 2", 2, 12, 2},          {"Combo5 3", 3, 14, 3},
+        {"Combo6 2", 4, 16, 2},          {"Combo7 2", 5, 20, 2},
+        {"Combo8 3", 6, 8, 3},           {"Text2 top bit", 8, 25, 0x80},
+        {"Text3 top bit", 9, 29, 0x80},  {"Text7 top bit", 13, 33, 0x80},
         {"Text8 top bit", 14, 37, 0xFF}, {"Text9 top bit", 15, 41, 0x80},
     };
     for (const Step &s : steps) {

@@ -92,9 +92,9 @@ void TestForm1SavePreset::saveAtLimits()
     r.w.Timer2->stop();
     r.w.Label18->setText("sentinel");
     const QList<QPair<QLineEdit *, const char *>> texts = {
-        {r.w.Text1, "65535"}, {r.w.Text2, "2147483647"}, {r.w.Text3, "0"},
-        {r.w.Text4, "65535"}, {r.w.Text5, "0"},          {r.w.Text6, "65535"},
-        {r.w.Text7, "2147483647"}, {r.w.Text8, "0"},     {r.w.Text9, "123"}};
+        {r.w.Text1, "65535"},      {r.w.Text2, "2147483647"}, {r.w.Text3, "0"},
+        {r.w.Text4, "65535"},      {r.w.Text5, "0"},          {r.w.Text6, "65535"},
+        {r.w.Text7, "2147483647"}, {r.w.Text8, "0"},          {r.w.Text9, "123"}};
     for (const auto &[box, text] : texts)
         box->setText(QString::fromLatin1(text));
     r.w.Combo2->setSelectedIndex(5);
@@ -112,11 +112,10 @@ void TestForm1SavePreset::saveAtLimits()
     QCOMPARE(r.w.Label18->text(), QStringLiteral("sentinel"));
     QVERIFY(r.comm->sent().isEmpty());
 
-    const QByteArray expected =
-        rig::hex("00100000001326"
-                 "ffff 0005 0002 0002 0001 0002 0001 ffff 0001 0000 ffff"
-                 "7fffffff 00000000 7fffffff 00000000"
-                 "0308");
+    const QByteArray expected = rig::hex("00100000001326"
+                                         "ffff 0005 0002 0002 0001 0002 0001 ffff 0001 0000 ffff"
+                                         "7fffffff 00000000 7fffffff 00000000"
+                                         "0308");
     QCOMPARE(expected.size(), 47);
     QCOMPARE(r.tick(), Frames({expected}));
     QCOMPARE(r.w.Label18->text(), QStringLiteral("保存配置中"));
@@ -227,8 +226,8 @@ void TestForm1SavePreset::badSaveInput()
 void TestForm1SavePreset::badPresetInput_data()
 {
     QTest::addColumn<QString>("text");
-    for (const char *t : {"", " ", "abc", "12abc", "-1", "2147483648", "2147483647.5", "1e3",
-                          "0x10", "1,000"})
+    for (const char *t :
+         {"", " ", "abc", "12abc", "-1", "2147483648", "2147483647.5", "1e3", "0x10", "1,000"})
         QTest::newRow(*t ? t : "empty") << QString::fromLatin1(t);
 }
 

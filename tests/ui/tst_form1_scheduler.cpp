@@ -65,10 +65,11 @@ void TestForm1Scheduler::tick()
     const QByteArray write = bytesOf(r.m().FrameWriteConfig);
 
     const QList<QByteArray> sent = r.tick();
-    const QHash<QString, QByteArray> frames = {
-        {"config", rig::readConfig()}, {"position", rig::readPosition()},
-        {"version", rig::readVersion()}, {"preset", rig::hex("00100013000204000003e8b6f4")},
-        {"write", write}};
+    const QHash<QString, QByteArray> frames = {{"config", rig::readConfig()},
+                                               {"position", rig::readPosition()},
+                                               {"version", rig::readVersion()},
+                                               {"preset", rig::hex("00100013000204000003e8b6f4")},
+                                               {"write", write}};
     if (frame.isEmpty())
         QVERIFY(sent.isEmpty());
     else
@@ -115,10 +116,14 @@ void TestForm1Scheduler::lastOfTwoRequestsIsSent_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<QByteArray>("sent");
     const QByteArray preset = rig::hex("00100013000204000003e8b6f4");
-    QTest::newRow("save then preset") << "save" << "preset" << preset;
-    QTest::newRow("preset then read") << "preset" << "read" << rig::readConfig();
-    QTest::newRow("read then preset") << "read" << "preset" << preset;
-    QTest::newRow("preset then save") << "preset" << "save" << QByteArray("write");
+    QTest::newRow("save then preset") << "save"
+                                      << "preset" << preset;
+    QTest::newRow("preset then read") << "preset"
+                                      << "read" << rig::readConfig();
+    QTest::newRow("read then preset") << "read"
+                                      << "preset" << preset;
+    QTest::newRow("preset then save") << "preset"
+                                      << "save" << QByteArray("write");
 }
 
 void TestForm1Scheduler::lastOfTwoRequestsIsSent()

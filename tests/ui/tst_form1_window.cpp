@@ -17,13 +17,12 @@ QHash<QString, QWidget *> members(Form1 &w)
 {
     QHash<QString, QWidget *> out;
     const QList<QWidget *> all = {
-        w.Label1,  w.Label2,  w.Label3,  w.Label4,  w.Label5,   w.Label6,   w.Label7,
-        w.Label8,  w.Label9,  w.Label10, w.Label11, w.Label12,  w.Label13,  w.Label14,
-        w.Label15, w.Label16, w.Label17, w.Label18, w.Label19,  w.Label20,  w.Text1,
-        w.Text2,   w.Text3,   w.Text4,   w.Text5,   w.Text6,    w.Text7,    w.Text8,
-        w.Text9,   w.Text10,  w.Combo1,  w.Combo2,  w.Combo3,   w.Combo4,   w.Combo5,
-        w.Combo6,  w.Combo7,  w.Combo8,  w.Command1, w.Command2, w.Command3, w.Command4,
-        w.Command5};
+        w.Label1,   w.Label2,   w.Label3,  w.Label4,  w.Label5,  w.Label6,  w.Label7,   w.Label8,
+        w.Label9,   w.Label10,  w.Label11, w.Label12, w.Label13, w.Label14, w.Label15,  w.Label16,
+        w.Label17,  w.Label18,  w.Label19, w.Label20, w.Text1,   w.Text2,   w.Text3,    w.Text4,
+        w.Text5,    w.Text6,    w.Text7,   w.Text8,   w.Text9,   w.Text10,  w.Combo1,   w.Combo2,
+        w.Combo3,   w.Combo4,   w.Combo5,  w.Combo6,  w.Combo7,  w.Combo8,  w.Command1, w.Command2,
+        w.Command3, w.Command4, w.Command5};
     for (QWidget *c : all)
         out.insert(c->objectName(), c);
     return out;
@@ -40,10 +39,10 @@ int darkPixels(const QImage &image, const QRect &rect)
     return n;
 }
 
-const QStringList kTabOrder = {"Combo1", "Command1", "Combo2", "Text1",    "Text2",  "Combo3",
-                               "Combo4", "Combo5",   "Combo6", "Combo7",   "Text3",  "Text4",
-                               "Text5",  "Text6",    "Text7",  "Text8",    "Text9",  "Command2",
-                               "Command3", "Text10", "Command4", "Combo8", "Command5"};
+const QStringList kTabOrder = {"Combo1",   "Command1", "Combo2",   "Text1",  "Text2",   "Combo3",
+                               "Combo4",   "Combo5",   "Combo6",   "Combo7", "Text3",   "Text4",
+                               "Text5",    "Text6",    "Text7",    "Text8",  "Text9",   "Command2",
+                               "Command3", "Text10",   "Command4", "Combo8", "Command5"};
 } // namespace
 
 class TestForm1Window : public QObject {
@@ -158,8 +157,8 @@ void TestForm1Window::controls()
     QVERIFY2(c, "no member of that name");
     QCOMPARE(r.w.findChild<QWidget *>(name, Qt::FindDirectChildrenOnly), c);
 
-    QCOMPARE(c->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15,
-                                  twips.height() / 15));
+    QCOMPARE(c->geometry(),
+             QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
     QCOMPARE(c->font().pointSizeF(), points);
     QCOMPARE(c->font().bold(), bold);
     const QStringList families = c->font().families();
@@ -254,13 +253,20 @@ void TestForm1Window::selectorStartsUnselected_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Combo2") << "Combo2" << "115200";
-    QTest::newRow("Combo3") << "Combo3" << "主动";
-    QTest::newRow("Combo4") << "Combo4" << "多圈";
-    QTest::newRow("Combo5") << "Combo5" << "往复";
-    QTest::newRow("Combo6") << "Combo6" << "顺时针";
-    QTest::newRow("Combo7") << "Combo7" << "6组";
-    QTest::newRow("Combo8") << "Combo8" << "无校验";
+    QTest::newRow("Combo2") << "Combo2"
+                            << "115200";
+    QTest::newRow("Combo3") << "Combo3"
+                            << "主动";
+    QTest::newRow("Combo4") << "Combo4"
+                            << "多圈";
+    QTest::newRow("Combo5") << "Combo5"
+                            << "往复";
+    QTest::newRow("Combo6") << "Combo6"
+                            << "顺时针";
+    QTest::newRow("Combo7") << "Combo7"
+                            << "6组";
+    QTest::newRow("Combo8") << "Combo8"
+                            << "无校验";
 }
 
 void TestForm1Window::selectorStartsUnselected()

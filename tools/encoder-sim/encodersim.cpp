@@ -37,7 +37,10 @@ QByteArray sealed(QByteArray body)
     return body;
 }
 
-const uint8_t *bytesOf(const QByteArray &a) { return reinterpret_cast<const uint8_t *>(a.constData()); }
+const uint8_t *bytesOf(const QByteArray &a)
+{
+    return reinterpret_cast<const uint8_t *>(a.constData());
+}
 
 // Length of the request that starts at p, as far as its function code tells;
 // 0 when it cannot be told yet or at all.
@@ -306,7 +309,8 @@ bool EncoderSim::open(QString *error)
     close();
     const auto fail = [&](const char *what) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                                  QString::fromLocal8Bit(std::strerror(errno)));
         close();
         return false;
     };

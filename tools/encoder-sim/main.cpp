@@ -12,8 +12,8 @@
 #include <QStringList>
 
 #include <csignal>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -53,7 +53,8 @@ void makeLink(const QString &target, const QString &link)
     const QFileInfo info(link);
     if (info.isSymLink()) {
         if (!info.symLinkTarget().startsWith(QLatin1String("/dev/pts/")))
-            die(QStringLiteral("%1 is a link to %2; not replacing it").arg(link, info.symLinkTarget()));
+            die(QStringLiteral("%1 is a link to %2; not replacing it")
+                    .arg(link, info.symLinkTarget()));
         QFile::remove(link);
     } else if (info.exists()) {
         die(QStringLiteral("%1 exists and is not a link; choose another path").arg(link));
@@ -82,10 +83,14 @@ int main(int argc, char *argv[])
             o.setDefaultValue(QString::fromLatin1(defaultValue));
         p.addOption(o);
     };
-    opt("link", "Also make a symbolic link PATH to the device (e.g. /dev/ttyS24 for COM25, as root).", "PATH");
+    opt("link",
+        "Also make a symbolic link PATH to the device (e.g. /dev/ttyS24 for COM25, as root).",
+        "PATH");
     opt("trace", "Print every frame received and sent, in hex with a millisecond time stamp.");
-    opt("trace-monotonic", "Start each trace line with CLOCK_MONOTONIC in seconds (microseconds), to line it up with other programs.");
-    opt("registers", "Start from the registers in FILE (lines \"REGISTER VALUE\", # comments).", "FILE");
+    opt("trace-monotonic", "Start each trace line with CLOCK_MONOTONIC in seconds (microseconds), "
+                           "to line it up with other programs.");
+    opt("registers", "Start from the registers in FILE (lines \"REGISTER VALUE\", # comments).",
+        "FILE");
     opt("address", "Own slave address, register 0x00 (address 0 is always answered).", "N");
     opt("step", "Counts per second the position moves by.", "N", "100");
     opt("device-version", "Value of the version register 0x1B.", "N");
@@ -94,25 +99,28 @@ int main(int argc, char *argv[])
     opt("silent", "Fault: never answer.");
     opt("refuse-version", "Fault: answer a read of the version register with exception 0x02.");
     opt("delay", "Fault: wait MS before each reply.", "MS");
-    opt("split-pause", "Fault: send each reply in two parts, MS apart (over 50 cuts it in two).", "MS");
+    opt("split-pause", "Fault: send each reply in two parts, MS apart (over 50 cuts it in two).",
+        "MS");
     opt("bad-crc-every", "Fault: every Nth reply has a wrong CRC.", "N");
     opt("bad-list-index", "Fault: the configuration shows baud-rate index 6 (past the list).");
     opt("bad-protocol-code", "Fault: the configuration shows protocol code 6.");
     opt("top-bit", "Fault: the configuration shows a cycle value with its top bit set.");
     p.process(app);
     if (!p.positionalArguments().isEmpty())
-        die(QStringLiteral("unexpected argument %1; see --help").arg(p.positionalArguments().first()));
+        die(QStringLiteral("unexpected argument %1; see --help")
+                .arg(p.positionalArguments().first()));
 
     EncoderSim sim;
     EncoderSim::Registers regs = EncoderSim::defaultRegisters();
     QString error;
-    if (p.isSet(QStringLiteral("registers"))
-        && !loadRegisterFile(p.value(QStringLiteral("registers")), regs, &error))
+    if (p.isSet(QStringLiteral("registers")) &&
+        !loadRegisterFile(p.value(QStringLiteral("registers")), regs, &error))
         die(error);
     if (p.isSet(QStringLiteral("address")))
         regs[0x00] = static_cast<uint16_t>(intOption(p, QStringLiteral("address"), 1, 247));
     if (p.isSet(QStringLiteral("device-version")))
-        regs[0x1B] = static_cast<uint16_t>(intOption(p, QStringLiteral("device-version"), 0, 65535));
+        regs[0x1B] =
+            static_cast<uint16_t>(intOption(p, QStringLiteral("device-version"), 0, 65535));
     if (p.isSet(QStringLiteral("check"))) {
         const QString v = p.value(QStringLiteral("check"));
         const QStringList parts = v.split(QLatin1Char(','));
@@ -156,7 +164,8 @@ int main(int argc, char *argv[])
             if (monotonic) {
                 timespec ts{};
                 ::clock_gettime(CLOCK_MONOTONIC, &ts);
-                std::fprintf(stdout, "%lld.%06ld ", static_cast<long long>(ts.tv_sec), ts.tv_nsec / 1000);
+                std::fprintf(stdout, "%lld.%06ld ", static_cast<long long>(ts.tv_sec),
+                             ts.tv_nsec / 1000);
             }
             std::fprintf(stdout, "%s\n", qPrintable(line));
             std::fflush(stdout);

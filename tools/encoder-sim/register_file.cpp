@@ -31,8 +31,8 @@ bool parseRegisterText(const QString &text, EncoderSim::Registers &regs, QString
             continue;
         int r = 0;
         int v = 0;
-        if (fields.size() != 2 || !parseNumber(fields[0], EncoderSim::kRegisterCount - 1, r)
-            || !parseNumber(fields[1], 0xFFFF, v)) {
+        if (fields.size() != 2 || !parseNumber(fields[0], EncoderSim::kRegisterCount - 1, r) ||
+            !parseNumber(fields[1], 0xFFFF, v)) {
             if (error)
                 *error = QStringLiteral("line %1: expected \"REGISTER VALUE\" with a register "
                                         "0x00-0x1B and a value 0-65535: %2")

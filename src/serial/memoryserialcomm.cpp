@@ -1,10 +1,6 @@
 #include "memoryserialcomm.h"
 
-MemorySerialComm::MemorySerialComm(QObject *parent) : SerialComm(parent)
-{
-    // The base constructor cannot reach our deviceForPort(): name port 1 again.
-    setCommPort(1);
-}
+MemorySerialComm::MemorySerialComm(QObject *parent) : SerialComm(parent) {}
 
 QString MemorySerialComm::deviceForPort(int n) const
 {

@@ -103,11 +103,8 @@ void QtSerialComm::setInBufferCount(int count)
 {
     requireZero(count);
     if (m_port.isOpen()) {
+        // Empties both the driver's queue and what Qt has buffered.
         m_port.clear(QSerialPort::Input);
-        // clear() leaves what Qt has buffered already. readAll() sizes its
-        // buffer by the port's chunk (32 KiB), so it is only called when needed.
-        if (m_port.bytesAvailable() > 0)
-            m_port.readAll();
     }
 }
 

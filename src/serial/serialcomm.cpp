@@ -5,7 +5,7 @@
 #include <algorithm>
 
 SerialComm::SerialComm(QObject *parent)
-    : QObject(parent), m_device(portDeviceName(1)), m_settingsText(QStringLiteral("9600,n,8,1"))
+    : QObject(parent), m_settingsText(QStringLiteral("9600,n,8,1"))
 {
 }
 
@@ -15,7 +15,7 @@ void SerialComm::setCommPort(int n)
     if (n < 1 || n > kMaxPortNumber)
         throw SerialException(SerialError::BadPortNumber, QString::number(n));
     m_portNumber = n;
-    m_device = deviceForPort(n);
+    m_devicePath.clear();
 }
 
 void SerialComm::setDevicePath(const QString &path)
@@ -29,7 +29,12 @@ void SerialComm::setDevicePath(const QString &path)
     });
     if (path.isEmpty() || control)
         throw SerialException(SerialError::BadPortNumber, path);
-    m_device = path;
+    m_devicePath = path;
+}
+
+QString SerialComm::device() const
+{
+    return m_devicePath.isEmpty() ? deviceForPort(m_portNumber) : m_devicePath;
 }
 
 void SerialComm::setSettings(const QString &text)

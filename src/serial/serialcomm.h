@@ -36,7 +36,7 @@ public:
     // Selects a device by its path instead of a number (USB adapters).
     void setDevicePath(const QString &path);
     // The device the next open uses.
-    QString device() const { return m_device; }
+    QString device() const;
 
     // Throws BadSettings for a text that does not parse.
     void setSettings(const QString &text);
@@ -70,7 +70,7 @@ protected:
 
 private:
     int m_portNumber = 1;
-    QString m_device;
+    QString m_devicePath; // set by setDevicePath, cleared by setCommPort
     QString m_settingsText;
     LineSettings m_settings;
     CommEvent m_commEvent = CommEvent::None;

@@ -8,6 +8,7 @@
 #include "memoryserialcomm.h"
 #include "module1.h"
 #include "poll_state.h"
+#include "replies.h"
 #include "selector.h"
 
 #include <QApplication>
@@ -38,14 +39,6 @@ private:
     size_t m_size;
     size_t m_pos = 0;
 };
-
-QByteArray sealed(QByteArray body)
-{
-    const int32_t crc = Module1::Crc16(reinterpret_cast<const uint8_t *>(body.constData()),
-                                       static_cast<int16_t>(body.size()));
-    body.append(char(crc & 0xFF)).append(char(crc >> 8));
-    return body;
-}
 
 void check(const Form1 &form, uint8_t initialState)
 {
@@ -154,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             form.Command1_Click();
             break;
         case OpReceiveSealed:
-            port->receive(sealed(script.take(script.next() % 80)));
+            port->receive(replies::seal(script.take(script.next() % 80)));
             break;
         case OpTimer3:
             form.Timer3_Timer();

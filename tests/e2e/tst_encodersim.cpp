@@ -2,6 +2,7 @@
 // replies were worked out with an independent CRC-16/MODBUS routine.
 
 #include "encodersim.h"
+#include "reference_crc.h"
 #include "register_file.h"
 
 #include <QSignalSpy>
@@ -21,13 +22,8 @@ QByteArray hex(const char *text)
 QByteArray sealed(QByteArray body)
 {
     const int n = int(body.size());
+    const uint16_t crc = referenceCrc16(body, n);
     body.resize(n + 2);
-    uint16_t crc = 0xFFFF;
-    for (int i = 0; i < n; ++i) {
-        crc ^= uint8_t(body[i]);
-        for (int b = 0; b < 8; ++b)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    }
     body[n] = char(crc & 0xFF);
     body[n + 1] = char(crc >> 8);
     return body;

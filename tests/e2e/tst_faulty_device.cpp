@@ -1,6 +1,7 @@
 // End to end against a misbehaving encoder: silence, a refused version read,
 // replies cut by a long pause, replies with a wrong CRC.
 
+#include "reference_crc.h"
 #include "tool_under_test.h"
 
 #include <QLabel>
@@ -23,13 +24,10 @@ qint64 positionIn(const QByteArray &reply)
 
 bool crcValid(const QByteArray &frame)
 {
-    uint16_t crc = 0xFFFF;
-    for (qsizetype i = 0; i + 2 < frame.size(); ++i) {
-        crc ^= uint8_t(frame[i]);
-        for (int b = 0; b < 8; ++b)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    }
-    return frame.size() >= 2 && uint8_t(frame[frame.size() - 2]) == (crc & 0xFF) &&
+    if (frame.size() < 2)
+        return false;
+    const uint16_t crc = referenceCrc16(frame, frame.size() - 2);
+    return uint8_t(frame[frame.size() - 2]) == (crc & 0xFF) &&
            uint8_t(frame[frame.size() - 1]) == (crc >> 8);
 }
 

@@ -1,0 +1,49 @@
+#include "reply_decode.h"
+
+#include "frame.h"
+#include "reply.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kCheckBytes = 6;
+}
+
+std::optional<int32_t> decodePosition(const uint8_t *reply)
+{
+    int32_t position = 0;
+    if (!readU31(reply + kReplyData, position))
+        return std::nullopt;
+    return position;
+}
+
+bool decodeCheck(const uint8_t *reply)
+{
+    const uint8_t *data = reply + kReplyData;
+    return std::any_of(data, data + kCheckBytes, [](uint8_t b) { return b != 0; });
+}
+
+QString checkText(bool pass)
+{
+    return pass ? QStringLiteral("Pass") : QStringLiteral("Fail");
+}
+
+QString checkUnknownText()
+{
+    return QStringLiteral("Unknow");
+}
+
+int decodeVersion(const uint8_t *reply)
+{
+    return readU16(reply + kReplyData);
+}
+
+QString versionText(int version)
+{
+    return QStringLiteral("Ver%1").arg(version, 4, 10, QLatin1Char('0'));
+}
+
+QString versionRefusedText()
+{
+    return QStringLiteral(" ");
+}

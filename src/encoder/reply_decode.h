@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Decoding of the three small read replies. Each takes a whole reply that
+// classifyReply has named, address byte first.
+
+// The current position (registers 0x15-0x16), or nothing when its top bit is
+// set: the tool handles 0..2147483647 only.
+std::optional<int32_t> decodePosition(const uint8_t *reply);
+
+// The pass/fail registers (0x17-0x19): pass when any of their six bytes is set.
+bool decodeCheck(const uint8_t *reply);
+QString checkText(bool pass);
+// Shown when the encoder refuses the check read.
+QString checkUnknownText();
+
+// The version register (0x1B), 0..65535.
+int decodeVersion(const uint8_t *reply);
+// "Ver" and the version with at least four digits: 22 gives "Ver0022".
+QString versionText(int version);
+// Shown when the encoder refuses the version read.
+QString versionRefusedText();

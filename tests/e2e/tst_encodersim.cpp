@@ -5,6 +5,7 @@
 #include "reference_crc.h"
 #include "register_file.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,6 +48,79 @@ QByteArray readRequest(int address, int start, int count)
     b.append(char(count >> 8)).append(char(count));
     return sealed(b);
 }
+
+// The whole configuration block as a save writes it, with baud-rate entry `index`.
+QByteArray saveRequest(int index)
+{
+    QList<int> values;
+    const EncoderSim::Registers regs = EncoderSim::defaultRegisters();
+    for (int r = 0; r < 19; ++r)
+        values << regs[r];
+    values[0x01] = index;
+    return writeRequest(0, 0x00, values);
+}
+
+speed_t speedCode(int baud)
+{
+    switch (baud) {
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    default:
+        return B115200;
+    }
+}
+
+// The tool's side of the encoder's pseudo-terminal, raw, at a given speed.
+class ToolSide {
+public:
+    explicit ToolSide(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+    }
+    ~ToolSide()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ToolSide(const ToolSide &) = delete;
+    ToolSide &operator=(const ToolSide &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool setSpeed(int baud)
+    {
+        termios t{};
+        if (::tcgetattr(m_fd, &t) != 0)
+            return false;
+        ::cfmakeraw(&t);
+        ::cfsetispeed(&t, speedCode(baud));
+        ::cfsetospeed(&t, speedCode(baud));
+        return ::tcsetattr(m_fd, TCSANOW, &t) == 0;
+    }
+    bool write(const QByteArray &bytes)
+    {
+        return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    }
+    // Appends whatever has arrived to `got`; true once it holds `n` bytes.
+    bool collect(QByteArray &got, qsizetype n)
+    {
+        char buf[64];
+        const ssize_t k = ::read(m_fd, buf, sizeof buf);
+        if (k > 0)
+            got.append(buf, k);
+        return got.size() >= n;
+    }
+
+private:
+    int m_fd;
+};
 } // namespace
 
 class TestEncoderSim : public QObject {
@@ -65,6 +139,15 @@ private slots:
     void registerFile_data();
     void registerFile();
     void answersOverThePseudoTerminal();
+    void answersOnlyAtItsSpeed_data();
+    void answersOnlyAtItsSpeed();
+    void saveOfABaudRateEntry_data();
+    void saveOfABaudRateEntry();
+    void baudRateIsAnEntryOfItsList_data();
+    void baudRateIsAnEntryOfItsList();
+    void programOptions_data();
+    void programOptions();
+    void programRefusesAnUnknownSpeed();
 };
 
 void TestEncoderSim::replies_data()
@@ -303,24 +386,187 @@ void TestEncoderSim::answersOverThePseudoTerminal()
     EncoderSim sim;
     QString error;
     QVERIFY2(sim.open(&error), qPrintable(error));
-    const int fd =
-        ::open(QFile::encodeName(sim.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    QVERIFY(fd >= 0);
-    const QByteArray request = readRequest(0, 0x1B, 1);
-    QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
+    ToolSide line(sim.slavePath());
+    QVERIFY(line.isOpen());
+    QVERIFY(line.write(readRequest(0, 0x1B, 1)));
     QByteArray got;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            char buf[64];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0)
-                got.append(buf, n);
-            return got.size() >= 7;
-        }(),
-        5000);
-    ::close(fd);
+    QTRY_VERIFY_WITH_TIMEOUT(line.collect(got, 7), 5000);
     QCOMPARE(got, hex("00 03 02 00 16 04 4A"));
     QCOMPARE(sim.received().size(), 1);
+}
+
+void TestEncoderSim::answersOnlyAtItsSpeed_data()
+{
+    QTest::addColumn<int>("encoder");
+    QTest::addColumn<int>("port");
+    QTest::newRow("both 115200") << 115200 << 115200;
+    QTest::newRow("both 9600") << 9600 << 9600;
+    QTest::newRow("both 4800") << 4800 << 4800;
+    QTest::newRow("encoder 9600, port 115200") << 9600 << 115200;
+    QTest::newRow("encoder 115200, port 9600") << 115200 << 9600;
+    QTest::newRow("encoder 19200, port 38400") << 19200 << 38400;
+}
+
+void TestEncoderSim::answersOnlyAtItsSpeed()
+{
+    QFETCH(int, encoder);
+    QFETCH(int, port);
+    EncoderSim sim;
+    QVERIFY(sim.setBaudRate(encoder));
+    QString error;
+    QVERIFY2(sim.open(&error), qPrintable(error));
+    ToolSide line(sim.slavePath());
+    QVERIFY(line.isOpen());
+    QVERIFY(line.setSpeed(port));
+    QCOMPARE(sim.lineBaudRate(), port);
+    QVERIFY(line.write(readRequest(0, 0x1B, 1)));
+    QByteArray got;
+    if (encoder == port) {
+        QTRY_VERIFY_WITH_TIMEOUT(line.collect(got, 7), 5000);
+        QCOMPARE(got, hex("00 03 02 00 16 04 4A"));
+        QCOMPARE(sim.received().size(), 1);
+        QCOMPARE(sim.wrongSpeedRuns(), 0);
+    } else {
+        // Once the run has been judged, nothing has been or will be sent for it.
+        QTRY_COMPARE_WITH_TIMEOUT(sim.wrongSpeedRuns(), 1, 5000);
+        QVERIFY(!line.collect(got, 1));
+        QCOMPARE(got, QByteArray());
+        QVERIFY(sim.received().isEmpty());
+    }
+}
+
+void TestEncoderSim::saveOfABaudRateEntry_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("after");
+    QTest::newRow("9600") << false << 1 << 9600;
+    QTest::newRow("4800") << false << 0 << 4800;
+    QTest::newRow("9600, speed kept") << true << 1 << 115200;
+    QTest::newRow("the same entry") << false << 5 << 115200;
+    QTest::newRow("entry past the list") << false << 6 << 115200;
+}
+
+void TestEncoderSim::saveOfABaudRateEntry()
+{
+    QFETCH(bool, keep);
+    QFETCH(int, entry);
+    QFETCH(int, after);
+    EncoderSim sim;
+    sim.setKeepBaud(keep);
+    QString error;
+    QVERIFY2(sim.open(&error), qPrintable(error));
+    ToolSide line(sim.slavePath());
+    QVERIFY(line.isOpen());
+    QVERIFY(line.setSpeed(115200));
+
+    // The acknowledgement still comes at the speed the save was sent at.
+    QVERIFY(line.write(saveRequest(entry)));
+    QByteArray ack;
+    QTRY_VERIFY_WITH_TIMEOUT(line.collect(ack, 8), 5000);
+    QCOMPARE(ack, sealed(hex("00 10 00 00 00 13")));
+    QCOMPARE(sim.reg(0x01), uint16_t(entry));
+    QCOMPARE(sim.baudRate(), after);
+
+    // From then on it answers at its new speed.
+    QVERIFY(line.setSpeed(after));
+    QVERIFY(line.write(readRequest(0, 0x1B, 1)));
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT(line.collect(got, 7), 5000);
+    QCOMPARE(got, hex("00 03 02 00 16 04 4A"));
+    QCOMPARE(sim.wrongSpeedRuns(), 0);
+}
+
+void TestEncoderSim::baudRateIsAnEntryOfItsList_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("entry"); // -1: refused
+    QTest::newRow("4800") << 4800 << 0;
+    QTest::newRow("9600") << 9600 << 1;
+    QTest::newRow("19200") << 19200 << 2;
+    QTest::newRow("38400") << 38400 << 3;
+    QTest::newRow("57600") << 57600 << 4;
+    QTest::newRow("115200") << 115200 << 5;
+    QTest::newRow("1200") << 1200 << -1;
+    QTest::newRow("230400") << 230400 << -1;
+    QTest::newRow("0") << 0 << -1;
+}
+
+void TestEncoderSim::baudRateIsAnEntryOfItsList()
+{
+    QFETCH(int, baud);
+    QFETCH(int, entry);
+    EncoderSim sim;
+    sim.setReg(0x01, 2);
+    QCOMPARE(sim.setBaudRate(baud), entry >= 0);
+    QCOMPARE(sim.baudRate(), entry >= 0 ? baud : 115200);
+    QCOMPARE(sim.reg(0x01), uint16_t(entry >= 0 ? entry : 2));
+}
+
+void TestEncoderSim::programOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("saveEntry"); // -1: no save first
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("--baud 9600 at 9600") << QStringList{"--baud", "9600"} << -1 << 9600 << true;
+    QTest::newRow("--baud 9600 at 115200")
+        << QStringList{"--baud", "9600"} << -1 << 115200 << false;
+    QTest::newRow("default at 115200") << QStringList{} << -1 << 115200 << true;
+    QTest::newRow("save of 19200, then at 19200") << QStringList{} << 2 << 19200 << true;
+    QTest::newRow("save of 19200, then at 115200") << QStringList{} << 2 << 115200 << false;
+    QTest::newRow("--keep-baud, save of 19200, then at 115200")
+        << QStringList{"--keep-baud"} << 2 << 115200 << true;
+}
+
+void TestEncoderSim::programOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, saveEntry);
+    QFETCH(int, port);
+    QFETCH(bool, answered);
+    QProcess sim;
+    sim.start(QStringLiteral(ENCODER_SIM_PROGRAM), args + QStringList{"--trace"});
+    QVERIFY2(sim.waitForStarted(10000), qPrintable(sim.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 10000);
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    ToolSide line(path);
+    QVERIFY2(line.isOpen(), qPrintable(path));
+    QVERIFY(line.setSpeed(115200));
+    if (saveEntry >= 0) {
+        QVERIFY(line.write(saveRequest(saveEntry)));
+        QByteArray ack;
+        QTRY_VERIFY_WITH_TIMEOUT(line.collect(ack, 8), 10000);
+    }
+    QVERIFY(line.setSpeed(port));
+    QVERIFY(line.write(readRequest(0, 0x1B, 1)));
+    QByteArray got;
+    QByteArray trace;
+    if (answered) {
+        QTRY_VERIFY_WITH_TIMEOUT(line.collect(got, 7), 10000);
+        QCOMPARE(got, hex("00 03 02 00 16 04 4A"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT((trace += sim.readAll()).contains("not understood"), 10000);
+        QVERIFY(!line.collect(got, 1));
+    }
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitCode(), 0);
+}
+
+void TestEncoderSim::programRefusesAnUnknownSpeed()
+{
+    for (const char *value : {"1234", "fast", "0x2580", ""}) {
+        QProcess sim;
+        sim.start(QStringLiteral(ENCODER_SIM_PROGRAM),
+                  {QStringLiteral("--baud"), QString::fromLatin1(value)});
+        QVERIFY(sim.waitForFinished(10000));
+        QCOMPARE(sim.exitCode(), 2);
+        const QByteArray err = sim.readAllStandardError();
+        QVERIFY2(err.contains("--baud wants 4800, 9600, 19200, 38400, 57600 or 115200"),
+                 err.constData());
+        QVERIFY(sim.readAllStandardOutput().isEmpty()); // no device was made
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEncoderSim)

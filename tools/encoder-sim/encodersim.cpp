@@ -1,6 +1,7 @@
 #include "encodersim.h"
 
 #include "frame.h"
+#include "register_map.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -53,6 +54,23 @@ int requestLength(const uint8_t *p, int available)
     if (p[1] == kFunctionWrite)
         return available >= 7 ? 9 + p[6] : 0;
     return 0;
+}
+
+// Speeds a termios speed code stands for, as far as a trace needs to name them.
+constexpr struct {
+    speed_t code;
+    int baud;
+} kSpeeds[] = {
+    {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
+    {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+    {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+};
+
+// Speed of entry `index` of the baud-rate register's list; 0 past its end.
+int baudOfEntry(int index)
+{
+    const QStringList entries = listEntries(configField("Combo2").control);
+    return index >= 0 && index < entries.size() ? entries[index].toInt() : 0;
 }
 
 void makeRaw(int fd)
@@ -178,6 +196,31 @@ void EncoderSim::setGapMs(int ms)
     m_gap->setInterval(ms);
 }
 
+bool EncoderSim::setBaudRate(int baud)
+{
+    const QStringList entries = listEntries(configField("Combo2").control);
+    const qsizetype index = entries.indexOf(QString::number(baud));
+    if (index < 0)
+        return false;
+    m_baud = baud;
+    m_pendingBaud = 0;
+    m_regs[configField("Combo2").reg] = static_cast<uint16_t>(index);
+    return true;
+}
+
+int EncoderSim::lineBaudRate() const
+{
+    // On Linux the master side reports the settings the slave side was given.
+    termios t{};
+    if (m_master < 0 || ::tcgetattr(m_master, &t) != 0)
+        return 0;
+    const speed_t code = ::cfgetospeed(&t);
+    for (const auto &s : kSpeeds)
+        if (s.code == code)
+            return s.baud;
+    return -1;
+}
+
 // Registers as a read shows them, with the configuration faults applied.
 uint16_t EncoderSim::shownRegister(int r) const
 {
@@ -226,8 +269,14 @@ QByteArray EncoderSim::writeReply(uint8_t address, int start, int count, const u
 {
     for (int i = 0; i < count; ++i)
         m_regs[start + i] = static_cast<uint16_t>(readU16(data + 2 * i));
-    // Writing the preset (or the position itself) moves the position there.
     const int end = start + count;
+    // A new speed takes effect once this acknowledgement has gone out at the old one.
+    const int baudReg = configField("Combo2").reg;
+    if (!m_keepBaud && start <= baudReg && baudReg < end) {
+        const int baud = baudOfEntry(m_regs[baudReg]);
+        m_pendingBaud = baud > 0 && baud != m_baud ? baud : 0;
+    }
+    // Writing the preset (or the position itself) moves the position there.
     if (start <= 0x14 && 0x13 < end)
         setPosition(uint32_t(m_regs[0x13]) << 16 | m_regs[0x14]);
     if (start <= 0x16 && 0x15 < end)
@@ -369,25 +418,46 @@ void EncoderSim::onGap()
 {
     const QByteArray run = m_run;
     m_run.clear();
+    // At another speed a real encoder sees only garbage; parity cannot be
+    // told on a pseudo-terminal, so the speed is all that is compared.
+    const int line = lineBaudRate();
+    if (line != m_baud) {
+        ++m_wrongSpeedRuns;
+        const QByteArray note = QStringLiteral("not understood: line at %1 baud, encoder at %2")
+                                    .arg(line)
+                                    .arg(m_baud)
+                                    .toLatin1();
+        trace("rx", run, note.constData());
+        return;
+    }
     handleRun(run);
 }
 
 void EncoderSim::send(const QByteArray &bytes)
 {
-    const auto transmit = [this, bytes] {
+    // The last part of a reply on the line; a new speed starts after it.
+    const auto finish = [this](const QByteArray &whole, const QByteArray &part, const char *note) {
+        writeAll(part);
+        QByteArray text = note ? QByteArray(note) : QByteArray();
+        if (m_pendingBaud) {
+            m_baud = m_pendingBaud;
+            m_pendingBaud = 0;
+            text += (text.isEmpty() ? "" : "; ") + QByteArray("now at ") +
+                    QByteArray::number(m_baud) + " baud";
+        }
+        trace("tx", part, text.isEmpty() ? nullptr : text.constData());
+        emit replySent(whole);
+    };
+    const auto transmit = [this, bytes, finish] {
         if (m_faults.splitPauseMs <= 0) {
-            writeAll(bytes);
-            trace("tx", bytes);
-            emit replySent(bytes);
+            finish(bytes, bytes, nullptr);
             return;
         }
         const qsizetype half = bytes.size() / 2;
         writeAll(bytes.left(half));
         trace("tx", bytes.left(half), "first part");
-        QTimer::singleShot(m_faults.splitPauseMs, Qt::PreciseTimer, this, [this, bytes, half] {
-            writeAll(bytes.mid(half));
-            trace("tx", bytes.mid(half), "second part");
-            emit replySent(bytes);
+        QTimer::singleShot(m_faults.splitPauseMs, Qt::PreciseTimer, this, [bytes, half, finish] {
+            finish(bytes, bytes.mid(half), "second part");
         });
     };
     if (m_faults.delayMs > 0)

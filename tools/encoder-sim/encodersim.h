@@ -78,6 +78,18 @@ public:
     // Silence after the last byte that ends a request.
     void setGapMs(int ms);
 
+    // The line speed the encoder listens at, one of the entries of its
+    // baud-rate register; also stores that entry in register 0x01. False,
+    // changing nothing, for any other speed.
+    bool setBaudRate(int baud);
+    int baudRate() const { return m_baud; }
+    // Keep the line speed when a save changes the baud-rate register.
+    void setKeepBaud(bool keep) { m_keepBaud = keep; }
+    // Speed of the line as the far side set it; 0 when there is no line.
+    int lineBaudRate() const;
+    // Runs that came at another speed than ours and were not understood.
+    int wrongSpeedRuns() const { return m_wrongSpeedRuns; }
+
     // Each frame received and sent, in hex with a time stamp.
     void setTrace(std::function<void(const QString &line)> sink) { m_trace = std::move(sink); }
 
@@ -120,6 +132,10 @@ private:
     int m_step = 0;
     SimFaults m_faults;
     int m_replyCount = 0;
+    int m_baud = 115200;
+    bool m_keepBaud = false;
+    int m_pendingBaud = 0; // taken up once the acknowledgement is out
+    int m_wrongSpeedRuns = 0;
 
     QElapsedTimer m_started;
     std::function<qint64()> m_clock;

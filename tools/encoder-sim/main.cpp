@@ -96,6 +96,13 @@ int main(int argc, char *argv[])
     opt("device-version", "Value of the version register 0x1B.", "N");
     opt("check", "Check registers 0x17-0x19: pass, fail, or three values A,B,C.", "VALUE");
     opt("gap", "Silence in ms that ends a request.", "MS", "3");
+    opt("baud",
+        "Line speed the encoder listens at: 4800, 9600, 19200, 38400, 57600 or 115200; also its "
+        "baud-rate register 0x01. Requests sent at any other speed are not answered (parity "
+        "cannot be told on a pseudo-terminal).",
+        "N", "115200");
+    opt("keep-baud", "Stay at the line speed when a save changes the baud-rate register (by "
+                     "default the encoder moves to the new speed after acknowledging the save).");
     opt("silent", "Fault: never answer.");
     opt("refuse-version", "Fault: answer a read of the version register with exception 0x02.");
     opt("delay", "Fault: wait MS before each reply.", "MS");
@@ -141,6 +148,12 @@ int main(int argc, char *argv[])
         }
     }
     sim.setRegisters(regs);
+    // Without --baud, a register file keeps its own baud-rate entry.
+    if (p.isSet(QStringLiteral("baud")) &&
+        !sim.setBaudRate(p.value(QStringLiteral("baud")).toInt(nullptr, 10)))
+        die(QStringLiteral("--baud wants 4800, 9600, 19200, 38400, 57600 or 115200, not \"%1\"")
+                .arg(p.value(QStringLiteral("baud"))));
+    sim.setKeepBaud(p.isSet(QStringLiteral("keep-baud")));
     sim.setStepPerSecond(intOption(p, QStringLiteral("step"), -1000000, 1000000));
     sim.setGapMs(intOption(p, QStringLiteral("gap"), 1, 1000));
 

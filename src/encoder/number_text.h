@@ -12,3 +12,8 @@
 // anything else (exponents, hex prefixes, group separators, decimal commas,
 // non-ASCII digits, control characters) and for values outside int32.
 std::optional<int32_t> textToInt32(const QString &text);
+
+// The same rule for a text that must name a whole number as written: a
+// fraction other than zero ("3.5") returns nothing instead of being rounded;
+// "3.0" and "3." are 3.
+std::optional<int32_t> textToWholeInt32(const QString &text);

@@ -2,25 +2,47 @@
 
 #include <QTest>
 
+namespace {
+void addColumns()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+}
+
+void good(const char *name, const QString &text, int value)
+{
+    QTest::newRow(name) << text << true << value;
+}
+
+void bad(const char *name, const QString &text)
+{
+    QTest::newRow(name) << text << false << 0;
+}
+
+// Checks a conversion against the current row.
+void verifyResult(const std::optional<int32_t> &got)
+{
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    QCOMPARE(got.has_value(), ok);
+    if (ok)
+        QCOMPARE(*got, value);
+}
+} // namespace
+
 class TestNumberText : public QObject {
     Q_OBJECT
 private slots:
     void convert_data();
     void convert();
+    void wholeNumber_data();
+    void wholeNumber();
 };
 
 void TestNumberText::convert_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<int>("value");
-
-    const auto good = [](const char *name, const QString &text, int value) {
-        QTest::newRow(name) << text << true << value;
-    };
-    const auto bad = [](const char *name, const QString &text) {
-        QTest::newRow(name) << text << false << 0;
-    };
+    addColumns();
 
     good("0", QStringLiteral("0"), 0);
     good("blanks around", QStringLiteral(" 12 "), 12);
@@ -94,13 +116,61 @@ void TestNumberText::convert_data()
 void TestNumberText::convert()
 {
     QFETCH(QString, text);
-    QFETCH(bool, ok);
-    QFETCH(int, value);
+    verifyResult(textToInt32(text));
+}
 
-    const std::optional<int32_t> got = textToInt32(text);
-    QCOMPARE(got.has_value(), ok);
-    if (ok)
-        QCOMPARE(*got, value);
+void TestNumberText::wholeNumber_data()
+{
+    addColumns();
+
+    struct Case {
+        const char *name;
+        const char *text;
+        std::optional<int> value; // nothing: refused
+    };
+    const Case cases[] = {
+        {"digits", "3", 3},
+        {"blanks around", "  25 ", 25},
+        {"plus sign", "+7", 7},
+        {"minus sign", "-7", -7},
+        {"leading zeros", "003", 3},
+        {"zero fraction", "3.0", 3},
+        {"long zero fraction", "3.000000", 3},
+        {"trailing point", "3.", 3},
+        {"zero as fraction only", ".0", 0},
+        {"int32 max", "2147483647.0", 2147483647},
+        {"int32 min", "-2147483648", -2147483647 - 1},
+        {"a half", "3.5", {}},
+        {"below a half", "3.1", {}},
+        {"above a half", "2.6", {}},
+        {"a late digit", "3.0000001", {}},
+        {"fraction only", ".5", {}},
+        {"negative fraction", "-2.5", {}},
+        {"above int32", "2147483648", {}},
+        {"below int32", "-2147483649", {}},
+        {"empty", "", {}},
+        {"blank", " ", {}},
+        {"blank inside", "1 2", {}},
+        {"letters", "3a", {}},
+        {"tab", "\t3", {}},
+        {"decimal comma", "3,0", {}},
+    };
+    for (const Case &c : cases) {
+        if (c.value)
+            good(c.name, QString::fromLatin1(c.text), *c.value);
+        else
+            bad(c.name, QString::fromLatin1(c.text));
+    }
+}
+
+void TestNumberText::wholeNumber()
+{
+    QFETCH(QString, text);
+    const std::optional<int32_t> got = textToWholeInt32(text);
+    verifyResult(got);
+    // A whole number reads the same under the rounding rule.
+    if (got)
+        QCOMPARE(textToInt32(text), got);
 }
 
 QTEST_APPLESS_MAIN(TestNumberText)

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class SerialComm;
+
 // How port numbers and device names map on this platform.
 
 // The device of port n: "COMn" on Windows, /dev/ttyS<n-1> on Linux and other Unix.
@@ -13,8 +17,24 @@ QString portDeviceName(int n);
 // True when an operator's text names a device directly (an absolute path on Unix).
 bool isDevicePath(const QString &text);
 
-// USB and ACM serial devices present now (/dev/ttyUSB*, /dev/ttyACM*), in natural order.
+// The port number in a port text such as "COM3": everything after the first
+// three characters, which are not looked at, read by the rule for typed
+// numbers (blanks around it ignored, so "COM 3" and "COM3 " are 3). Nothing
+// unless that is a whole number the serial control accepts (1 to 255).
+std::optional<int> portNumberOfText(const QString &text);
+
+// Selects on the control the port an operator's text names: a device path as
+// it stands, otherwise the port number of the text. Throws SerialException
+// (BadPortNumber) for a text that names neither; the selection then stays.
+void selectPort(SerialComm &comm, const QString &text);
+
+// USB and ACM serial devices present now (/dev/ttyUSB*, /dev/ttyACM*), in
+// natural order. Enumerates without opening any device.
 QStringList usbSerialDevices();
+
+// Of the system's serial device paths, the USB and ACM ones, in natural
+// order (ttyUSB2 before ttyUSB10).
+QStringList usbSerialPaths(const QStringList &systemLocations);
 
 // Tells "no permission" from "held by another program" when the toolkit
 // reports both as a permission error.

@@ -1,12 +1,13 @@
 #include "port_naming.h"
 
-#include <QCollator>
-#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
+#include <utility>
 
 QString portDeviceName(int n)
 {
@@ -21,16 +22,30 @@ bool isDevicePath(const QString &text)
 
 QStringList usbSerialDevices()
 {
-    QDir dev(QStringLiteral("/dev"));
-    QStringList names = dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
-                                      QDir::System | QDir::Files | QDir::NoDotAndDotDot);
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(),
-              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    QStringList locations;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        locations << info.systemLocation();
+    return usbSerialPaths(locations);
+}
+
+QStringList usbSerialPaths(const QStringList &systemLocations)
+{
+    static const QRegularExpression adapter(QStringLiteral("^/dev/tty(USB|ACM)[^/]*$"));
     QStringList paths;
-    for (const QString &name : names)
-        paths << dev.filePath(name);
+    for (const QString &location : systemLocations) {
+        if (adapter.match(location).hasMatch() && !paths.contains(location))
+            paths << location;
+    }
+    // Natural order by hand: QCollator ignores numeric mode in the C locale.
+    const auto key = [](const QString &path) {
+        qsizetype digits = path.size();
+        while (digits > 0 && path.at(digits - 1) >= QLatin1Char('0') &&
+               path.at(digits - 1) <= QLatin1Char('9'))
+            --digits;
+        return std::make_pair(path.left(digits), path.mid(digits).toULongLong());
+    };
+    std::stable_sort(paths.begin(), paths.end(),
+                     [&](const QString &a, const QString &b) { return key(a) < key(b); });
     return paths;
 }
 

@@ -10,9 +10,14 @@ bool isDevicePath(const QString &)
     return false;
 }
 
+// On Windows USB adapters get COM numbers of their own.
 QStringList usbSerialDevices()
 {
-    // On Windows USB adapters get COM numbers of their own.
+    return {};
+}
+
+QStringList usbSerialPaths(const QStringList &)
+{
     return {};
 }
 

@@ -46,6 +46,11 @@ void SerialComm::setSettings(const QString &text)
     m_settingsText = text;
 }
 
+QStringList SerialComm::adapterDevices() const
+{
+    return usbSerialDevices();
+}
+
 QString SerialComm::deviceForPort(int n) const
 {
     return portDeviceName(n);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // Values of CommEvent, numbered as serial controls traditionally number them.
 enum class CommEvent : int {
@@ -44,6 +45,10 @@ public:
     LineSettings lineSettings() const { return m_settings; }
 
     CommEvent commEvent() const { return m_commEvent; }
+
+    // Serial adapters (USB, ACM) present now, by path, in natural order;
+    // found without opening any device.
+    virtual QStringList adapterDevices() const;
 
     virtual bool portOpen() const = 0;
     // Opening an unusable port throws and leaves the port closed.

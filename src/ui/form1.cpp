@@ -248,44 +248,16 @@ void Form1::Form_Load()
 
 void Form1::probePorts()
 {
-    // Every failure here is ignored; the probe goes on with the next step.
     Combo1->clearAll();
-    const auto tryOpen = [this] {
-        MSComm1->setPortOpen(true);
-        if (!MSComm1->portOpen())
-            return false;
-        MSComm1->setPortOpen(false);
-        return true;
-    };
-    const auto selectFirst = [this] {
-        try {
-            Combo1->setSelectedIndex(0);
-        } catch (const std::exception &) {
-        }
-    };
-    for (int n = 1; n <= 20; ++n) {
-        try {
-            MSComm1->setCommPort(n);
-            if (tryOpen())
-                Combo1->addItem(QStringLiteral("COM%1").arg(n));
-        } catch (const std::exception &) {
-        }
-        selectFirst();
-    }
-    // USB adapters rarely have a COM number on Unix: list them by path.
-    for (const QString &path : usbSerialDevices()) {
-        try {
-            MSComm1->setDevicePath(path);
-            if (tryOpen())
-                Combo1->addItem(path);
-        } catch (const std::exception &) {
-        }
-    }
-    selectFirst();
+    m_ports.probe(*MSComm1);
+    fillPortList();
+    if (Combo1->count() > 0)
+        Combo1->setSelectedIndex(0);
 }
 
-// An adapter plugged in after start-up shows up when the list is opened. The
-// operator's text stays, and so does the selection while its port is there.
+// Opening the list opens no port: adapters plugged in or unplugged since show
+// up, the COM entries stay as probed. The operator's text stays, and so does
+// the selection while its port is listed.
 void Form1::refreshPortList()
 {
     if (MSComm1->portOpen())
@@ -293,12 +265,20 @@ void Form1::refreshPortList()
     const QString text = Combo1->currentText();
     const int selected = Combo1->selectedIndex();
     const QString entry = selected >= 0 ? Combo1->itemText(selected) : QString();
-    probePorts();
+    m_ports.refresh(MSComm1->adapterDevices());
+    Combo1->clearAll();
+    fillPortList();
     const int again = entry.isEmpty() ? -1 : Combo1->findText(entry, Qt::MatchExactly);
     if (again >= 0)
         Combo1->setSelectedIndex(again);
     else
         Combo1->showUnselected(text);
+}
+
+void Form1::fillPortList()
+{
+    for (const QString &entry : m_ports.entries())
+        Combo1->addItem(entry);
 }
 
 void Form1::setCommandsEnabled(bool enabled)
@@ -328,20 +308,7 @@ void Form1::Command1_Click()
 
 void Form1::openPort()
 {
-    const QString name = Combo1->currentText();
-    if (isDevicePath(name)) {
-        MSComm1->setDevicePath(name);
-    } else {
-        // The first three characters ("COM") are skipped unexamined.
-        const QString number = name.mid(3);
-        bool digitsOnly = !number.isEmpty();
-        for (QChar c : number)
-            digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const auto n = digitsOnly ? textToInt32(number) : std::nullopt;
-        if (name.size() <= 3 || !n)
-            throw SerialException(SerialError::BadPortNumber, name);
-        MSComm1->setCommPort(*n);
-    }
+    selectPort(*MSComm1, Combo1->currentText());
     MSComm1->setSettings(QStringLiteral("115200,n,8,1"));
     MSComm1->setPortOpen(true);
     Command1->setText(QStringLiteral("关闭串口"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "module1.h"
+#include "portprobe.h"
 #include "serialcomm.h"
 
 #include <QWidget>
@@ -61,6 +62,7 @@ private:
     void closePort();
     void probePorts();
     void refreshPortList();
+    void fillPortList();
     void setCommandsEnabled(bool enabled);
     bool connecting() const;
     void deviceLost();
@@ -76,6 +78,7 @@ private:
 
     Module1 m_module;
     std::unique_ptr<SerialComm> m_comm;
+    PortProbe m_ports;
     MessageBox m_messageBox;
     QByteArray m_lastSent;     // for adapters that echo the request
     bool m_rxOverflow = false; // the current run outgrew RxBuffer

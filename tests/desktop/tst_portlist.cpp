@@ -1,5 +1,6 @@
-// Opening the port list probes again while the port is closed, so an adapter
-// plugged in after start-up appears; what the operator typed or picked stays.
+// Opening the port list opens no port: adapters plugged in or unplugged since
+// start-up show up or go, the COM entries stay as the start-up probe found
+// them, and what the operator typed or picked stays.
 
 #include "form1.h"
 #include "memoryserialcomm.h"
@@ -44,101 +45,138 @@ private slots:
     void newAdapterAppears();
     void keepsState_data();
     void keepsState();
-    void busyPortLeavesList();
-    void noProbeWhileOpen();
+    void busyPortStaysListed();
+    void noRefreshWhileOpen();
 };
 
 void TestPortList::newAdapterAppears()
 {
     Rig r({QStringLiteral("COM3")});
     QCOMPARE(entries(r.w.Combo1), QStringList{QStringLiteral("COM3")});
+    const int opens = r.comm->openCount();
     r.comm->addDevice(QStringLiteral("COM1"));
-    r.comm->addDevice(QStringLiteral("COM7"));
+    r.comm->addDevice(QStringLiteral("/dev/ttyUSB0"));
     r.openList();
+    // The adapter is listed without being opened; COM1 would need a probe.
     QCOMPARE(entries(r.w.Combo1),
-             (QStringList{QStringLiteral("COM1"), QStringLiteral("COM3"), QStringLiteral("COM7")}));
-    // COM3 was selected and is still there: it stays selected, not COM1.
-    QCOMPARE(r.w.Combo1->selectedIndex(), 1);
-    QCOMPARE(r.w.Combo1->currentText(), QStringLiteral("COM3"));
-    // The port probe closes every port it tried.
+             (QStringList{QStringLiteral("COM3"), QStringLiteral("/dev/ttyUSB0")}));
+    QCOMPARE(r.comm->openCount(), opens);
     QVERIFY(!r.comm->portOpen());
+    QCOMPARE(r.w.Combo1->selectedIndex(), 0);
+    QCOMPARE(r.w.Combo1->currentText(), QStringLiteral("COM3"));
+
+    // The adapter just listed opens like any other.
+    r.w.Combo1->setSelectedIndex(1);
+    r.w.Command1_Click();
+    QVERIFY(r.comm->portOpen());
+    QCOMPARE(r.comm->device(), QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(r.boxes.isEmpty());
 }
 
 void TestPortList::keepsState_data()
 {
     QTest::addColumn<QString>("typed"); // empty: pick entry `pick` instead
     QTest::addColumn<int>("pick");
-    QTest::addColumn<QStringList>("after"); // devices present at the second probe
+    QTest::addColumn<QStringList>("present"); // adapters there when the list opens
+    QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("selected");
 
-    const QStringList both{QStringLiteral("COM2"), QStringLiteral("COM5")};
-    QTest::newRow("picked entry still there")
-        << QString() << 1 << QStringList{QStringLiteral("COM1"), QStringLiteral("COM5")}
-        << QStringLiteral("COM5") << 1;
-    QTest::newRow("picked entry gone")
-        << QString() << 1 << QStringList{QStringLiteral("COM2")} << QStringLiteral("COM5") << -1;
+    // At start-up: COM2, /dev/ttyUSB1 and /dev/ttyUSB5.
+    const QStringList same{QStringLiteral("/dev/ttyUSB1"), QStringLiteral("/dev/ttyUSB5")};
+    QTest::newRow("picked adapter still there")
+        << QString() << 2
+        << QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB5")}
+        << QStringList{QStringLiteral("COM2"), QStringLiteral("/dev/ttyUSB0"),
+                       QStringLiteral("/dev/ttyUSB5")}
+        << QStringLiteral("/dev/ttyUSB5") << 2;
+    QTest::newRow("picked adapter unplugged")
+        << QString() << 2 << QStringList{QStringLiteral("/dev/ttyUSB1")}
+        << QStringList{QStringLiteral("COM2"), QStringLiteral("/dev/ttyUSB1")}
+        << QStringLiteral("/dev/ttyUSB5") << -1;
+    QTest::newRow("picked COM entry")
+        << QString() << 0 << QStringList{} << QStringList{QStringLiteral("COM2")}
+        << QStringLiteral("COM2") << 0;
     QTest::newRow("typed port above the probe")
-        << QStringLiteral("COM25") << -1 << both << QStringLiteral("COM25") << -1;
+        << QStringLiteral("COM25") << -1 << same
+        << QStringList{QStringLiteral("COM2"), QStringLiteral("/dev/ttyUSB1"),
+                       QStringLiteral("/dev/ttyUSB5")}
+        << QStringLiteral("COM25") << -1;
     QTest::newRow("typed text equal to an entry")
-        << QStringLiteral("COM2") << -1 << both << QStringLiteral("COM2") << -1;
-    QTest::newRow("typed path") << QStringLiteral("/dev/ttyUSB3") << -1 << QStringList{}
-                                << QStringLiteral("/dev/ttyUSB3") << -1;
+        << QStringLiteral("COM2") << -1 << same
+        << QStringList{QStringLiteral("COM2"), QStringLiteral("/dev/ttyUSB1"),
+                       QStringLiteral("/dev/ttyUSB5")}
+        << QStringLiteral("COM2") << -1;
+    QTest::newRow("typed path of an adapter that appears")
+        << QStringLiteral("/dev/ttyUSB3") << -1 << QStringList{QStringLiteral("/dev/ttyUSB3")}
+        << QStringList{QStringLiteral("COM2"), QStringLiteral("/dev/ttyUSB3")}
+        << QStringLiteral("/dev/ttyUSB3") << -1;
 }
 
 void TestPortList::keepsState()
 {
     QFETCH(QString, typed);
     QFETCH(int, pick);
-    QFETCH(QStringList, after);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, listed);
     QFETCH(QString, text);
     QFETCH(int, selected);
 
-    auto *comm = new MemorySerialComm;
-    comm->addDevice(QStringLiteral("COM2"));
-    comm->addDevice(QStringLiteral("COM5"));
-    Form1 w{std::unique_ptr<SerialComm>(comm)};
-    w.Form_Load();
+    Rig r({QStringLiteral("COM2"), QStringLiteral("/dev/ttyUSB1"), QStringLiteral("/dev/ttyUSB5")});
     if (typed.isEmpty()) {
-        w.Combo1->setCurrentIndex(pick);
-        emit w.Combo1->activated(pick);
+        r.w.Combo1->setCurrentIndex(pick);
+        emit r.w.Combo1->activated(pick);
     } else {
-        w.Combo1->lineEdit()->clear();
-        QTest::keyClicks(w.Combo1->lineEdit(), typed);
+        r.w.Combo1->lineEdit()->clear();
+        QTest::keyClicks(r.w.Combo1->lineEdit(), typed);
     }
 
-    // A port that is busy now, or unplugged, is not listed again.
-    for (const QString &d :
-         {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM5")}) {
-        comm->addDevice(d);
-        comm->setBusy(d, !after.contains(d));
+    // Unplug every adapter, then plug in those present now. COM2 is busy: the
+    // list does not look at it.
+    for (const QString &d : {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB1"),
+                             QStringLiteral("/dev/ttyUSB3"), QStringLiteral("/dev/ttyUSB5")}) {
+        if (present.contains(d))
+            r.comm->addDevice(d);
+        else
+            r.comm->removeDevice(d);
     }
+    r.comm->setBusy(QStringLiteral("COM2"));
+    const int opens = r.comm->openCount();
 
-    w.Combo1->showPopup();
-    w.Combo1->hidePopup();
-    QCOMPARE(entries(w.Combo1), after);
-    QCOMPARE(w.Combo1->currentText(), text);
-    QCOMPARE(w.Combo1->selectedIndex(), selected);
+    r.openList();
+    QCOMPARE(entries(r.w.Combo1), listed);
+    QCOMPARE(r.w.Combo1->currentText(), text);
+    QCOMPARE(r.w.Combo1->selectedIndex(), selected);
+    QCOMPARE(r.comm->openCount(), opens);
 }
 
-void TestPortList::busyPortLeavesList()
+void TestPortList::busyPortStaysListed()
 {
     Rig r({QStringLiteral("COM2"), QStringLiteral("COM4")});
+    const int opens = r.comm->openCount();
+    // Another program takes COM2 for a moment: opening the list does not notice.
     r.comm->setBusy(QStringLiteral("COM2"));
     r.openList();
-    QCOMPARE(entries(r.w.Combo1), QStringList{QStringLiteral("COM4")});
-    // The selected COM2 is gone: its text stays, nothing is selected.
+    QCOMPARE(entries(r.w.Combo1), (QStringList{QStringLiteral("COM2"), QStringLiteral("COM4")}));
     QCOMPARE(r.w.Combo1->currentText(), QStringLiteral("COM2"));
-    QCOMPARE(r.w.Combo1->selectedIndex(), -1);
+    QCOMPARE(r.w.Combo1->selectedIndex(), 0);
+    QCOMPARE(r.comm->openCount(), opens);
+
+    // Once it is free again, the entry opens.
+    r.comm->setBusy(QStringLiteral("COM2"), false);
+    r.w.Command1_Click();
+    QVERIFY(r.comm->portOpen());
+    QCOMPARE(r.comm->device(), QStringLiteral("COM2"));
+    QVERIFY(r.boxes.isEmpty());
 }
 
-void TestPortList::noProbeWhileOpen()
+void TestPortList::noRefreshWhileOpen()
 {
     Rig r({QStringLiteral("COM3")});
     r.w.Command1_Click();
     QVERIFY(r.comm->portOpen());
     const int opens = r.comm->openCount();
-    r.comm->addDevice(QStringLiteral("COM4"));
+    r.comm->addDevice(QStringLiteral("/dev/ttyUSB0"));
     r.openList();
     QVERIFY(r.comm->portOpen());
     QCOMPARE(r.comm->openCount(), opens);

@@ -62,8 +62,8 @@ private slots:
     void probeListsFreePorts();
     void probeWithoutPorts();
     void openGoesConnecting();
-    void badPortText_data();
-    void badPortText();
+    void portText_data();
+    void portText();
     void typedPortAboveProbe();
     void closeKeepsValues();
     void openCloseOpen();
@@ -110,30 +110,47 @@ void TestForm1Port::openGoesConnecting()
     QVERIFY(r.comm->sent().isEmpty());
 }
 
-void TestForm1Port::badPortText_data()
+void TestForm1Port::portText_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << "";
-    QTest::newRow("COM") << "COM";
-    QTest::newRow("COMx") << "COMx";
-    QTest::newRow("COM0") << "COM0";
-    QTest::newRow("COM256") << "COM256";
-    QTest::newRow("COM 3") << "COM 3";
-    QTest::newRow("COM3.5") << "COM3.5";
-    QTest::newRow("COM-3") << "COM-3";
-    QTest::newRow("missing COM9") << "COM9";
-    QTest::newRow("busy COM4") << "COM4";
+    QTest::addColumn<int>("port"); // 0: refused
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("COM") << "COM" << 0;
+    QTest::newRow("COMx") << "COMx" << 0;
+    QTest::newRow("COM0") << "COM0" << 0;
+    QTest::newRow("COM256") << "COM256" << 0;
+    QTest::newRow("COM3 4") << "COM3 4" << 0;
+    QTest::newRow("COM3.5") << "COM3.5" << 0;
+    QTest::newRow("COM3,0") << "COM3,0" << 0;
+    QTest::newRow("COM-3") << "COM-3" << 0;
+    QTest::newRow("missing COM9") << "COM9" << 0;
+    QTest::newRow("busy COM4") << "COM4" << 0;
+    // The number reads as every typed number of the window does.
+    QTest::newRow("COM3 ") << "COM3 " << 3;
+    QTest::newRow("COM 3") << "COM 3" << 3;
+    QTest::newRow("COM  3  ") << "COM  3  " << 3;
+    QTest::newRow("COM+3") << "COM+3" << 3;
+    QTest::newRow("COM3.0") << "COM3.0" << 3;
 }
 
-void TestForm1Port::badPortText()
+void TestForm1Port::portText()
 {
     QFETCH(QString, text);
-    Window r({"COM3", "COM4"}, {"COM4"});
+    QFETCH(int, port);
+    Window r({"COM2", "COM3", "COM4"}, {"COM4"}); // COM2 is the entry selected
     r.w.Label18->setText("sentinel");
     r.w.Combo1->setEditText(text);
     const ClosedSnapshot before = ClosedSnapshot::of(r);
 
     r.w.Command1_Click();
+    if (port != 0) {
+        QVERIFY(r.texts.isEmpty());
+        QCOMPARE(r.comm->device(), QStringLiteral("COM%1").arg(port));
+        verifyConnecting(r);
+        // The operator's text stays as typed.
+        QCOMPARE(r.w.Combo1->currentText(), text);
+        return;
+    }
     QCOMPARE(r.texts, QStringList({"串口错误"}));
     QVERIFY(!r.informative.first().isEmpty());
     QVERIFY(!r.comm->portOpen());
@@ -144,7 +161,7 @@ void TestForm1Port::badPortText()
     r.w.Combo1->setSelectedIndex(0);
     r.w.Command1_Click();
     QCOMPARE(r.texts.size(), 1);
-    QCOMPARE(r.comm->device(), QStringLiteral("COM3"));
+    QCOMPARE(r.comm->device(), QStringLiteral("COM2"));
     verifyConnecting(r);
 }
 

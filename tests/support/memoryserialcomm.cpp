@@ -1,10 +1,17 @@
 #include "memoryserialcomm.h"
 
+#include "port_naming.h"
+
 MemorySerialComm::MemorySerialComm(QObject *parent) : SerialComm(parent) {}
 
 QString MemorySerialComm::deviceForPort(int n) const
 {
     return QStringLiteral("COM%1").arg(n);
+}
+
+QStringList MemorySerialComm::adapterDevices() const
+{
+    return usbSerialPaths(m_devices.values());
 }
 
 void MemorySerialComm::addDevice(const QString &name)

@@ -20,6 +20,7 @@ private slots:
     void bufferCountsOtherThanZeroAreRejected();
     void otherEvents();
     void loseDeviceClosesAndTells();
+    void adaptersAndUnplugging();
 };
 
 void TestMemorySerialComm::openFailures_data()
@@ -189,6 +190,26 @@ void TestMemorySerialComm::loseDeviceClosesAndTells()
     QVERIFY(!comm.portOpen());
     QVERIFY(comm.input().isEmpty());
     QCOMPARE(errorOf([&] { comm.output("a"); }), SerialError::NotOpen);
+}
+
+void TestMemorySerialComm::adaptersAndUnplugging()
+{
+    MemorySerialComm comm;
+    for (const char *d : {"COM1", "/dev/ttyUSB10", "/dev/ttyUSB2", "/dev/ttyACM0", "/tmp/port"})
+        comm.addDevice(QString::fromLatin1(d));
+    comm.setBusy(QStringLiteral("/dev/ttyUSB2"));
+    // Busy or not, an adapter is present; listing opens nothing.
+    QCOMPARE(comm.adapterDevices(), (QStringList{"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
+    QCOMPARE(comm.openCount(), 0);
+
+    comm.removeDevice(QStringLiteral("/dev/ttyUSB2"));
+    QCOMPARE(comm.adapterDevices(), (QStringList{"/dev/ttyACM0", "/dev/ttyUSB10"}));
+    comm.setDevicePath(QStringLiteral("/dev/ttyUSB2"));
+    QCOMPARE(errorOf([&] { comm.setPortOpen(true); }), SerialError::NotFound);
+    comm.addDevice(QStringLiteral("/dev/ttyUSB2"));
+    comm.setBusy(QStringLiteral("/dev/ttyUSB2"), false);
+    comm.setPortOpen(true);
+    QVERIFY(comm.portOpen());
 }
 
 QTEST_APPLESS_MAIN(TestMemorySerialComm)

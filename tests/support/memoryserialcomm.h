@@ -7,13 +7,16 @@
 
 // An in-memory serial control for unit tests. Devices are named "COMn" (or by
 // path); a test says which exist and which are held by another program, feeds
-// received bytes with receive() and reads what was sent from sent().
+// received bytes with receive() and reads what was sent from sent(). Devices
+// named /dev/ttyUSB* or /dev/ttyACM* are its adapters.
 class MemorySerialComm : public SerialComm {
     Q_OBJECT
 public:
     explicit MemorySerialComm(QObject *parent = nullptr);
 
     void addDevice(const QString &name);
+    // The device goes away while closed (an adapter unplugged).
+    void removeDevice(const QString &name) { m_devices.remove(name); }
     void setBusy(const QString &name, bool busy = true);
     void setDenied(const QString &name, bool denied = true);
     void failNextOutput(bool fail = true) { m_failOutput = fail; }
@@ -40,6 +43,7 @@ public:
     void setOutBufferCount(int count) override;
     void output(const QByteArray &bytes) override;
     QByteArray input() override;
+    QStringList adapterDevices() const override;
 
 protected:
     QString deviceForPort(int n) const override;

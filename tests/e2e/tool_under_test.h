@@ -84,6 +84,14 @@ struct ToolUnderTest {
         return w.Command1->text() == QStringLiteral("关闭串口");
     }
 
+    // The same against an encoder with these faults, its position moving.
+    bool open(const SimFaults &faults, int stepPerSecond = 1000)
+    {
+        sim.setFaults(faults);
+        sim.setStepPerSecond(stepPerSecond);
+        return open();
+    }
+
     bool connected() const
     {
         return w.Command2->isEnabled() && w.Command3->isEnabled() && w.Command4->isEnabled() &&

@@ -136,6 +136,7 @@ private slots:
     void wrongCrcEveryNthReply();
     void silentRecordsButNeverAnswers();
     void runSplitsIntoRequests();
+    void gluedCheckReplyGoesOutWithTheNextReply();
     void registerFile_data();
     void registerFile();
     void answersOverThePseudoTerminal();
@@ -345,6 +346,28 @@ void TestEncoderSim::runSplitsIntoRequests()
     broken[3] = 0x1C;
     sim.handleRun(broken + readRequest(0, 0x1B, 1));
     QCOMPARE(sent.size(), 0);
+}
+
+void TestEncoderSim::gluedCheckReplyGoesOutWithTheNextReply()
+{
+    EncoderSim sim;
+    SimFaults f;
+    f.glueCheckReply = true;
+    sim.setFaults(f);
+    QSignalSpy sent(&sim, &EncoderSim::replySent);
+    const QByteArray check = hex("00 03 06 00 01 00 00 00 00 11 25");
+    const QByteArray version = hex("00 03 02 00 16 04 4A");
+
+    sim.handleRun(readRequest(0, 0x17, 3));
+    QCOMPARE(sent.size(), 0);
+    sim.handleRun(readRequest(0, 0x1B, 1));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).at(0).toByteArray().toHex(' '), (check + version).toHex(' '));
+    // Only check replies wait; the next reply is sent alone again.
+    sim.handleRun(readRequest(0, 0x1B, 1));
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(1).at(0).toByteArray(), version);
+    QCOMPARE(sim.received().size(), 3);
 }
 
 void TestEncoderSim::registerFile_data()

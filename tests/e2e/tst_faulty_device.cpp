@@ -46,6 +46,7 @@ private slots:
     void silentDeviceTimesOut();
     void refusedVersionKeepsPolling();
     void slowDeviceStillConnects();
+    void gluedCheckReplyStillConnects();
     void repliesSplitByALongPauseAreDropped();
     void repliesWithAWrongCrcAreDropped();
 };
@@ -74,9 +75,7 @@ void TestFaultyDevice::refusedVersionKeepsPolling()
     ToolUnderTest t;
     SimFaults f;
     f.refuseVersion = true;
-    t.sim.setFaults(f);
-    t.sim.setStepPerSecond(1000);
-    QVERIFY(t.open());
+    QVERIFY(t.open(f));
     QTRY_COMPARE_WITH_TIMEOUT(t.w.Label20->text(), QStringLiteral(" "), kWait);
     QVERIFY(t.w.Command2->isEnabled());
     QCOMPARE(t.w.Label19->text(), QStringLiteral("Pass"));
@@ -97,19 +96,48 @@ void TestFaultyDevice::refusedVersionKeepsPolling()
 void TestFaultyDevice::slowDeviceStillConnects()
 {
     // Replies this late let a tick find the check unanswered and read the
-    // configuration again; the window must still end up connected.
+    // configuration again; the window must still end up connected. How far
+    // apart the check reply and the next reply arrive depends on the load of
+    // the machine: closer than 50 ms they run together and the check result
+    // is lost (gluedCheckReplyStillConnects makes that happen every time).
     ToolUnderTest t;
     SimFaults f;
     f.delayMs = 60;
-    t.sim.setFaults(f);
-    t.sim.setStepPerSecond(1000);
-    QVERIFY(t.open());
+    QVERIFY(t.open(f));
     QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
-    QCOMPARE(t.w.Label19->text(), QStringLiteral("Pass"));
+    QVERIFY2(QStringList({"Pass", "Unknow"}).contains(t.w.Label19->text()),
+             qPrintable(t.w.Label19->text()));
     QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
     const QString before = t.w.Text10->text();
     QTRY_VERIFY_WITH_TIMEOUT(t.w.Text10->text() != before, kWait);
     QVERIFY(t.messages.isEmpty());
+}
+
+void TestFaultyDevice::gluedCheckReplyStillConnects()
+{
+    // The check reply runs into the next reply and both are dropped: the
+    // connect sequence goes on without a check result.
+    ToolUnderTest t;
+    SimFaults f;
+    f.glueCheckReply = true;
+    QSignalSpy sent(&t.sim, &EncoderSim::replySent);
+    QVERIFY(t.open(f));
+    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QCOMPARE(t.w.Label19->text(), QStringLiteral("Unknow"));
+    QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
+    QVERIFY(t.w.Command5->isEnabled());
+    const QString before = t.w.Text10->text();
+    QTRY_VERIFY_WITH_TIMEOUT(t.w.Text10->text() != before, kWait);
+    QVERIFY(t.messages.isEmpty());
+
+    // The check reply did go out, glued in front of another reply.
+    const QByteArray check = t.sim.reply(QByteArray::fromHex("000300170003B41E"));
+    bool glued = false;
+    for (const QList<QVariant> &args : sent) {
+        const QByteArray bytes = args.at(0).toByteArray();
+        glued = glued || (bytes.startsWith(check) && bytes.size() > check.size());
+    }
+    QVERIFY(glued);
 }
 
 void TestFaultyDevice::repliesSplitByALongPauseAreDropped()

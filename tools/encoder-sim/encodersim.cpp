@@ -45,6 +45,12 @@ const uint8_t *bytesOf(const QByteArray &a)
 
 // Length of the request that starts at p, as far as its function code tells;
 // 0 when it cannot be told yet or at all.
+bool isCheckRead(const QByteArray &request)
+{
+    const uint8_t *p = bytesOf(request);
+    return request.size() == 8 && p[1] == kFunctionRead && readU16(p + 2) == Reg::Check;
+}
+
 int requestLength(const uint8_t *p, int available)
 {
     if (available < 2)
@@ -344,9 +350,14 @@ void EncoderSim::handleRun(const QByteArray &run)
             return;
         }
         const QByteArray answer = reply(frame);
-        trace("rx", frame, answer.isEmpty() ? "not answered" : nullptr);
-        if (!answer.isEmpty())
-            send(answer);
+        const bool hold = m_faults.glueCheckReply && !answer.isEmpty() && isCheckRead(frame);
+        trace("rx", frame, answer.isEmpty() ? "not answered" : hold ? "reply held back" : nullptr);
+        if (hold) {
+            m_held += answer;
+        } else if (!answer.isEmpty()) {
+            send(m_held + answer);
+            m_held.clear();
+        }
         pos += length;
     }
 }
@@ -393,6 +404,7 @@ void EncoderSim::close()
     if (m_gap)
         m_gap->stop();
     m_run.clear();
+    m_held.clear();
     if (m_slaveKeepOpen >= 0)
         ::close(m_slaveKeepOpen);
     if (m_master >= 0)

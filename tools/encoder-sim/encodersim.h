@@ -23,6 +23,7 @@ struct SimFaults {
     bool badListIndex = false;    // configuration shows baud-rate index 6
     bool badProtocolCode = false; // configuration shows protocol code 6
     bool topBitSet = false;       // configuration shows a cycle value with its top bit set
+    bool glueCheckReply = false;  // send each check reply together with the next reply
 };
 
 // One frame seen on the line, with its time since the encoder started.
@@ -100,7 +101,8 @@ public:
 
     // Splits one run of received bytes into requests by the lengths their
     // function codes give; a request whose CRC fails ends the run. Each
-    // request found is answered as reply() says and sent.
+    // request found is answered as reply() says and sent (a check reply
+    // held back by glueCheckReply goes out in one write with the next one).
     void handleRun(const QByteArray &run);
 
     // Every request that passed the CRC check and was addressed to us.
@@ -148,4 +150,5 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_gap = nullptr;
     QByteArray m_run;
+    QByteArray m_held; // check replies waiting for the next reply
 };

@@ -112,6 +112,9 @@ int main(int argc, char *argv[])
     opt("bad-list-index", "Fault: the configuration shows baud-rate index 6 (past the list).");
     opt("bad-protocol-code", "Fault: the configuration shows protocol code 6.");
     opt("top-bit", "Fault: the configuration shows a cycle value with its top bit set.");
+    opt("glue-check", "Fault: hold each reply to a read of the check registers 0x17-0x19 back "
+                      "and send it in one piece with the next reply, as a late encoder's "
+                      "replies can run together; the tool then drops both.");
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         die(QStringLiteral("unexpected argument %1; see --help")
@@ -169,6 +172,7 @@ int main(int argc, char *argv[])
     faults.badListIndex = p.isSet(QStringLiteral("bad-list-index"));
     faults.badProtocolCode = p.isSet(QStringLiteral("bad-protocol-code"));
     faults.topBitSet = p.isSet(QStringLiteral("top-bit"));
+    faults.glueCheckReply = p.isSet(QStringLiteral("glue-check"));
     sim.setFaults(faults);
 
     if (p.isSet(QStringLiteral("trace"))) {

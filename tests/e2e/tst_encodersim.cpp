@@ -140,6 +140,9 @@ private slots:
     void registerFile_data();
     void registerFile();
     void answersOverThePseudoTerminal();
+    void echoesWhatItHears_data();
+    void echoesWhatItHears();
+    void noiseGoesOnTheLineUntraced();
     void answersOnlyAtItsSpeed_data();
     void answersOnlyAtItsSpeed();
     void saveOfABaudRateEntry_data();
@@ -416,6 +419,62 @@ void TestEncoderSim::answersOverThePseudoTerminal()
     QTRY_VERIFY_WITH_TIMEOUT(line.collect(got, 7), 5000);
     QCOMPARE(got, hex("00 03 02 00 16 04 4A"));
     QCOMPARE(sim.received().size(), 1);
+}
+
+void TestEncoderSim::echoesWhatItHears_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QByteArray>("heard");
+    const QByteArray version = readRequest(0, 0x1B, 1);
+    QTest::newRow("answered request") << version << false << version + hex("00 03 02 00 16 04 4A");
+    QTest::newRow("request to a silent encoder") << version << true << version;
+    QTest::newRow("garbage") << hex("01 02 03 04 05") << false << hex("01 02 03 04 05");
+}
+
+void TestEncoderSim::echoesWhatItHears()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, silent);
+    QFETCH(QByteArray, heard);
+    EncoderSim sim;
+    sim.setEcho(true);
+    SimFaults f;
+    f.silent = silent;
+    sim.setFaults(f);
+    QStringList trace;
+    sim.setTrace([&trace](const QString &line) { trace << line; });
+    QString error;
+    QVERIFY2(sim.open(&error), qPrintable(error));
+    ToolSide line(sim.slavePath());
+    QVERIFY(line.isOpen());
+    QVERIFY(line.write(sent));
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT(line.collect(got, heard.size()), 5000);
+    // Nothing more follows once the run has been dealt with.
+    QTRY_VERIFY_WITH_TIMEOUT(trace.size() >= (silent || heard == sent ? 2 : 3), 5000);
+    line.collect(got, heard.size() + 1);
+    QCOMPARE(got.toHex(' '), heard.toHex(' '));
+}
+
+void TestEncoderSim::noiseGoesOnTheLineUntraced()
+{
+    EncoderSim sim;
+    QStringList trace;
+    sim.setTrace([&trace](const QString &line) { trace << line; });
+    QString error;
+    QVERIFY2(sim.open(&error), qPrintable(error));
+    ToolSide line(sim.slavePath());
+    QVERIFY(line.isOpen());
+    QByteArray noise;
+    for (int i = 0; i < 300; ++i)
+        noise.append(char(i * 37));
+    QCOMPARE(sim.putNoise(noise), noise.size());
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT(line.collect(got, noise.size()), 5000);
+    QCOMPARE(got, noise);
+    QVERIFY(trace.isEmpty());
+    QVERIFY(sim.received().isEmpty());
 }
 
 void TestEncoderSim::answersOnlyAtItsSpeed_data()

@@ -2,7 +2,7 @@
 // replies cut by a long pause, replies with a wrong CRC.
 
 #include "reference_crc.h"
-#include "tool_under_test.h"
+#include "window_on_pty.h"
 
 #include <QLabel>
 #include <QSet>
@@ -53,7 +53,7 @@ private slots:
 
 void TestFaultyDevice::silentDeviceTimesOut()
 {
-    ToolUnderTest t;
+    WindowOnPty t;
     SimFaults f;
     f.silent = true;
     t.sim.setFaults(f);
@@ -72,7 +72,7 @@ void TestFaultyDevice::silentDeviceTimesOut()
 
 void TestFaultyDevice::refusedVersionKeepsPolling()
 {
-    ToolUnderTest t;
+    WindowOnPty t;
     SimFaults f;
     f.refuseVersion = true;
     QVERIFY(t.open(f));
@@ -100,7 +100,7 @@ void TestFaultyDevice::slowDeviceStillConnects()
     // apart the check reply and the next reply arrive depends on the load of
     // the machine: closer than 50 ms they run together and the check result
     // is lost (gluedCheckReplyStillConnects makes that happen every time).
-    ToolUnderTest t;
+    WindowOnPty t;
     SimFaults f;
     f.delayMs = 60;
     QVERIFY(t.open(f));
@@ -117,7 +117,7 @@ void TestFaultyDevice::gluedCheckReplyStillConnects()
 {
     // The check reply runs into the next reply and both are dropped: the
     // connect sequence goes on without a check result.
-    ToolUnderTest t;
+    WindowOnPty t;
     SimFaults f;
     f.glueCheckReply = true;
     QSignalSpy sent(&t.sim, &EncoderSim::replySent);
@@ -142,7 +142,7 @@ void TestFaultyDevice::gluedCheckReplyStillConnects()
 
 void TestFaultyDevice::repliesSplitByALongPauseAreDropped()
 {
-    ToolUnderTest t;
+    WindowOnPty t;
     t.sim.setStepPerSecond(1000);
     QVERIFY(t.open());
     QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
@@ -167,7 +167,7 @@ void TestFaultyDevice::repliesSplitByALongPauseAreDropped()
 
 void TestFaultyDevice::repliesWithAWrongCrcAreDropped()
 {
-    ToolUnderTest t;
+    WindowOnPty t;
     t.sim.setStepPerSecond(1000);
     QVERIFY(t.open());
     QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);

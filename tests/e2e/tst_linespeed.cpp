@@ -1,7 +1,7 @@
 // End to end: the window always opens its port at 115200 baud; an encoder set
 // to another speed does not understand it.
 
-#include "tool_under_test.h"
+#include "window_on_pty.h"
 
 #include <QLabel>
 
@@ -19,7 +19,7 @@ private slots:
 
 void TestLineSpeed::encoderAtAnotherSpeedTimesOut()
 {
-    ToolUnderTest t;
+    WindowOnPty t;
     QVERIFY(t.sim.setBaudRate(9600));
     QVERIFY(t.open());
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -42,7 +42,7 @@ void TestLineSpeed::savedSpeedTakesEffectAfterTheAcknowledgement_data()
 void TestLineSpeed::savedSpeedTakesEffectAfterTheAcknowledgement()
 {
     QFETCH(bool, keep);
-    ToolUnderTest t;
+    WindowOnPty t;
     t.sim.setKeepBaud(keep);
     t.sim.setStepPerSecond(1000);
     QVERIFY(t.open());

@@ -2,7 +2,7 @@
 // reads, saves and presets, over a real pseudo-terminal and real timers.
 
 #include "selector.h"
-#include "tool_under_test.h"
+#include "window_on_pty.h"
 
 #include <QLabel>
 
@@ -64,7 +64,7 @@ void TestSession::connectSequence()
 {
     QFETCH(QList<int>, check);
     QFETCH(QString, shown);
-    ToolUnderTest t;
+    WindowOnPty t;
     EncoderSim::Registers regs = sampleRegisters();
     for (int i = 0; i < 3; ++i)
         regs[0x17 + i] = uint16_t(check[i]);
@@ -120,7 +120,7 @@ void TestSession::connectSequence()
 
 void TestSession::readSaveAndPreset()
 {
-    ToolUnderTest t;
+    WindowOnPty t;
     t.sim.setRegisters(sampleRegisters());
     t.sim.setStepPerSecond(10);
     QVERIFY(t.open());

@@ -1,19 +1,12 @@
 // A noisy line: random bytes at the full rate of 115200 baud arrive on a real
 // pseudo-terminal while the tool polls an encoder that answers in between.
 
-#include "form1.h"
-#include "line_responder.h"
-#include "pty_pair.h"
-#include "selector.h"
+#include "window_on_pty.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QTest>
 #include <QTimer>
 
 #include <unistd.h>
@@ -43,28 +36,23 @@ private slots:
 
 void TestNoise::pollsThroughNoiseAndRecovers()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    LineResponder responder(pty.masterFd());
+    WindowOnPty t;
     QSet<QString> sentPositions;
     uint32_t position = 1000;
     const auto nextPosition = [&] {
         ++position;
-        responder.setPosition(position);
+        t.sim.setPosition(position);
         sentPositions.insert(QString::number(position));
     };
     nextPosition();
+    t.sim.setReg(0x1B, 21);
 
-    Form1 form;
-    QStringList boxes;
-    form.setMessageBox([&boxes](const QString &text, const QString &) { boxes << text; });
-    form.Form_Load();
+    QVERIFY(t.start());
+    Form1 &form = t.w;
     QStringList shown;
     connect(form.Text10, &QLineEdit::textChanged, this,
             [&shown](const QString &text) { shown << text; });
-    form.Combo1->setEditText(pty.slavePath());
-    form.Command1->click();
-    QVERIFY(form.MSComm1->portOpen());
+    QVERIFY(t.openPort(t.sim.slavePath()));
     QTRY_VERIFY_WITH_TIMEOUT(form.Command2->isEnabled(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(form.Label20->text(), QStringLiteral("Ver0021"), 10000);
     QCOMPARE(form.module().PollState, uint8_t(StatePoll));
@@ -76,13 +64,14 @@ void TestNoise::pollsThroughNoiseAndRecovers()
     // Three 10 s phases: continuous noise (no 50 ms silence at all); 300 ms
     // bursts with 200 ms of silence; short bursts of 1 to 40 bytes at random
     // gaps, so small garbage runs and runs mixed with replies both occur.
+    const auto requestCount = [&t] { return int(t.sim.received().size()); };
     QRandomGenerator random(20240611);
     QElapsedTimer clock;
     qint64 noiseBytes = 0;
     int phaseRequests[3] = {0, 0, 0};
     int phase = 0;
     qint64 phaseStart = 0;
-    int requestsAtPhaseStart = responder.requests();
+    int requestsAtPhaseStart = requestCount();
     qint64 quietUntil = 0;
     QTimer noise;
     noise.setInterval(kTickMs);
@@ -90,8 +79,8 @@ void TestNoise::pollsThroughNoiseAndRecovers()
     connect(&noise, &QTimer::timeout, this, [&] {
         const qint64 now = clock.elapsed();
         if (now - phaseStart >= 10000) {
-            phaseRequests[phase] = responder.requests() - requestsAtPhaseStart;
-            requestsAtPhaseStart = responder.requests();
+            phaseRequests[phase] = requestCount() - requestsAtPhaseStart;
+            requestsAtPhaseStart = requestCount();
             phaseStart = now;
             if (++phase == 3) {
                 noise.stop();
@@ -112,9 +101,7 @@ void TestNoise::pollsThroughNoiseAndRecovers()
         for (char &b : bytes)
             b = char(random.bounded(256));
         // Whatever does not fit into the line now is lost, as on a real line.
-        const ssize_t n = ::write(pty.masterFd(), bytes.constData(), size_t(bytes.size()));
-        if (n > 0)
-            noiseBytes += n;
+        noiseBytes += t.sim.putNoise(bytes);
     });
     clock.start();
     noise.start();
@@ -139,15 +126,14 @@ void TestNoise::pollsThroughNoiseAndRecovers()
 #else
     QVERIFY2(rssAfter - rssBefore < 5 * 1024 * 1024, "memory grew under noise");
 #endif
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(t.messages.isEmpty());
     QVERIFY(form.MSComm1->portOpen());
     QVERIFY(form.Command2->isEnabled());
     QCOMPARE(form.module().PollState, uint8_t(StatePoll));
 
     // The line is clean again: the next answer shows at once.
-    responder.setPosition(424242);
+    t.sim.setPosition(424242);
     QTRY_COMPARE_WITH_TIMEOUT(form.Text10->text(), QStringLiteral("424242"), 5000);
-    responder.detach();
     form.Command1->click();
     QVERIFY(!form.MSComm1->portOpen());
 }

@@ -2,9 +2,9 @@
 // window: each is refused with its field's message and changes nothing.
 
 #include "form1.h"
-#include "line_responder.h"
 #include "memoryserialcomm.h"
 #include "pty_pair.h"
+#include "replies.h"
 #include "selector.h"
 
 #include <QLabel>
@@ -94,7 +94,7 @@ void TestOperatorInput::connectWindow()
     m_form->Command1->click();
     QVERIFY(m_comm->portOpen());
     m_form->Timer2_Timer();
-    m_comm->receive(replies::config(LineResponder::configRegisters()));
+    m_comm->receive(replies::config(replies::configRegisters()));
     m_form->Timer1_Timer();
     m_comm->receive(replies::check({0, 1, 0, 1, 0, 1}));
     m_form->Timer1_Timer();

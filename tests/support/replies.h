@@ -55,6 +55,23 @@ inline QByteArray config(const QByteArray &registers42)
     return read(registers42);
 }
 
+// 21 configuration registers that every control can show: address 1,
+// "115200", the first protocol entry, 3600 per turn, a cycle value of 4096.
+inline QByteArray configRegisters()
+{
+    QByteArray regs(42, '\0');
+    const auto put = [&regs](int reg, int value) {
+        regs[2 * reg] = char(value >> 8);
+        regs[2 * reg + 1] = char(value & 0xFF);
+    };
+    put(0x00, 1);    // address
+    put(0x01, 5);    // baud-rate entry
+    put(0x03, 3);    // protocol code shown as the first entry
+    put(0x07, 3600); // resolution per turn
+    put(0x0C, 4096); // low word of the cycle value
+    return regs;
+}
+
 inline QByteArray writeAck(int start, int count)
 {
     return seal(bytes({0x00, 0x10, start >> 8, start & 0xFF, count >> 8, count & 0xFF}));

@@ -421,6 +421,10 @@ void EncoderSim::onReadable()
         if (n <= 0)
             break;
         m_run.append(buf, n);
+        if (m_echo) {
+            writeAll(QByteArray(buf, n));
+            trace("tx", QByteArray(buf, n), "echo");
+        }
     }
     if (!m_run.isEmpty())
         m_gap->start();
@@ -476,6 +480,14 @@ void EncoderSim::send(const QByteArray &bytes)
         QTimer::singleShot(m_faults.delayMs, Qt::PreciseTimer, this, transmit);
     else
         transmit();
+}
+
+qsizetype EncoderSim::putNoise(const QByteArray &bytes)
+{
+    if (m_master < 0)
+        return 0;
+    const ssize_t n = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+    return n > 0 ? n : 0;
 }
 
 void EncoderSim::writeAll(const QByteArray &bytes)

@@ -91,6 +91,15 @@ public:
     // Runs that came at another speed than ours and were not understood.
     int wrongSpeedRuns() const { return m_wrongSpeedRuns; }
 
+    // Hand every byte the far side sends straight back, as a two-wire RS485
+    // adapter does: each request is heard again in front of its reply.
+    void setEcho(bool echo) { m_echo = echo; }
+
+    // Puts bytes on the line at once, as interference would, without
+    // tracing them; what the line cannot take now is lost. Returns how many
+    // went out.
+    qsizetype putNoise(const QByteArray &bytes);
+
     // Each frame received and sent, in hex with a time stamp.
     void setTrace(std::function<void(const QString &line)> sink) { m_trace = std::move(sink); }
 
@@ -136,6 +145,7 @@ private:
     int m_replyCount = 0;
     int m_baud = 115200;
     bool m_keepBaud = false;
+    bool m_echo = false;
     int m_pendingBaud = 0; // taken up once the acknowledgement is out
     int m_wrongSpeedRuns = 0;
 

@@ -103,6 +103,7 @@ int main(int argc, char *argv[])
         "N", "115200");
     opt("keep-baud", "Stay at the line speed when a save changes the baud-rate register (by "
                      "default the encoder moves to the new speed after acknowledging the save).");
+    opt("echo", "Send every received byte straight back first, as a two-wire RS485 adapter does.");
     opt("silent", "Fault: never answer.");
     opt("refuse-version", "Fault: answer a read of the version register with exception 0x02.");
     opt("delay", "Fault: wait MS before each reply.", "MS");
@@ -157,6 +158,7 @@ int main(int argc, char *argv[])
         die(QStringLiteral("--baud wants 4800, 9600, 19200, 38400, 57600 or 115200, not \"%1\"")
                 .arg(p.value(QStringLiteral("baud"))));
     sim.setKeepBaud(p.isSet(QStringLiteral("keep-baud")));
+    sim.setEcho(p.isSet(QStringLiteral("echo")));
     sim.setStepPerSecond(intOption(p, QStringLiteral("step"), -1000000, 1000000));
     sim.setGapMs(intOption(p, QStringLiteral("gap"), 1, 1000));
 

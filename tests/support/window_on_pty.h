@@ -1,7 +1,8 @@
 #pragma once
 
 // The real window on the real serial layer, talking over a pseudo-terminal to
-// the virtual encoder, both on the test's event loop.
+// the virtual encoder, both on the test's event loop. Message boxes are
+// recorded instead of shown; the encoder's trace is printed when a test fails.
 
 #include "encodersim.h"
 #include "form1.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QtGlobal>
 
+#include <cstddef>
 #include <cstdio>
 
 // Which of the tool's requests a frame is.
@@ -22,33 +24,33 @@ inline QString requestName(const QByteArray &frame)
 {
     Module1 m;
     m.buildFrames();
-    const auto is = [&frame](const auto &array, int prefix) {
-        return frame.size() == qsizetype(array.size()) &&
-               frame.left(prefix) ==
-                   QByteArray(reinterpret_cast<const char *>(array.data()), prefix);
+    const struct {
+        const uint8_t *bytes;
+        std::size_t size;
+        int fixed; // leading bytes that never change
+        const char *name;
+    } kinds[] = {
+        {m.FrameReadConfig.data(), m.FrameReadConfig.size(), 8, "config"},
+        {m.FrameReadCheck.data(), m.FrameReadCheck.size(), 8, "check"},
+        {m.FrameReadPosition.data(), m.FrameReadPosition.size(), 8, "position"},
+        {m.FrameReadVersion.data(), m.FrameReadVersion.size(), 8, "version"},
+        {m.FrameWriteConfig.data(), m.FrameWriteConfig.size(), 7, "save"},
+        {m.FramePreset.data(), m.FramePreset.size(), 7, "preset"},
     };
-    if (is(m.FrameReadConfig, 8))
-        return QStringLiteral("config");
-    if (is(m.FrameReadCheck, 8))
-        return QStringLiteral("check");
-    if (is(m.FrameReadPosition, 8))
-        return QStringLiteral("position");
-    if (is(m.FrameReadVersion, 8))
-        return QStringLiteral("version");
-    if (is(m.FrameWriteConfig, 7))
-        return QStringLiteral("save");
-    if (is(m.FramePreset, 7))
-        return QStringLiteral("preset");
+    for (const auto &k : kinds)
+        if (frame.size() == qsizetype(k.size) &&
+            frame.left(k.fixed) == QByteArray(reinterpret_cast<const char *>(k.bytes), k.fixed))
+            return QString::fromLatin1(k.name);
     return QStringLiteral("other:") + QString::fromLatin1(frame.toHex(' '));
 }
 
-struct ToolUnderTest {
+struct WindowOnPty {
     EncoderSim sim;
     Form1 w;
-    QStringList messages;
+    QStringList messages; // the text of every box, in order
     QStringList traceLines;
 
-    ToolUnderTest()
+    WindowOnPty()
     {
         w.setMessageBox([this](const QString &text, const QString &) { messages << text; });
         // E2E_TRACE=1 shows the line as the encoder sees it.
@@ -60,7 +62,7 @@ struct ToolUnderTest {
         });
     }
 
-    ~ToolUnderTest()
+    ~WindowOnPty()
     {
         if (QTest::currentTestFailed()) {
             std::fprintf(stderr, "--- the encoder's trace ---\n");
@@ -69,8 +71,11 @@ struct ToolUnderTest {
         }
     }
 
-    // Starts the window and opens the encoder's device by its path.
-    bool open()
+    WindowOnPty(const WindowOnPty &) = delete;
+    WindowOnPty &operator=(const WindowOnPty &) = delete;
+
+    // Gives the encoder a pseudo-terminal and starts the window, port closed.
+    bool start()
     {
         QString error;
         if (!sim.open(&error)) {
@@ -79,10 +84,19 @@ struct ToolUnderTest {
         }
         w.Form_Load();
         w.show();
-        w.Combo1->setEditText(sim.slavePath());
-        w.Command1->click();
-        return w.Command1->text() == QStringLiteral("关闭串口");
+        return true;
     }
+
+    // Types `path` as the port and presses "打开串口"; true when it opened.
+    bool openPort(const QString &path)
+    {
+        w.Combo1->setEditText(path);
+        w.Command1->click();
+        return w.MSComm1->portOpen() && w.Command1->text() == QStringLiteral("关闭串口");
+    }
+
+    // Starts the window and opens the encoder's device by its path.
+    bool open() { return start() && openPort(sim.slavePath()); }
 
     // The same against an encoder with these faults, its position moving.
     bool open(const SimFaults &faults, int stepPerSecond = 1000)

@@ -81,9 +81,12 @@ speed_t speedCode(int baud)
 // The tool's side of the encoder's pseudo-terminal, raw, at a given speed.
 class ToolSide {
 public:
-    explicit ToolSide(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    explicit ToolSide(const QString &path) : m_fd(openRaw(path)) {}
+    // Gives `sim` its pseudo-terminal first; isOpen() says whether both worked.
+    explicit ToolSide(EncoderSim &sim)
     {
+        if (sim.open(&m_error))
+            m_fd = openRaw(sim.slavePath());
     }
     ~ToolSide()
     {
@@ -94,6 +97,7 @@ public:
     ToolSide &operator=(const ToolSide &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    QString error() const { return m_error; }
     bool setSpeed(int baud)
     {
         termios t{};
@@ -119,7 +123,13 @@ public:
     }
 
 private:
-    int m_fd;
+    static int openRaw(const QString &path)
+    {
+        return ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    }
+
+    QString m_error;
+    int m_fd = -1;
 };
 } // namespace
 
@@ -410,10 +420,8 @@ void TestEncoderSim::registerFile()
 void TestEncoderSim::answersOverThePseudoTerminal()
 {
     EncoderSim sim;
-    QString error;
-    QVERIFY2(sim.open(&error), qPrintable(error));
-    ToolSide line(sim.slavePath());
-    QVERIFY(line.isOpen());
+    ToolSide line(sim);
+    QVERIFY2(line.isOpen(), qPrintable(line.error()));
     QVERIFY(line.write(readRequest(0, 0x1B, 1)));
     QByteArray got;
     QTRY_VERIFY_WITH_TIMEOUT(line.collect(got, 7), 5000);
@@ -444,10 +452,8 @@ void TestEncoderSim::echoesWhatItHears()
     sim.setFaults(f);
     QStringList trace;
     sim.setTrace([&trace](const QString &line) { trace << line; });
-    QString error;
-    QVERIFY2(sim.open(&error), qPrintable(error));
-    ToolSide line(sim.slavePath());
-    QVERIFY(line.isOpen());
+    ToolSide line(sim);
+    QVERIFY2(line.isOpen(), qPrintable(line.error()));
     QVERIFY(line.write(sent));
     QByteArray got;
     QTRY_VERIFY_WITH_TIMEOUT(line.collect(got, heard.size()), 5000);
@@ -462,10 +468,8 @@ void TestEncoderSim::noiseGoesOnTheLineUntraced()
     EncoderSim sim;
     QStringList trace;
     sim.setTrace([&trace](const QString &line) { trace << line; });
-    QString error;
-    QVERIFY2(sim.open(&error), qPrintable(error));
-    ToolSide line(sim.slavePath());
-    QVERIFY(line.isOpen());
+    ToolSide line(sim);
+    QVERIFY2(line.isOpen(), qPrintable(line.error()));
     QByteArray noise;
     for (int i = 0; i < 300; ++i)
         noise.append(char(i * 37));
@@ -495,10 +499,8 @@ void TestEncoderSim::answersOnlyAtItsSpeed()
     QFETCH(int, port);
     EncoderSim sim;
     QVERIFY(sim.setBaudRate(encoder));
-    QString error;
-    QVERIFY2(sim.open(&error), qPrintable(error));
-    ToolSide line(sim.slavePath());
-    QVERIFY(line.isOpen());
+    ToolSide line(sim);
+    QVERIFY2(line.isOpen(), qPrintable(line.error()));
     QVERIFY(line.setSpeed(port));
     QCOMPARE(sim.lineBaudRate(), port);
     QVERIFY(line.write(readRequest(0, 0x1B, 1)));
@@ -536,10 +538,8 @@ void TestEncoderSim::saveOfABaudRateEntry()
     QFETCH(int, after);
     EncoderSim sim;
     sim.setKeepBaud(keep);
-    QString error;
-    QVERIFY2(sim.open(&error), qPrintable(error));
-    ToolSide line(sim.slavePath());
-    QVERIFY(line.isOpen());
+    ToolSide line(sim);
+    QVERIFY2(line.isOpen(), qPrintable(line.error()));
     QVERIFY(line.setSpeed(115200));
 
     // The acknowledgement still comes at the speed the save was sent at.

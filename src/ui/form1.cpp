@@ -4,6 +4,7 @@
 #include "config_display.h"
 #include "config_save.h"
 #include "frame.h"
+#include "line_trace.h"
 #include "number_text.h"
 #include "port_naming.h"
 #include "qtserialcomm.h"
@@ -371,6 +372,7 @@ template <std::size_t N> void Form1::SendFrame(const std::array<uint8_t, N> &fra
     MSComm1->setOutBufferCount(0);
     m_lastSent = QByteArray(reinterpret_cast<const char *>(frame.data()), N);
     MSComm1->output(m_lastSent);
+    traceFrameSent(m_lastSent);
 }
 
 void Form1::MSComm1_OnComm()
@@ -405,6 +407,7 @@ void Form1::Timer1_Timer()
 {
     Timer1->stop();
     Module1 &m = m_module;
+    traceRunReceived(m.RxBuffer.data(), m.RxCount, m_rxOverflow, m_lastSent);
     if (!m_rxOverflow && m.RxCount >= kMinReplyLength) {
         const RunVerdict v = judgeRun(m.RxBuffer.data(), m.RxCount,
                                       reinterpret_cast<const uint8_t *>(m_lastSent.constData()),

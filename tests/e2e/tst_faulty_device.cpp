@@ -10,6 +10,7 @@
 
 namespace {
 constexpr int kWait = 10000;
+const QByteArray kReadCheck = QByteArray::fromHex("000300170003b41e");
 
 // The position a position reply carries, or -1 for another reply.
 qint64 positionIn(const QByteArray &reply)
@@ -100,13 +101,14 @@ void TestFaultyDevice::slowDeviceStillConnects()
     // apart the check reply and the next reply arrive depends on the load of
     // the machine: closer than 50 ms they run together and the check result
     // is lost (gluedCheckReplyStillConnects makes that happen every time).
+    // The window's line trace tells which way it went.
     WindowOnPty t;
     SimFaults f;
     f.delayMs = 60;
     QVERIFY(t.open(f));
     QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
-    QVERIFY2(QStringList({"Pass", "Unknow"}).contains(t.w.Label19->text()),
-             qPrintable(t.w.Label19->text()));
+    const bool checkTaken = t.windowAccepted(t.replyTo(kReadCheck));
+    QCOMPARE(t.w.Label19->text(), checkTaken ? QStringLiteral("Pass") : QStringLiteral("Unknow"));
     QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
     const QString before = t.w.Text10->text();
     QTRY_VERIFY_WITH_TIMEOUT(t.w.Text10->text() != before, kWait);
@@ -131,7 +133,8 @@ void TestFaultyDevice::gluedCheckReplyStillConnects()
     QVERIFY(t.messages.isEmpty());
 
     // The check reply did go out, glued in front of another reply.
-    const QByteArray check = t.sim.reply(QByteArray::fromHex("000300170003B41E"));
+    const QByteArray check = t.replyTo(kReadCheck);
+    QVERIFY(!t.windowAccepted(check));
     bool glued = false;
     for (const QList<QVariant> &args : sent) {
         const QByteArray bytes = args.at(0).toByteArray();

@@ -2,16 +2,20 @@
 
 // The real window on the real serial layer, talking over a pseudo-terminal to
 // the virtual encoder, both on the test's event loop. Message boxes are
-// recorded instead of shown; the encoder's trace is printed when a test fails.
+// recorded instead of shown; the window's line trace and the encoder's are
+// kept and printed when a test fails.
 
 #include "encodersim.h"
 #include "form1.h"
+#include "line_trace.h"
 #include "module1.h"
 #include "selector.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 #include <QtGlobal>
@@ -44,29 +48,58 @@ inline QString requestName(const QByteArray &frame)
     return QStringLiteral("other:") + QString::fromLatin1(frame.toHex(' '));
 }
 
+// One line of a line trace taken apart; bytes is empty when it is none.
+struct TraceLine {
+    QString direction;
+    QByteArray bytes;
+    QString note;
+};
+
+inline TraceLine parseTraceLine(const QString &line)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^ *\\d+ ms  (rx|tx)  ([0-9A-F]{2}(?: [0-9A-F]{2})*)(?:  \\((.*)\\))?$"));
+    const QRegularExpressionMatch m = form.match(line);
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1), QByteArray::fromHex(m.captured(2).toLatin1()), m.captured(3)};
+}
+
 struct WindowOnPty {
     EncoderSim sim;
     Form1 w;
-    QStringList messages; // the text of every box, in order
-    QStringList traceLines;
+    QStringList messages;    // the text of every box, in order
+    QStringList traceLines;  // the encoder's trace
+    QStringList windowTrace; // the window's, from its "encoder.line" category
 
     WindowOnPty()
     {
         w.setMessageBox([this](const QString &text, const QString &) { messages << text; });
-        // E2E_TRACE=1 shows the line as the encoder sees it.
+        // E2E_TRACE=1 shows both traces as they are written.
         const bool echo = qEnvironmentVariableIntValue("E2E_TRACE") == 1;
         sim.setTrace([this, echo](const QString &line) {
             traceLines << line;
             if (echo)
-                std::fprintf(stderr, "%s\n", qPrintable(line));
+                std::fprintf(stderr, "encoder: %s\n", qPrintable(line));
         });
+        s_current = this;
+        s_echo = echo;
+        s_previous = qInstallMessageHandler(&WindowOnPty::onMessage);
+        QLoggingCategory::setFilterRules(QStringLiteral("encoder.line.debug=true"));
     }
 
     ~WindowOnPty()
     {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(s_previous);
+        s_current = nullptr;
         if (QTest::currentTestFailed()) {
             std::fprintf(stderr, "--- the encoder's trace ---\n");
             for (const QString &line : traceLines)
+                std::fprintf(stderr, "%s\n", qPrintable(line));
+            std::fprintf(stderr, "--- the window's trace (last %d lines) ---\n",
+                         int(windowTrace.size()));
+            for (const QString &line : windowTrace)
                 std::fprintf(stderr, "%s\n", qPrintable(line));
         }
     }
@@ -121,4 +154,47 @@ struct WindowOnPty {
     }
 
     int count(const QString &name) const { return int(requestNames().count(name)); }
+
+    // What the encoder answers to `request` as its registers stand, without
+    // asking it (which would count as a request).
+    QByteArray replyTo(const QByteArray &request) const
+    {
+        EncoderSim probe;
+        probe.setRegisters(sim.registers());
+        return probe.reply(request);
+    }
+
+    // True when the window took exactly `reply`, as one run, for a reply.
+    bool windowAccepted(const QByteArray &reply) const
+    {
+        for (const QString &line : windowTrace) {
+            const TraceLine l = parseTraceLine(line);
+            if (l.direction == QLatin1String("rx") && l.bytes == reply &&
+                l.note.startsWith(QLatin1String("accepted")))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // Enough to see what went wrong, bounded so a flood cannot grow it.
+    static constexpr int kWindowTraceKept = 400;
+
+    static void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_current && qstrcmp(context.category, lcEncoderLine().categoryName()) == 0) {
+            s_current->windowTrace << text;
+            if (s_current->windowTrace.size() > kWindowTraceKept)
+                s_current->windowTrace.removeFirst();
+            if (s_echo)
+                std::fprintf(stderr, "window:  %s\n", qPrintable(text));
+            return;
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+
+    static inline WindowOnPty *s_current = nullptr;
+    static inline bool s_echo = false;
+    static inline QtMessageHandler s_previous = nullptr;
 };

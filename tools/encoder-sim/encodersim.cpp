@@ -1,6 +1,7 @@
 #include "encodersim.h"
 
 #include "frame.h"
+#include "line_trace.h"
 #include "register_map.h"
 
 #include <QSocketNotifier>
@@ -508,12 +509,6 @@ void EncoderSim::writeAll(const QByteArray &bytes)
 
 void EncoderSim::trace(const char *direction, const QByteArray &bytes, const char *note)
 {
-    if (!m_trace)
-        return;
-    QString line = QString::asprintf("%8lld ms  %s ", static_cast<long long>(m_clock()), direction);
-    for (char c : bytes)
-        line += QString::asprintf(" %02X", static_cast<unsigned char>(c));
-    if (note)
-        line += QStringLiteral("  (%1)").arg(QLatin1String(note));
-    m_trace(line);
+    if (m_trace)
+        m_trace(lineTraceText(m_clock(), direction, bytes, note));
 }

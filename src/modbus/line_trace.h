@@ -1,0 +1,30 @@
+#pragma once
+
+// The line trace: every frame sent and every run received, one line each,
+// on the logging category "encoder.line". It is off by default; turn it on
+// with QT_LOGGING_RULES="encoder.line.debug=true". The virtual encoder's
+// --trace writes the same lines.
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <cstdint>
+
+Q_DECLARE_LOGGING_CATEGORY(lcEncoderLine)
+
+// "<ms> ms  <direction>  HH HH ...  (<note>)": the time right-aligned in 8
+// columns, the bytes in upper-case hex, the note only when there is one.
+QString lineTraceText(qint64 ms, const char *direction, const QByteArray &bytes,
+                      const char *note = nullptr);
+
+// What the receive path makes of a run of `count` bytes that ended in
+// silence: "accepted", "accepted after the echo of the request", or
+// "dropped: " and why. `overflowed` says the run did not fit the buffer.
+const char *runVerdictText(const uint8_t *run, int count, bool overflowed,
+                           const QByteArray &lastSent);
+
+// Both stamped with the milliseconds since the program started; nothing is
+// written (and nothing formatted) while the category is off.
+void traceFrameSent(const QByteArray &frame);
+void traceRunReceived(const uint8_t *run, int count, bool overflowed, const QByteArray &lastSent);

@@ -3,9 +3,9 @@
 
 #include "form1.h"
 #include "memoryserialcomm.h"
-#include "pty_pair.h"
 #include "replies.h"
 #include "selector.h"
+#include "window_on_pty.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -221,24 +221,18 @@ void TestOperatorInput::portPathWithControlCharacterOnRealPort()
 {
     // The system cuts a path at its first NUL: the text would name another
     // device than the one that is opened.
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    Form1 form;
-    QStringList boxes;
-    form.setMessageBox([&boxes](const QString &text, const QString &) { boxes << text; });
-    form.Form_Load();
+    WindowOnPty t;
+    QVERIFY(t.start());
+    Form1 &form = t.w;
     for (const QString &suffix :
          {QString(QChar(0)) + QStringLiteral("x"), QString(QChar(0)), QStringLiteral("\n")}) {
-        boxes.clear();
-        form.Combo1->setEditText(pty.slavePath() + suffix);
-        form.Command1->click();
-        QCOMPARE(boxes, QStringList{QStringLiteral("串口错误")});
+        t.messages.clear();
+        QVERIFY(!t.openPort(t.sim.slavePath() + suffix));
+        QCOMPARE(t.messages, QStringList{QStringLiteral("串口错误")});
         QVERIFY(!form.MSComm1->portOpen());
         QCOMPARE(form.Command1->text(), QStringLiteral("打开串口"));
     }
-    form.Combo1->setEditText(pty.slavePath());
-    form.Command1->click();
-    QVERIFY(form.MSComm1->portOpen());
+    QVERIFY(t.openPort(t.sim.slavePath()));
     form.Command1->click();
 }
 

@@ -1,0 +1,111 @@
+#include "request.h"
+
+#include "frame.h"
+#include "rx_run.h"
+
+#include <cstddef>
+
+namespace {
+constexpr int kAddress = 0;
+constexpr int kFunction = 1;
+constexpr int kFirstRegister = 2;
+constexpr int kRegisterCount = 4;
+constexpr int kWriteByteCount = 6;
+constexpr int kWriteData = 7;
+constexpr int kReadReplyCount = 2;
+constexpr int kReadReplyData = 3;
+constexpr int kExceptionCode = 2;
+constexpr int kCrcLength = 2;
+constexpr int kReadRequestLength = 8;
+constexpr int kWriteAckLength = 8;
+constexpr int kExceptionLength = 5;
+
+std::vector<uint8_t> sealed(std::vector<uint8_t> body)
+{
+    const int n = static_cast<int>(body.size());
+    body.resize(body.size() + kCrcLength);
+    sealFrame(body.data(), n);
+    return body;
+}
+
+std::vector<uint8_t> header(uint8_t address, ModbusFunction function, int first, int count)
+{
+    std::vector<uint8_t> body(6);
+    body[kAddress] = address;
+    body[kFunction] = static_cast<uint8_t>(function);
+    writeU16(&body[kFirstRegister], first);
+    writeU16(&body[kRegisterCount], count);
+    return body;
+}
+
+bool isAnswer(const std::vector<uint8_t> &request, const uint8_t *p, int length, Answer &answer)
+{
+    const uint8_t function = request[kFunction];
+    if (request[kAddress] != 0 && p[kAddress] != request[kAddress])
+        return false;
+    if (p[kFunction] == (function | kExceptionBit)) {
+        if (length != kExceptionLength)
+            return false;
+        answer.kind = AnswerKind::Exception;
+        answer.exceptionCode = p[kExceptionCode];
+        return true;
+    }
+    if (p[kFunction] != function)
+        return false;
+    if (function == static_cast<uint8_t>(ModbusFunction::ReadHoldingRegisters)) {
+        const int bytes = 2 * readU16(&request[kRegisterCount]);
+        if (p[kReadReplyCount] != bytes || length != kReadReplyData + bytes + kCrcLength)
+            return false;
+    } else if (length != kWriteAckLength ||
+               readU16(p + kFirstRegister) != readU16(&request[kFirstRegister]) ||
+               readU16(p + kRegisterCount) != readU16(&request[kRegisterCount])) {
+        return false;
+    }
+    answer.kind = AnswerKind::Reply;
+    return true;
+}
+} // namespace
+
+std::vector<uint8_t> readRequest(uint8_t address, int first, int count)
+{
+    return sealed(header(address, ModbusFunction::ReadHoldingRegisters, first, count));
+}
+
+std::vector<uint8_t> writeRequest(uint8_t address, int first, const std::vector<uint16_t> &values)
+{
+    const int count = static_cast<int>(values.size());
+    std::vector<uint8_t> body =
+        header(address, ModbusFunction::WriteMultipleRegisters, first, count);
+    body.push_back(static_cast<uint8_t>(2 * count));
+    for (uint16_t v : values) {
+        body.push_back(static_cast<uint8_t>(v >> 8));
+        body.push_back(static_cast<uint8_t>(v & 0xFF));
+    }
+    return sealed(body);
+}
+
+Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count)
+{
+    const bool wellFormed =
+        (request.size() == kReadRequestLength ||
+         (request.size() > kWriteData &&
+          request.size() == std::size_t(kWriteData + request[kWriteByteCount] + kCrcLength)));
+    if (!wellFormed)
+        return {};
+    const RunVerdict verdict =
+        judgeRun(run, count, request.data(), static_cast<int>(request.size()));
+    Answer answer;
+    if (!verdict.accepted || !isAnswer(request, run + verdict.offset, verdict.length, answer))
+        return {};
+    answer.offset = verdict.offset;
+    answer.length = verdict.length;
+    return answer;
+}
+
+std::vector<uint16_t> replyRegisters(const uint8_t *reply, int length)
+{
+    std::vector<uint16_t> values;
+    for (int i = kReadReplyData; i + 1 < length - kCrcLength; i += 2)
+        values.push_back(static_cast<uint16_t>(readU16(reply + i)));
+    return values;
+}

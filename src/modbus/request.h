@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Requests for any slave address and registers, and how an answer to one is
+// recognised. The window sends its six fixed frames; a master that talks to
+// other addresses or registers builds its requests here.
+
+enum class ModbusFunction : uint8_t {
+    ReadHoldingRegisters = 0x03,
+    WriteMultipleRegisters = 0x10,
+};
+
+// A slave answers a request it cannot carry out with the function code plus this bit.
+constexpr uint8_t kExceptionBit = 0x80;
+
+// Limits of one request in the MODBUS application protocol.
+constexpr int kMaxReadRegisters = 125;
+constexpr int kMaxWriteRegisters = 123;
+
+// Read `count` holding registers from `first`, CRC included.
+std::vector<uint8_t> readRequest(uint8_t address, int first, int count);
+
+// Write `values.size()` registers from `first`, each high byte first, CRC included.
+std::vector<uint8_t> writeRequest(uint8_t address, int first, const std::vector<uint16_t> &values);
+
+enum class AnswerKind {
+    None,      // the run holds no answer to the request
+    Reply,     // the normal reply
+    Exception, // the exception reply
+};
+
+struct Answer {
+    AnswerKind kind = AnswerKind::None;
+    int offset = 0; // first byte of the answer in the run (after an echo of the request)
+    int length = 0;
+    uint8_t exceptionCode = 0;
+};
+
+// Finds the answer to `request` in a run of received bytes. The run is judged
+// as the window judges it (CRC, echo of the request in front); the answer must
+// then carry the request's function code (or its exception) and, for a read,
+// exactly the registers asked for, for a write the echo of first register and
+// count. Address 0 is the encoder's own "any" address and answers come back
+// under whatever address the encoder has; any other address must come back.
+Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count);
+
+// The register values of a read reply found by findAnswer.
+std::vector<uint16_t> replyRegisters(const uint8_t *reply, int length);

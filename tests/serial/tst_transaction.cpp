@@ -1,0 +1,242 @@
+#include "memoryserialcomm.h"
+#include "transaction.h"
+
+#include "replies.h"
+#include "scripted_line.h"
+
+#include <QTest>
+
+namespace {
+// What comes back to each try, in order; the last entry serves every later try.
+using Script = QList<QList<LinePiece>>;
+
+QByteArray bytesOf(const std::vector<uint8_t> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size()));
+}
+
+const std::vector<uint8_t> &versionRequest()
+{
+    static const std::vector<uint8_t> r = readRequest(0, 0x1B, 1);
+    return r;
+}
+
+QByteArray corrupted(QByteArray frame)
+{
+    frame[frame.size() - 1] = char(frame.at(frame.size() - 1) ^ 0x01);
+    return frame;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Script)
+Q_DECLARE_METATYPE(TransactionStatus)
+Q_DECLARE_METATYPE(AnswerKind)
+
+class TestTransaction : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void exchange_data();
+    void exchange();
+    void eachTryStartsOnEmptyBuffers();
+    void silentDeviceWaitsTheTimeoutOncePerTry();
+    void anEndlessRunIsCutAndTriedAgain();
+    void portFailures_data();
+    void portFailures();
+    void traceSeesEveryFrameAndRun();
+
+private:
+    std::unique_ptr<MemorySerialComm> m_comm;
+    std::unique_ptr<ScriptedLine> m_line;
+};
+
+void TestTransaction::init()
+{
+    m_comm = std::make_unique<MemorySerialComm>();
+    m_comm->addDevice(QStringLiteral("COM1"));
+    m_comm->setCommPort(1);
+    m_comm->setPortOpen(true);
+    m_line = std::make_unique<ScriptedLine>(*m_comm);
+}
+
+void TestTransaction::exchange_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<TransactionStatus>("status");
+    QTest::addColumn<int>("tries");
+    QTest::addColumn<AnswerKind>("kind");
+
+    const QByteArray version = replies::version(22);
+    const QByteArray request = bytesOf(versionRequest());
+    const QByteArray refused = replies::exception(0x83, 0x02);
+    const QList<LinePiece> silent;
+    const QList<LinePiece> good = {{5, version}};
+
+    QTest::newRow("answered at once")
+        << Script{good} << 2 << TransactionStatus::Answered << 1 << AnswerKind::Reply;
+    QTest::newRow("answered in two pieces 30 ms apart")
+        << Script{{{5, version.left(3)}, {35, version.mid(3)}}} << 2 << TransactionStatus::Answered
+        << 1 << AnswerKind::Reply;
+    QTest::newRow("answered just within the timeout")
+        << Script{{{299, version}}} << 0 << TransactionStatus::Answered << 1 << AnswerKind::Reply;
+    QTest::newRow("an exception is an answer: no retry")
+        << Script{{{5, refused}}, good} << 2 << TransactionStatus::Answered << 1
+        << AnswerKind::Exception;
+    QTest::newRow("silent, then answered")
+        << Script{silent, good} << 2 << TransactionStatus::Answered << 2 << AnswerKind::Reply;
+    QTest::newRow("bad CRC, then answered")
+        << Script{{{5, corrupted(version)}}, good} << 2 << TransactionStatus::Answered << 2
+        << AnswerKind::Reply;
+    QTest::newRow("echo, then the answer 80 ms later")
+        << Script{{{0, request}, {80, version}}} << 0 << TransactionStatus::Answered << 1
+        << AnswerKind::Reply;
+    QTest::newRow("echo and answer in one run")
+        << Script{{{0, request + version}}} << 0 << TransactionStatus::Answered << 1
+        << AnswerKind::Reply;
+    QTest::newRow("silent in every try")
+        << Script{silent} << 2 << TransactionStatus::NoAnswer << 3 << AnswerKind::None;
+    QTest::newRow("silent, no retries")
+        << Script{silent} << 0 << TransactionStatus::NoAnswer << 1 << AnswerKind::None;
+    QTest::newRow("late by more than the timeout")
+        << Script{{{301, version}}, silent} << 0 << TransactionStatus::NoAnswer << 1
+        << AnswerKind::None;
+    QTest::newRow("cut in two by a 60 ms pause")
+        << Script{{{5, version.left(3)}, {65, version.mid(3)}}} << 0 << TransactionStatus::Garbled
+        << 1 << AnswerKind::None;
+    QTest::newRow("the answer to another request")
+        << Script{{{5, replies::position(7)}}} << 1 << TransactionStatus::Garbled << 2
+        << AnswerKind::None;
+    QTest::newRow("only the echo, in every try")
+        << Script{{{0, request}}} << 1 << TransactionStatus::Garbled << 2 << AnswerKind::None;
+}
+
+void TestTransaction::exchange()
+{
+    QFETCH(Script, script);
+    QFETCH(int, retries);
+    QFETCH(TransactionStatus, status);
+    QFETCH(int, tries);
+    QFETCH(AnswerKind, kind);
+
+    int served = 0;
+    m_line->setResponder([&](const QByteArray &, const LineSettings &) {
+        return script.at(std::min<qsizetype>(served++, script.size() - 1));
+    });
+    SerialTransaction t(*m_comm, *m_line, {300, retries, 50});
+    const TransactionResult r = t.exchange(versionRequest());
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.tries, tries);
+    QCOMPARE(m_comm->sent().size(), tries);
+    for (const QByteArray &sent : m_comm->sent())
+        QCOMPARE(sent, bytesOf(versionRequest()));
+    QCOMPARE(r.answer.kind, kind);
+    if (kind == AnswerKind::Reply)
+        QCOMPARE(r.reply, replies::version(22));
+    if (kind == AnswerKind::Exception)
+        QCOMPARE(r.reply, replies::exception(0x83, 0x02));
+    if (status != TransactionStatus::Answered)
+        QVERIFY(r.reply.isEmpty());
+}
+
+void TestTransaction::eachTryStartsOnEmptyBuffers()
+{
+    // Bytes left over from before the request are not taken for its answer.
+    m_comm->receive(replies::version(1));
+    m_line->setResponder([](const QByteArray &, const LineSettings &) {
+        return QList<LinePiece>{{5, replies::version(22)}};
+    });
+    SerialTransaction t(*m_comm, *m_line, {300, 2, 50});
+    const TransactionResult r = t.exchange(versionRequest());
+    QCOMPARE(r.status, TransactionStatus::Answered);
+    QCOMPARE(r.reply, replies::version(22));
+    QCOMPARE(m_comm->inFlushes(), 1);
+    QCOMPARE(m_comm->outFlushes(), 1);
+}
+
+void TestTransaction::silentDeviceWaitsTheTimeoutOncePerTry()
+{
+    SerialTransaction t(*m_comm, *m_line, {250, 3, 50});
+    QCOMPARE(t.exchange(versionRequest()).status, TransactionStatus::NoAnswer);
+    QCOMPARE(m_line->waits(), (QList<int>{250, 250, 250, 250}));
+    QCOMPARE(m_line->now(), 1000);
+    // Each try went out when the one before had timed out.
+    const auto requests = m_line->requests();
+    QCOMPARE(requests.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(requests[i].atMs, 250 * i);
+}
+
+void TestTransaction::anEndlessRunIsCutAndTriedAgain()
+{
+    // A babbling line: a byte every 10 ms, for ever after the first request.
+    bool first = true;
+    m_line->setResponder([&first](const QByteArray &, const LineSettings &) {
+        QList<LinePiece> pieces;
+        if (first)
+            for (int i = 0; i < 2000; ++i)
+                pieces << LinePiece{1 + 10 * i, QByteArray(1, '\x55')};
+        else
+            pieces << LinePiece{5, replies::version(22)};
+        first = false;
+        return pieces;
+    });
+    SerialTransaction t(*m_comm, *m_line, {300, 1, 50});
+    const TransactionResult r = t.exchange(versionRequest());
+    // The babble goes on during the second try but is flushed before it.
+    QCOMPARE(r.status, TransactionStatus::Garbled);
+    QCOMPARE(r.tries, 2);
+    QVERIFY(r.run.size() >= SerialTransaction::kMaxRunBytes);
+    QVERIFY(r.run.size() < SerialTransaction::kMaxRunBytes + 8);
+}
+
+void TestTransaction::portFailures_data()
+{
+    QTest::addColumn<bool>("writeFails");
+    QTest::addColumn<SerialError>("error");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("write fails") << true << SerialError::Io << 0;
+    QTest::newRow("device lost while waiting") << false << SerialError::DeviceLost << 1;
+}
+
+void TestTransaction::portFailures()
+{
+    QFETCH(bool, writeFails);
+    QFETCH(SerialError, error);
+    QFETCH(int, sent);
+    m_comm->failNextOutput(writeFails);
+    if (!writeFails)
+        m_line->setResponder([this](const QByteArray &, const LineSettings &) {
+            m_comm->loseDevice();
+            return QList<LinePiece>{};
+        });
+    SerialTransaction t(*m_comm, *m_line, {300, 2, 50});
+    const TransactionResult r = t.exchange(versionRequest());
+    QCOMPARE(r.status, TransactionStatus::PortFailed);
+    QCOMPARE(r.error, error);
+    // A failed port is not tried again.
+    QCOMPARE(m_comm->sent().size(), sent);
+}
+
+void TestTransaction::traceSeesEveryFrameAndRun()
+{
+    const QByteArray bad = corrupted(replies::version(22));
+    int served = 0;
+    m_line->setResponder([&](const QByteArray &, const LineSettings &) {
+        return QList<LinePiece>{{5, served++ == 0 ? bad : replies::version(22)}};
+    });
+    SerialTransaction t(*m_comm, *m_line, {300, 2, 50});
+    QStringList trace;
+    t.onSent = [&trace](const QByteArray &f) { trace << "tx " + f.toHex(' '); };
+    t.onReceived = [&trace](const QByteArray &run, bool ok) {
+        trace << QStringLiteral("rx %1 %2")
+                     .arg(QString::fromLatin1(run.toHex(' ')), ok ? "accepted" : "ignored");
+    };
+    QCOMPARE(t.exchange(versionRequest()).status, TransactionStatus::Answered);
+    const QString tx = "tx " + bytesOf(versionRequest()).toHex(' ');
+    QCOMPARE(trace, (QStringList{tx, "rx " + bad.toHex(' ') + " ignored", tx,
+                                 "rx " + replies::version(22).toHex(' ') + " accepted"}));
+}
+
+QTEST_GUILESS_MAIN(TestTransaction)
+#include "tst_transaction.moc"

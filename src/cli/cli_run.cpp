@@ -1,0 +1,393 @@
+#include "cli_run.h"
+
+#include "config_io.h"
+#include "config_keys.h"
+#include "config_save.h"
+#include "encoder_link.h"
+#include "number_text.h"
+#include "ports.h"
+#include "register_map.h"
+#include "scan.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+namespace {
+constexpr int kWatchIntervalMs = 200; // five polls a second, as the window polls
+constexpr int kDefaultRetries = 2;
+constexpr int kScanRetries = 0; // 18 settings a port: one try each unless asked
+
+QString serialProblem(const SerialException &e, const QString &port)
+{
+    return QStringLiteral("%1%2").arg(QLatin1String(serialErrorName(e.code())),
+                                      e.detail().isEmpty() || e.detail() == port
+                                          ? QString()
+                                          : QStringLiteral(" (%1)").arg(e.detail()));
+}
+
+class Run {
+public:
+    Run(const CliOptions &o, CliEnvironment &env) : m_o(o), m_env(env) {}
+
+    int run();
+
+private:
+    bool checkInput();
+    int read();
+    int write(const Configuration &c);
+    int set();
+    int preset();
+    int watch();
+    int scan(const QStringList &ports);
+
+    bool open(const LineChoice &line);
+    int failed(const QString &message);
+    void note(const QString &message) { *m_env.err << "encoder-cli: " << message << Qt::endl; }
+    TransactionOptions transactionOptions(int defaultRetries) const;
+    void traceTo(SerialTransaction &t);
+    void print(const QString &text) { *m_env.out << text << Qt::flush; }
+
+    const CliOptions &m_o;
+    CliEnvironment &m_env;
+    std::unique_ptr<SerialComm> m_comm;
+    std::unique_ptr<SerialTransaction> m_transaction;
+    std::unique_ptr<EncoderLink> m_link;
+    QString m_port;
+    LineChoice m_line;
+    QElapsedTimer m_clock;
+
+    // The checked input of write, set and preset.
+    Configuration m_file;
+    QList<QPair<QString, int>> m_changes;
+    PresetEncoding m_preset;
+};
+
+int Run::failed(const QString &message)
+{
+    note(message);
+    return kExitFailed;
+}
+
+TransactionOptions Run::transactionOptions(int defaultRetries) const
+{
+    TransactionOptions t;
+    t.timeoutMs = m_o.timeoutMs;
+    t.retries = m_o.retries.value_or(defaultRetries);
+    return t;
+}
+
+void Run::traceTo(SerialTransaction &t)
+{
+    if (!m_o.trace || !m_env.trace)
+        return;
+    m_clock.start();
+    const auto line = [this](const char *dir, const QByteArray &bytes, const char *note) {
+        QString text = QString::asprintf("%8lld ms  %s ", m_clock.elapsed(), dir);
+        for (char c : bytes)
+            text += QString::asprintf(" %02X", static_cast<unsigned char>(c));
+        if (note)
+            text += QStringLiteral("  (%1)").arg(QLatin1String(note));
+        m_env.trace(text);
+    };
+    t.onSent = [line](const QByteArray &f) { line("tx", f, nullptr); };
+    t.onReceived = [line](const QByteArray &run, bool ok) {
+        line("rx", run, ok ? nullptr : "ignored");
+    };
+}
+
+// Opens the chosen port at `line`, closing it first if it is open.
+bool Run::open(const LineChoice &line)
+{
+    m_line = line;
+    try {
+        m_comm->setPortOpen(false);
+        m_comm->setSettings(line.settingsText());
+        m_comm->setPortOpen(true);
+    } catch (const SerialException &e) {
+        note(QStringLiteral("cannot open %1: %2").arg(m_port, serialProblem(e, m_port)));
+        return false;
+    }
+    m_link->setWhere(QStringLiteral("%1, %2").arg(m_port, line.describe()));
+    return true;
+}
+
+// Everything the command line gives is checked before a port is touched.
+bool Run::checkInput()
+{
+    QStringList errors;
+    const QString &cmd = m_o.command;
+    if (cmd == QLatin1String("write")) {
+        const QString path = m_o.arguments.first();
+        QString why;
+        const auto bytes = m_env.readFile(path, &why);
+        if (!bytes)
+            errors << QStringLiteral("cannot read %1: %2").arg(path, why);
+        else if (const auto c = configurationFromJson(*bytes, &errors))
+            m_file = *c;
+    } else if (cmd == QLatin1String("set")) {
+        if (const auto c = parseAssignments(m_o.arguments, &errors))
+            m_changes = *c;
+    } else if (cmd == QLatin1String("preset")) {
+        m_preset = encodePreset(m_o.arguments.first());
+        if (!m_preset.ok)
+            errors << QStringLiteral("preset: \"%1\" is not a whole number from 0 to %2")
+                          .arg(m_o.arguments.first())
+                          .arg(kMax31);
+    }
+    for (const QString &e : errors)
+        note(e);
+    if (!errors.isEmpty())
+        note(QStringLiteral("nothing was sent"));
+    return errors.isEmpty();
+}
+
+int Run::run()
+{
+    if (!checkInput())
+        return kExitBadInput;
+    m_comm = m_env.makeComm();
+    QStringList ports = m_o.ports;
+    if (ports.isEmpty()) {
+        ports = probePorts(*m_comm);
+        if (ports.isEmpty())
+            return failed(QStringLiteral("no serial port found; name one with --port"));
+    }
+    if (m_o.command == QLatin1String("scan"))
+        return scan(ports);
+
+    m_port = ports.first();
+    try {
+        selectPort(*m_comm, m_port);
+    } catch (const SerialException &) {
+        note(QStringLiteral("--port: \"%1\" is neither COMn (n from 1 to %2) nor a device path")
+                 .arg(m_port)
+                 .arg(SerialComm::kMaxPortNumber));
+        return kExitBadInput;
+    }
+    m_transaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter,
+                                                        transactionOptions(kDefaultRetries));
+    traceTo(*m_transaction);
+    m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address));
+    if (!open(m_o.line))
+        return kExitFailed;
+
+    const QString &cmd = m_o.command;
+    if (cmd == QLatin1String("read"))
+        return read();
+    if (cmd == QLatin1String("write"))
+        return write(m_file);
+    if (cmd == QLatin1String("set"))
+        return set();
+    if (cmd == QLatin1String("preset"))
+        return preset();
+    return watch();
+}
+
+int Run::read()
+{
+    // In the window's order: configuration, check, position, version.
+    const auto config = m_link->readConfiguration();
+    if (!config)
+        return failed(m_link->message());
+    EncoderState state;
+    const auto check = m_link->readCheck();
+    if (!check)
+        return failed(m_link->message());
+    state.check = *check;
+    const auto position = m_link->readPosition();
+    if (!position)
+        return failed(m_link->message());
+    state.position = *position;
+    const auto version = m_link->readVersion();
+    if (!version)
+        return failed(m_link->message());
+    state.version = *version;
+    print(m_o.json ? configurationJson(*config, state) : configurationTable(*config, state));
+    return kExitOk;
+}
+
+// The 19-register write, then the read-back where the encoder answers now.
+int Run::write(const Configuration &c)
+{
+    if (!m_link->writeConfiguration(c)) {
+        if (m_link->failure() == EncoderLink::Failure::Refused)
+            return failed(m_link->message() + QStringLiteral("; nothing was written"));
+        return failed(m_link->message() +
+                      QStringLiteral("; the write was not acknowledged, so the encoder may hold "
+                                     "the old or the new configuration: read it to see"));
+    }
+    // A new line setting or address takes effect once the encoder has acknowledged.
+    const LineChoice now{c.value(QStringLiteral("baud")), c.value(QStringLiteral("parity"))};
+    if (!(now == m_line)) {
+        note(QStringLiteral("the encoder now answers at %1; reading back there")
+                 .arg(now.describe()));
+        if (!open(now))
+            return failed(QStringLiteral("the configuration was written and acknowledged, but "
+                                         "the read-back could not open the port"));
+    }
+    const int address = c.value(QStringLiteral("address"));
+    if (m_link->address() != 0 && address != m_link->address()) {
+        note(QStringLiteral("the encoder now answers at address %1; reading back there")
+                 .arg(address));
+        m_link->setAddress(uint8_t(address));
+    }
+    const auto back = m_link->readConfiguration();
+    if (!back)
+        return failed(QStringLiteral("the configuration was written and acknowledged, but the "
+                                     "read-back failed: ") +
+                      m_link->message());
+    QStringList differences;
+    for (const CliField &f : cliFields()) {
+        const QString key = QLatin1String(f.key);
+        if (back->value(key) != c.value(key))
+            differences << QStringLiteral("%1: written %2, the encoder holds %3")
+                               .arg(key, valueText(f, c.value(key)),
+                                    valueText(f, back->value(key)));
+    }
+    if (!differences.isEmpty()) {
+        for (const QString &d : differences)
+            note(d);
+        return failed(QStringLiteral("the encoder does not hold what was written"));
+    }
+    print(m_o.json ? configurationJson(*back, std::nullopt)
+                   : configurationTable(*back, std::nullopt));
+    return kExitOk;
+}
+
+int Run::set()
+{
+    auto config = m_link->readConfiguration();
+    if (!config)
+        return failed(m_link->message() + QStringLiteral("; nothing was written"));
+    for (const auto &change : m_changes)
+        config->insert(change.first, change.second);
+    return write(*config);
+}
+
+int Run::preset()
+{
+    const int32_t value = *textToInt32(m_o.arguments.first());
+    if (!m_link->writePreset(m_preset.data)) {
+        if (m_link->failure() == EncoderLink::Failure::Refused)
+            return failed(m_link->message() + QStringLiteral("; the position was not preset"));
+        return failed(m_link->message() +
+                      QStringLiteral("; the preset was not acknowledged, so the position may or "
+                                     "may not be preset"));
+    }
+    const auto back = m_link->readPreset();
+    if (!back)
+        return failed(QStringLiteral("the preset was acknowledged, but its read-back failed: ") +
+                      m_link->message());
+    if (*back != value)
+        return failed(QStringLiteral("the preset was acknowledged, but the encoder's preset "
+                                     "registers hold %1, not %2")
+                          .arg(*back)
+                          .arg(value));
+    const auto position = m_link->readPosition();
+    if (!position)
+        return failed(QStringLiteral("the position was preset, but reading it failed: ") +
+                      m_link->message());
+    print(m_o.json ? QStringLiteral("{\n  \"preset\": %1,\n  \"position\": %2\n}\n")
+                         .arg(value)
+                         .arg(*position)
+                   : QStringLiteral("preset    %1\nposition  %2\n").arg(value).arg(*position));
+    return kExitOk;
+}
+
+int Run::watch()
+{
+    QElapsedTimer since;
+    since.start();
+    qint64 nextPoll = 0;
+    bool first = true;
+    while (!(m_env.stopRequested && m_env.stopRequested())) {
+        const qint64 wait = nextPoll - since.elapsed();
+        if (wait > 0) {
+            // Nothing is expected on the line: this lets the time (and signals) pass,
+            // and a stray late answer is dropped.
+            if (m_env.waiter->waitForBytes(*m_comm, int(wait)))
+                m_comm->input();
+            continue;
+        }
+        nextPoll = std::max(nextPoll + kWatchIntervalMs, since.elapsed());
+        const auto position = m_link->readPosition();
+        const QDateTime now = QDateTime::currentDateTime();
+        if (!position) {
+            if (first || m_link->failure() == EncoderLink::Failure::PortFailed)
+                return failed(m_link->message());
+            note(m_link->message());
+            continue;
+        }
+        first = false;
+        if (m_o.json)
+            print(QStringLiteral("{\"time\": %1, \"position\": %2}\n")
+                      .arg(jsonString(now.toUTC().toString(Qt::ISODateWithMs)))
+                      .arg(*position));
+        else
+            print(QStringLiteral("%1  %2\n")
+                      .arg(now.toString(QStringLiteral("HH:mm:ss.zzz")))
+                      .arg(*position));
+    }
+    return kExitOk;
+}
+
+int Run::scan(const QStringList &ports)
+{
+    const auto report = scanPorts(
+        *m_comm, *m_env.waiter, ports, uint8_t(m_o.address), transactionOptions(kScanRetries),
+        [this](SerialTransaction &t) { traceTo(t); },
+        [this](const QString &port, const LineChoice &line) {
+            if (m_o.trace)
+                note(QStringLiteral("trying %1 at %2").arg(port, line.describe()));
+        });
+    for (const QString &p : report.problems)
+        note(p);
+    QStringList found;
+    for (const ScanHit &hit : report.hits) {
+        const CliField &baud = *cliField(QStringLiteral("baud"));
+        const CliField &parity = *cliField(QStringLiteral("parity"));
+        const QString baudText = valueText(baud, hit.line.baudIndex);
+        const QString parityText = valueText(parity, hit.line.parityIndex);
+        if (m_o.json) {
+            QString entry =
+                QStringLiteral("  {\"port\": %1, \"baud\": %2, \"parity\": %3")
+                    .arg(jsonString(hit.port), jsonString(baudText), jsonString(parityText));
+            if (hit.configuration)
+                entry += QStringLiteral(", \"address\": %1")
+                             .arg(hit.configuration->value(QStringLiteral("address")));
+            found << entry + QLatin1Char('}');
+        } else {
+            QString line =
+                QStringLiteral("%1  %2 (%3)").arg(hit.port, hit.line.describe(), parityText);
+            if (hit.configuration)
+                line += QStringLiteral("  address %1")
+                            .arg(hit.configuration->value(QStringLiteral("address")));
+            found << line;
+        }
+    }
+    if (m_o.json)
+        print(found.isEmpty() ? QStringLiteral("[]\n")
+                              : QStringLiteral("[\n") + found.join(QStringLiteral(",\n")) +
+                                    QStringLiteral("\n]\n"));
+    else if (!found.isEmpty())
+        print(found.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    if (report.hits.isEmpty())
+        return failed(QStringLiteral("no encoder answered on %1 at any of its %2 line settings")
+                          .arg(ports.join(QStringLiteral(", ")))
+                          .arg(scanOrder().size()));
+    return kExitOk;
+}
+} // namespace
+
+int runCli(const CliOptions &options, CliEnvironment &env)
+{
+    if (options.help) {
+        *env.out << usageText() << Qt::flush;
+        return kExitOk;
+    }
+    if (options.version) {
+        *env.out << "encoder-cli " << ENCODER_CLI_VERSION << Qt::endl;
+        return kExitOk;
+    }
+    return Run(options, env).run();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "cli_options.h"
+#include "transaction.h"
+
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+
+// Exit status of encoder-cli.
+enum CliExit {
+    kExitOk = 0,
+    kExitFailed = 1,   // the port or the encoder failed, or the read-back differs
+    kExitBadInput = 2, // refused before anything was sent
+};
+
+// What a run of encoder-cli works with; main() gives the real ones.
+struct CliEnvironment {
+    QTextStream *out = nullptr;
+    QTextStream *err = nullptr;
+    std::function<std::unique_ptr<SerialComm>()> makeComm;
+    LineWaiter *waiter = nullptr;
+    // The bytes of a file, or of standard input for "-"; nothing, with a reason, when it cannot be
+    // read.
+    std::function<std::optional<QByteArray>(const QString &path, QString *error)> readFile;
+    // True once watch should end (an interrupt).
+    std::function<bool()> stopRequested;
+    // One line of the line trace, for standard error.
+    std::function<void(const QString &line)> trace;
+};
+
+int runCli(const CliOptions &options, CliEnvironment &env);

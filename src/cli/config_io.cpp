@@ -1,0 +1,176 @@
+#include "config_io.h"
+
+#include "config_keys.h"
+#include "reply_decode.h"
+
+#include <algorithm>
+
+namespace {
+QString keyList()
+{
+    QStringList keys;
+    for (const CliField &f : cliFields())
+        keys << QLatin1String(f.key);
+    return keys.join(QStringLiteral(", "));
+}
+
+QString unknownKey(const QString &key)
+{
+    return QStringLiteral("unknown key \"%1\"; the keys are %2").arg(key, keyList());
+}
+
+QString fieldTitle(const CliField &f)
+{
+    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(configFieldOf(f).caption),
+                                         QLatin1String(f.gloss));
+}
+
+QString shownValue(const CliField &f, int value)
+{
+    const QString gloss = isListField(f) ? entryGloss(f, value) : QString();
+    return gloss.isEmpty() ? valueText(f, value)
+                           : QStringLiteral("%1 (%2)").arg(valueText(f, value), gloss);
+}
+
+QString padded(const QString &text, int width)
+{
+    return text + QString(std::max(0, width - displayWidth(text)), QLatin1Char(' '));
+}
+} // namespace
+
+int displayWidth(const QString &text)
+{
+    int width = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                          (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                          (u >= 0xFFE0 && u <= 0xFFE6);
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
+std::optional<Configuration> configurationFromJson(const QByteArray &utf8, QStringList *errors)
+{
+    const JsonObject object = parseFlatJsonObject(utf8);
+    if (!object.ok) {
+        *errors << QStringLiteral("not a JSON object: %1").arg(object.error);
+        return std::nullopt;
+    }
+    Configuration c;
+    const qsizetype before = errors->size();
+    for (const JsonMember &m : object.members) {
+        if (readOnlyKeys().contains(m.key))
+            continue;
+        const CliField *f = cliField(m.key);
+        if (!f) {
+            *errors << unknownKey(m.key);
+            continue;
+        }
+        if (m.type != JsonMember::Type::String && m.type != JsonMember::Type::Number) {
+            *errors << QStringLiteral("%1: %2 is not a value; it takes %3")
+                           .arg(m.key, m.text, allowedValues(*f));
+            continue;
+        }
+        QString why;
+        const auto v = parseFieldValue(*f, m.text, &why);
+        if (v)
+            c.insert(m.key, *v);
+        else
+            *errors << why;
+    }
+    for (const CliField &f : cliFields())
+        if (std::none_of(object.members.begin(), object.members.end(),
+                         [&f](const JsonMember &m) { return m.key == QLatin1String(f.key); }))
+            *errors << QStringLiteral("missing key \"%1\" (%2); a configuration names every field")
+                           .arg(QLatin1String(f.key), fieldTitle(f));
+    if (errors->size() != before)
+        return std::nullopt;
+    return c;
+}
+
+std::optional<QList<QPair<QString, int>>> parseAssignments(const QStringList &words,
+                                                           QStringList *errors)
+{
+    QList<QPair<QString, int>> out;
+    QStringList seen;
+    const qsizetype before = errors->size();
+    for (const QString &word : words) {
+        const qsizetype eq = word.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            *errors << QStringLiteral("\"%1\" is not KEY=VALUE").arg(word);
+            continue;
+        }
+        const QString key = word.left(eq);
+        const CliField *f = cliField(key);
+        if (!f) {
+            *errors << (readOnlyKeys().contains(key)
+                            ? QStringLiteral("%1 cannot be written%2")
+                                  .arg(key, key == QLatin1String("position")
+                                                ? QStringLiteral("; preset sets the position")
+                                                : QString())
+                            : unknownKey(key));
+            continue;
+        }
+        if (seen.contains(key)) {
+            *errors << QStringLiteral("%1 is given twice").arg(key);
+            continue;
+        }
+        seen << key;
+        QString why;
+        const auto v = parseFieldValue(*f, word.mid(eq + 1), &why);
+        if (v)
+            out << qMakePair(key, *v);
+        else
+            *errors << why;
+    }
+    if (errors->size() != before)
+        return std::nullopt;
+    return out;
+}
+
+QString configurationJson(const Configuration &c, const std::optional<EncoderState> &state)
+{
+    QStringList lines;
+    for (const CliField &f : cliFields()) {
+        const int v = c.value(QLatin1String(f.key));
+        lines << QStringLiteral("  \"%1\": %2")
+                     .arg(QLatin1String(f.key),
+                          isListField(f) ? jsonString(valueText(f, v)) : QString::number(v));
+    }
+    if (state) {
+        lines << QStringLiteral("  \"position\": %1").arg(state->position);
+        lines << QStringLiteral("  \"check\": %1").arg(jsonString(state->check));
+        lines << QStringLiteral("  \"version\": %1")
+                     .arg(state->version ? QString::number(*state->version)
+                                         : QStringLiteral("null"));
+    }
+    return QStringLiteral("{\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n}\n");
+}
+
+QString configurationTable(const Configuration &c, const std::optional<EncoderState> &state)
+{
+    QList<QStringList> rows;
+    for (const CliField &f : cliFields())
+        rows << QStringList{QLatin1String(f.key), fieldTitle(f),
+                            shownValue(f, c.value(QLatin1String(f.key)))};
+    if (state) {
+        rows << QStringList{"position", QStringLiteral("当前位置 (current position)"),
+                            QString::number(state->position)};
+        rows << QStringList{"check", QStringLiteral("pass/fail"), state->check};
+        rows << QStringList{"version", QStringLiteral("version"),
+                            state->version ? versionText(*state->version) : QString()};
+    }
+    int keyWidth = 0, titleWidth = 0;
+    for (const QStringList &r : rows) {
+        keyWidth = std::max(keyWidth, displayWidth(r[0]));
+        titleWidth = std::max(titleWidth, displayWidth(r[1]));
+    }
+    QString out;
+    for (const QStringList &r : rows)
+        out += (padded(r[0], keyWidth + 2) + padded(r[1], titleWidth + 2) + r[2]).trimmed() +
+               QLatin1Char('\n');
+    return out;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "register_map.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The configuration fields as encoder-cli names them: a stable English key
+// for each of the window's fifteen saved controls.
+struct CliField {
+    const char *key;
+    const char *control; // the window's control, see configField()
+    const char *gloss;   // English meaning of the caption
+};
+
+// In the order of the JSON object and of the table.
+const std::vector<CliField> &cliFields();
+const CliField *cliField(const QString &key);
+const ConfigField &configFieldOf(const CliField &f);
+
+// Keys that `read` shows but that cannot be written.
+const QStringList &readOnlyKeys();
+
+// The list's entries as the window shows them, and an English gloss of each
+// where the window's text is Chinese (empty where it is not).
+QStringList entryTexts(const CliField &f);
+QString entryGloss(const CliField &f, int index);
+
+// What a field accepts, for messages: "4800, 9600, ..." or "a whole number from 0 to 65535".
+QString allowedValues(const CliField &f);
+
+// A field's value from text, by the window's rules: number fields as the
+// window converts typed numbers (then checked against the field's range),
+// list fields by the window's text of an entry or its plain English name
+// (case does not matter). Returns the number or the entry index; nothing,
+// with a message naming the field and what it allows, when the text fits
+// neither.
+std::optional<int> parseFieldValue(const CliField &f, const QString &text, QString *error);
+
+// A field's value as `read --json` and the table show it: the number, or the entry's text.
+QString valueText(const CliField &f, int value);
+bool isListField(const CliField &f);

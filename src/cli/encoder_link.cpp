@@ -1,0 +1,223 @@
+#include "encoder_link.h"
+
+#include "config_display.h"
+#include "config_keys.h"
+#include "config_save.h"
+#include "frame.h"
+#include "reply.h"
+#include "reply_decode.h"
+
+namespace {
+const CliField *cliFieldForControl(const char *control)
+{
+    for (const CliField &f : cliFields())
+        if (QLatin1String(f.control) == QLatin1String(control))
+            return &f;
+    return nullptr;
+}
+
+const uint8_t *bytes(const QByteArray &a)
+{
+    return reinterpret_cast<const uint8_t *>(a.constData());
+}
+
+QString caption(const ConfigField &f)
+{
+    const CliField *c = cliFieldForControl(f.control);
+    return c ? QStringLiteral("%1 (%2, %3)")
+                   .arg(QLatin1String(c->key), QString::fromUtf8(f.caption),
+                        QLatin1String(c->gloss))
+             : QString::fromUtf8(f.caption);
+}
+} // namespace
+
+std::vector<uint16_t> configurationRegisters(const Configuration &c)
+{
+    const auto keyOf = [](const char *control) {
+        const CliField *f = cliFieldForControl(control);
+        return f ? QString::fromLatin1(f->key) : QString();
+    };
+    ControlReader reader;
+    reader.text = [&](const char *control) {
+        const QString key = keyOf(control);
+        return c.contains(key) ? QString::number(c.value(key)) : QString();
+    };
+    reader.selectedIndex = [&](const char *control) { return c.value(keyOf(control), -1); };
+    const ConfigEncoding e = encodeConfig(reader);
+    std::vector<uint16_t> regs;
+    if (!e.ok)
+        return regs;
+    for (std::size_t i = 0; i < e.data.size(); i += 2)
+        regs.push_back(static_cast<uint16_t>(readU16(e.data.data() + i)));
+    return regs;
+}
+
+QString exceptionName(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("illegal function");
+    case 2:
+        return QStringLiteral("illegal data address");
+    case 3:
+        return QStringLiteral("illegal data value");
+    case 4:
+        return QStringLiteral("server device failure");
+    case 5:
+        return QStringLiteral("acknowledge");
+    case 6:
+        return QStringLiteral("server device busy");
+    default:
+        return QStringLiteral("exception code %1").arg(code);
+    }
+}
+
+EncoderLink::EncoderLink(SerialTransaction &transaction, uint8_t address)
+    : m_transaction(transaction), m_address(address)
+{
+}
+
+void EncoderLink::fail(Failure failure, const QString &message)
+{
+    m_failure = failure;
+    m_message = message;
+}
+
+std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &request,
+                                                const char *what, bool exceptionIsAnswer)
+{
+    m_failure = Failure::None;
+    m_message.clear();
+    m_refused = false;
+    const TransactionResult r = m_transaction.exchange(request);
+    const TransactionOptions &o = m_transaction.options();
+    const QString at = QStringLiteral("at address %1%2%3")
+                           .arg(m_address)
+                           .arg(m_where.isEmpty() ? QString() : QStringLiteral(" on "), m_where);
+    switch (r.status) {
+    case TransactionStatus::Answered:
+        if (r.answer.kind == AnswerKind::Exception) {
+            m_refused = true;
+            if (exceptionIsAnswer)
+                return r.reply;
+            fail(Failure::Refused,
+                 QStringLiteral("the encoder %1 refused the %2: %3")
+                     .arg(at, QLatin1String(what), exceptionName(r.answer.exceptionCode)));
+            return std::nullopt;
+        }
+        return r.reply;
+    case TransactionStatus::NoAnswer:
+        fail(Failure::NoAnswer, QStringLiteral("no answer to the %1 %2 (%3 tries, %4 ms each)")
+                                    .arg(QLatin1String(what), at)
+                                    .arg(r.tries)
+                                    .arg(o.timeoutMs));
+        return std::nullopt;
+    case TransactionStatus::Garbled:
+        fail(Failure::Garbled, QStringLiteral("no usable answer to the %1 %2 in %3 tries: "
+                                              "bad CRC, or not an answer to that request")
+                                   .arg(QLatin1String(what), at)
+                                   .arg(r.tries));
+        return std::nullopt;
+    case TransactionStatus::PortFailed:
+        fail(Failure::PortFailed,
+             QStringLiteral("the port failed during the %1: %2%3")
+                 .arg(QLatin1String(what), QLatin1String(serialErrorName(r.error)),
+                      r.errorDetail.isEmpty() ? QString()
+                                              : QStringLiteral(" (%1)").arg(r.errorDetail)));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<Configuration> EncoderLink::readConfiguration()
+{
+    const auto reply = exchange(readRequest(m_address, Reg::ConfigFirst, Reg::ConfigReadCount),
+                                "configuration read");
+    if (!reply)
+        return std::nullopt;
+    const DisplayPlan plan = planConfigDisplay(bytes(*reply));
+    if (plan.failed) {
+        const int at = replyPosition(plan.failed->reg);
+        fail(Failure::Undecodable,
+             QStringLiteral("the encoder's configuration holds a value the tool does not handle "
+                            "in %1: register 0x%2 holds %3")
+                 .arg(caption(*plan.failed))
+                 .arg(plan.failed->reg, 2, 16, QLatin1Char('0'))
+                 .arg(plan.failed->kind == FieldKind::Number32
+                          ? QStringLiteral("0x%1 (top bit set)")
+                                .arg(QString::fromLatin1(reply->mid(at, 4).toHex()))
+                          : QString::number(readU16(bytes(*reply) + at))));
+        return std::nullopt;
+    }
+    Configuration c;
+    for (const DisplayStep &s : plan.steps) {
+        const CliField *f = cliFieldForControl(s.field->control);
+        if (f)
+            c.insert(QString::fromLatin1(f->key), isListField(*f) ? s.index : s.text.toInt());
+    }
+    return c;
+}
+
+std::optional<QString> EncoderLink::readCheck()
+{
+    const auto reply = exchange(readRequest(m_address, Reg::Check, 3), "check read", true);
+    if (!reply)
+        return std::nullopt;
+    return m_refused ? checkUnknownText() : checkText(decodeCheck(bytes(*reply)));
+}
+
+std::optional<std::optional<int>> EncoderLink::readVersion()
+{
+    const auto reply = exchange(readRequest(m_address, Reg::Version, 1), "version read", true);
+    if (!reply)
+        return std::nullopt;
+    return m_refused ? std::optional<int>() : std::optional<int>(decodeVersion(bytes(*reply)));
+}
+
+std::optional<int32_t> EncoderLink::readPosition()
+{
+    const auto reply = exchange(readRequest(m_address, Reg::Position, 2), "position read");
+    if (!reply)
+        return std::nullopt;
+    const auto position = decodePosition(bytes(*reply));
+    if (!position)
+        fail(Failure::Undecodable,
+             QStringLiteral("the encoder's position 0x%1 has its top bit set; the tool handles "
+                            "0 to 2147483647")
+                 .arg(QString::fromLatin1(reply->mid(kReplyData, 4).toHex())));
+    return position;
+}
+
+std::optional<int32_t> EncoderLink::readPreset()
+{
+    const auto reply = exchange(readRequest(m_address, Reg::Preset, 2), "preset read");
+    if (!reply)
+        return std::nullopt;
+    int32_t value = 0;
+    if (!readU31(bytes(*reply) + kReplyData, value)) {
+        fail(Failure::Undecodable,
+             QStringLiteral("the encoder's preset registers hold 0x%1, "
+                            "which has its top bit set")
+                 .arg(QString::fromLatin1(reply->mid(kReplyData, 4).toHex())));
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool EncoderLink::writeConfiguration(const Configuration &c)
+{
+    const std::vector<uint16_t> regs = configurationRegisters(c);
+    if (regs.size() != std::size_t(Reg::ConfigWriteCount)) {
+        fail(Failure::Undecodable, QStringLiteral("the configuration is incomplete"));
+        return false;
+    }
+    return exchange(writeRequest(m_address, Reg::ConfigFirst, regs), "configuration write")
+        .has_value();
+}
+
+bool EncoderLink::writePreset(const std::array<uint8_t, 4> &value)
+{
+    const std::vector<uint16_t> regs = {static_cast<uint16_t>(readU16(value.data())),
+                                        static_cast<uint16_t>(readU16(value.data() + 2))};
+    return exchange(writeRequest(m_address, Reg::Preset, regs), "preset write").has_value();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "transaction.h"
+
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// A configuration as encoder-cli handles it: each of the fifteen saved
+// fields by its key (see cliFields()), numbers as their value and list fields
+// as the index of their entry.
+using Configuration = QMap<QString, int>;
+
+// The 19 register values a save writes for `c` (registers 0x00-0x12), by the
+// window's encoding. `c` must hold every field with a value its field accepts.
+std::vector<uint16_t> configurationRegisters(const Configuration &c);
+
+// The encoder at one address behind an open serial control. Each request
+// either gives its result or fails with a message for people and a reason.
+class EncoderLink {
+public:
+    enum class Failure {
+        None,
+        NoAnswer, // silent in every try
+        Garbled,  // answered, but never usably
+        Refused,  // an exception reply
+        PortFailed,
+        Undecodable, // the answer holds a value the tool does not handle
+    };
+
+    EncoderLink(SerialTransaction &transaction, uint8_t address);
+
+    void setAddress(uint8_t address) { m_address = address; }
+    uint8_t address() const { return m_address; }
+    // Where the encoder is, for messages ("/dev/ttyUSB0, 115200 baud, no parity").
+    void setWhere(const QString &where) { m_where = where; }
+
+    std::optional<Configuration> readConfiguration();
+    // "Pass" or "Fail"; "Unknow", as the window shows it, when the encoder refuses the read.
+    std::optional<QString> readCheck();
+    // The version register; a refused read gives an empty value, as the window shows a blank.
+    std::optional<std::optional<int>> readVersion();
+    std::optional<int32_t> readPosition();
+    // The preset registers 0x13-0x14.
+    std::optional<int32_t> readPreset();
+
+    bool writeConfiguration(const Configuration &c);
+    // The four bytes encodePreset() gives, most significant first.
+    bool writePreset(const std::array<uint8_t, 4> &value);
+
+    Failure failure() const { return m_failure; }
+    QString message() const { return m_message; }
+
+private:
+    std::optional<QByteArray> exchange(const std::vector<uint8_t> &request, const char *what,
+                                       bool exceptionIsAnswer = false);
+    void fail(Failure failure, const QString &message);
+
+    SerialTransaction &m_transaction;
+    uint8_t m_address;
+    QString m_where;
+    Failure m_failure = Failure::None;
+    QString m_message;
+    bool m_refused = false; // the last exchange got an exception reply
+};
+
+// The MODBUS name of an exception code.
+QString exceptionName(int code);

@@ -1,0 +1,39 @@
+#include "line_choice.h"
+
+#include "register_map.h"
+
+namespace {
+const char *const kParityLetters = "noe";
+const char *const kParityWords[] = {"no parity", "odd parity", "even parity"};
+} // namespace
+
+int LineChoice::baud() const
+{
+    return listEntries("Combo2").value(baudIndex).toInt();
+}
+
+char LineChoice::parityLetter() const
+{
+    return kParityLetters[parityIndex];
+}
+
+QString LineChoice::settingsText() const
+{
+    return QStringLiteral("%1,%2,8,1").arg(baud()).arg(QLatin1Char(parityLetter()));
+}
+
+QString LineChoice::describe() const
+{
+    return QStringLiteral("%1 baud, %2").arg(baud()).arg(QLatin1String(kParityWords[parityIndex]));
+}
+
+std::vector<LineChoice> scanOrder()
+{
+    std::vector<LineChoice> order;
+    const int bauds = static_cast<int>(listEntries("Combo2").size());
+    const int parities = static_cast<int>(listEntries("Combo8").size());
+    for (int b = bauds - 1; b >= 0; --b)
+        for (int p = 0; p < parities; ++p)
+            order.push_back({b, p});
+    return order;
+}

@@ -1,0 +1,69 @@
+// encoder-cli: configure the encoder from a script, keep configurations in
+// files, and reach an encoder at any of its line settings.
+
+#include "cli_run.h"
+#include "qtserialcomm.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int)
+{
+    g_stop = 1;
+}
+
+std::optional<QByteArray> readFile(const QString &path, QString *error)
+{
+    QFile f;
+    const bool opened = path == QLatin1String("-")
+                            ? f.open(stdin, QIODevice::ReadOnly)
+                            : (f.setFileName(path), f.open(QIODevice::ReadOnly));
+    if (!opened) {
+        *error = f.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *error = f.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    const ParsedOptions parsed = parseCliOptions(args);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!parsed.ok) {
+        err << "encoder-cli: " << parsed.error << Qt::endl;
+        return kExitBadInput;
+    }
+
+    // watch looks at the flag between polls (at least five times a second), so
+    // an interrupt never cuts a request off.
+    if (parsed.options.command == QLatin1String("watch"))
+        for (int s : {SIGINT, SIGTERM})
+            std::signal(s, onSignal);
+
+    EventLoopWaiter waiter;
+    CliEnvironment env;
+    env.out = &out;
+    env.err = &err;
+    env.makeComm = [] { return std::make_unique<QtSerialComm>(); };
+    env.waiter = &waiter;
+    env.readFile = readFile;
+    env.stopRequested = [] { return g_stop != 0; };
+    env.trace = [&err](const QString &line) { err << line << Qt::endl; };
+    return runCli(parsed.options, env);
+}

@@ -1,0 +1,48 @@
+#include "scan.h"
+
+#include "ports.h"
+
+ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &ports,
+                     uint8_t address, const TransactionOptions &options,
+                     const std::function<void(SerialTransaction &)> &prepare,
+                     const std::function<void(const QString &, const LineChoice &)> &progress)
+{
+    ScanReport report;
+    SerialTransaction transaction(comm, waiter, options);
+    if (prepare)
+        prepare(transaction);
+    EncoderLink link(transaction, address);
+    for (const QString &port : ports) {
+        try {
+            comm.setPortOpen(false);
+            selectPort(comm, port);
+            for (const LineChoice &line : scanOrder()) {
+                if (progress)
+                    progress(port, line);
+                // Settings take effect when the port opens.
+                comm.setPortOpen(false);
+                comm.setSettings(line.settingsText());
+                comm.setPortOpen(true);
+                const auto config = link.readConfiguration();
+                const EncoderLink::Failure f = link.failure();
+                if (config || f == EncoderLink::Failure::Refused ||
+                    f == EncoderLink::Failure::Undecodable) {
+                    report.hits << ScanHit{port, line, config};
+                    break;
+                }
+                if (f == EncoderLink::Failure::PortFailed) {
+                    report.problems << QStringLiteral("%1: %2").arg(port, link.message());
+                    break;
+                }
+            }
+        } catch (const SerialException &e) {
+            report.problems << QStringLiteral("%1: cannot open it: %2%3")
+                                   .arg(port, QLatin1String(serialErrorName(e.code())),
+                                        e.detail().isEmpty() || e.detail() == port
+                                            ? QString()
+                                            : QStringLiteral(" (%1)").arg(e.detail()));
+        }
+        comm.setPortOpen(false);
+    }
+    return report;
+}

@@ -296,6 +296,8 @@ int Run::preset()
 
 int Run::watch()
 {
+    if (m_env.watching)
+        m_env.watching();
     QElapsedTimer since;
     since.start();
     qint64 nextPoll = 0;
@@ -390,4 +392,14 @@ int runCli(const CliOptions &options, CliEnvironment &env)
         return kExitOk;
     }
     return Run(options, env).run();
+}
+
+int cliMain(const QStringList &args, CliEnvironment &env)
+{
+    const ParsedOptions parsed = parseCliOptions(args);
+    if (!parsed.ok) {
+        *env.err << "encoder-cli: " << parsed.error << Qt::endl;
+        return kExitBadInput;
+    }
+    return runCli(parsed.options, env);
 }

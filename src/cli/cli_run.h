@@ -24,10 +24,14 @@ struct CliEnvironment {
     // The bytes of a file, or of standard input for "-"; nothing, with a reason, when it cannot be
     // read.
     std::function<std::optional<QByteArray>(const QString &path, QString *error)> readFile;
-    // True once watch should end (an interrupt).
+    // Called when watch begins; stopRequested() is true once it should end.
+    std::function<void()> watching;
     std::function<bool()> stopRequested;
     // One line of the line trace, for standard error.
     std::function<void(const QString &line)> trace;
 };
 
 int runCli(const CliOptions &options, CliEnvironment &env);
+
+// The whole program after the program name: options, then the command.
+int cliMain(const QStringList &args, CliEnvironment &env);

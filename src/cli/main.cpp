@@ -13,6 +13,8 @@
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 
+// watch looks at the flag between polls (at least five times a second), so an
+// interrupt never cuts a request off.
 void onSignal(int)
 {
     g_stop = 1;
@@ -42,19 +44,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    const ParsedOptions parsed = parseCliOptions(args);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (!parsed.ok) {
-        err << "encoder-cli: " << parsed.error << Qt::endl;
-        return kExitBadInput;
-    }
-
-    // watch looks at the flag between polls (at least five times a second), so
-    // an interrupt never cuts a request off.
-    if (parsed.options.command == QLatin1String("watch"))
-        for (int s : {SIGINT, SIGTERM})
-            std::signal(s, onSignal);
 
     EventLoopWaiter waiter;
     CliEnvironment env;
@@ -63,7 +54,11 @@ int main(int argc, char *argv[])
     env.makeComm = [] { return std::make_unique<QtSerialComm>(); };
     env.waiter = &waiter;
     env.readFile = readFile;
+    env.watching = [] {
+        for (int s : {SIGINT, SIGTERM})
+            std::signal(s, onSignal);
+    };
     env.stopRequested = [] { return g_stop != 0; };
     env.trace = [&err](const QString &line) { err << line << Qt::endl; };
-    return runCli(parsed.options, env);
+    return cliMain(args, env);
 }

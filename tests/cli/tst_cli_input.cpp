@@ -1,0 +1,453 @@
+// encoder-cli's input: options, configuration files and KEY=VALUE, each
+// taken by the window's rules, and everything bad refused before a port is
+// even made.
+
+#include "cli_env.h"
+#include "config_io.h"
+#include "config_keys.h"
+#include "memoryserialcomm.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(Configuration)
+
+namespace {
+// A serial control that counts its opens.
+struct CountingComm : MemorySerialComm {
+    std::shared_ptr<int> opens;
+    explicit CountingComm(std::shared_ptr<int> o) : opens(std::move(o)) {}
+    void setPortOpen(bool open) override
+    {
+        if (open)
+            ++*opens;
+        MemorySerialComm::setPortOpen(open);
+    }
+};
+
+// A configuration unlike the encoder's start-up values in every field.
+Configuration sample()
+{
+    return {{"address", 9},       {"baud", 2},
+            {"parity", 1},        {"protocol", 1},
+            {"turn_mode", 0},     {"work_mode", 2},
+            {"direction", 1},     {"resolution", 1024},
+            {"gear", 1},          {"current_max", 500},
+            {"current_min", 20},  {"cycle", 123456},
+            {"reciprocating", 0}, {"upper_limit", 2147483647},
+            {"lower_limit", 10}};
+}
+
+QByteArray sampleJson()
+{
+    return configurationJson(sample(), EncoderState{77, "Pass", 22}).toUtf8();
+}
+
+// sampleJson() with one member's value replaced (its text as JSON), or the member dropped.
+QByteArray withValue(const char *key, const char *json)
+{
+    QList<QByteArray> lines = sampleJson().split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith(QByteArray("  \"") + key + "\":"))
+            continue;
+        if (!json) {
+            lines.removeAt(i);
+            if (lines[i - 1].endsWith(',') && lines[i] == "}")
+                lines[i - 1].chop(1);
+        } else {
+            const bool comma = lines[i].endsWith(',');
+            lines[i] = QByteArray("  \"") + key + "\": " + json + (comma ? "," : "");
+        }
+        break;
+    }
+    return lines.join('\n');
+}
+
+QByteArray without(const char *key)
+{
+    return withValue(key, nullptr);
+}
+} // namespace
+
+class TestCliInput : public QObject {
+    Q_OBJECT
+private slots:
+    void refusedBeforeAnythingIsSent_data();
+    void refusedBeforeAnythingIsSent();
+    void acceptedFiles_data();
+    void acceptedFiles();
+    void readOutputIsWriteInput_data();
+    void readOutputIsWriteInput();
+    void assignments_data();
+    void assignments();
+    void options_data();
+    void options();
+    void helpNeedsNoPort();
+};
+
+void TestCliInput::refusedBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("file"); // what "cfg.json" holds
+    QTest::addColumn<QStringList>("said");
+
+    const QStringList write = {"--port", "/dev/null", "write", "cfg.json"};
+    const auto file = [&](const char *name, const QByteArray &bytes, QStringList said) {
+        QTest::newRow(name) << write << bytes << said;
+    };
+    // The file as a whole.
+    file("empty file", "", {"the file is empty"});
+    file("only blanks", " \n\t ", {"the file is empty"});
+    file("a list, not an object", "[1, 2]", {"must start with {"});
+    file("a bare number", "42", {"must start with {"});
+    file("unclosed object", "{\"address\": 1", {"line 1, column 14", "comma or }"});
+    file("missing comma", "{\"address\": 1\n \"baud\": \"9600\"}", {"line 2", "comma or }"});
+    file("trailing comma", "{\"address\": 1,}", {"key in double quotes"});
+    file("missing colon", "{\"address\" 1}", {"colon was expected after \"address\""});
+    file("key without quotes", "{address: 1}", {"key in double quotes"});
+    file("single quotes", "{'address': 1}", {"key in double quotes"});
+    file("unclosed text", "{\"parity\": \"EVEN}", {"not closed"});
+    file("control character in a text", "{\"parity\": \"EV\tEN\"}", {"control character"});
+    file("unknown escape", "{\"parity\": \"\\x45\"}", {"unknown escape \\x"});
+    file("short \\u escape", "{\"parity\": \"\\u00\"}", {"four hex digits"});
+    file("something after the object", sampleJson() + "{}", {"nothing may follow"});
+    file("two objects", sampleJson() + sampleJson(), {"nothing may follow"});
+    file("not UTF-8", "{\"parity\": \"\xff\xfe\"}", {"not valid UTF-8"});
+    file("a comment", "{// the address\n\"address\": 1}", {"key in double quotes"});
+    // Values.
+    file("leading zero", withValue("resolution", "0100"), {"may not start with 0"});
+    file("sign without digits", withValue("resolution", "-"), {"digit was expected"});
+    file("point without digits", withValue("resolution", "1."), {"after the decimal point"});
+    file("exponent without digits", withValue("resolution", "1e"), {"in the exponent"});
+    file("a word", withValue("resolution", "many"), {"a value was expected"});
+    file("nested object", withValue("gear", "{\"sets\": 6}"),
+         {"\"gear\" must be a text or a number"});
+    file("list value", withValue("baud", "[9600]"), {"\"baud\" must be a text or a number"});
+    file("true", withValue("direction", "true"), {"direction: true is not a value"});
+    file("null for a field", withValue("cycle", "null"), {"cycle: null is not a value"});
+    file("duplicate key", sampleJson().replace("\"gear\"", "\"cycle\""),
+         {"the key \"cycle\" appears twice"});
+    // Keys.
+    file("unknown key", withValue("gear", "\"6组\"").replace("\"gear\"", "\"gears\""),
+         {"unknown key \"gears\"", "missing key \"gear\""});
+    file("key in another case", sampleJson().replace("\"baud\"", "\"Baud\""),
+         {"unknown key \"Baud\"", "missing key \"baud\""});
+    file("missing field", without("lower_limit"), {"missing key \"lower_limit\"", "下限位置"});
+    file("empty object", "{}", {"missing key \"address\"", "missing key \"lower_limit\""});
+    // Numbers by the window's rules.
+    file("16-bit above its range", withValue("resolution", "65536"),
+         {"resolution: \"65536\" is not a whole number from 0 to 65535"});
+    file("negative", withValue("current_min", "-1"), {"current_min: \"-1\""});
+    file("32-bit above its range", withValue("cycle", "2147483648"),
+         {"cycle: \"2147483648\" is not a whole number from 0 to 2147483647"});
+    file("exponent", withValue("resolution", "1e3"), {"resolution: \"1e3\""});
+    file("exponent as text", withValue("resolution", "\"1E3\""), {"resolution: \"1E3\""});
+    file("hexadecimal", withValue("address", "\"0x10\""), {"address: \"0x10\""});
+    file("group separator", withValue("cycle", "\"123,456\""), {"cycle: \"123,456\""});
+    file("decimal comma", withValue("cycle", "\"12,5\""), {"cycle: \"12,5\""});
+    file("empty text", withValue("address", "\"\""), {"address: \"\""});
+    file("digits then letters", withValue("current_max", "\"12ab\""), {"current_max: \"12ab\""});
+    file("full-width digits", withValue("address", "\"１２\""), {"address: \"１２\""});
+    // Lists only from their lists.
+    file("baud not in the list", withValue("baud", "\"9601\""),
+         {"baud: \"9601\" is not one of 4800, 9600, 19200, 38400, 57600, 115200"});
+    file("baud 1200", withValue("baud", "1200"), {"baud: \"1200\" is not one of"});
+    file("parity misspelt", withValue("parity", "\"evn\""),
+         {"parity: \"evn\" is not one of 无校验/none, ODD, EVEN"});
+    file("entry with a blank", withValue("parity", "\"EVEN \""), {"parity: \"EVEN \""});
+    file("entry index instead of text", withValue("work_mode", "2"),
+         {"work_mode: \"2\" is not one of 往复/reciprocating, 循环/cyclic"});
+    file("protocol code instead of entry", withValue("protocol", "3"),
+         {"protocol: \"3\" is not one of 主动/active, 被动/passive, MODBUS"});
+    file("every bad field at once",
+         withValue("baud", "\"9601\"").replace("\"address\": 9", "\"address\": 65536"),
+         {"baud: \"9601\"", "address: \"65536\""});
+    QTest::newRow("no such file") << QStringList{"--port", "/dev/null", "write", "nothere.json"}
+                                  << QByteArray() << QStringList{"cannot read nothere.json"};
+
+    // set
+    const auto set = [](const char *name, QStringList words, QStringList said) {
+        QTest::newRow(name) << (QStringList{"--port", "/dev/null", "set"} + words) << QByteArray()
+                            << said;
+    };
+    set("not KEY=VALUE", {"baud"}, {"\"baud\" is not KEY=VALUE"});
+    set("no key", {"=9600"}, {"\"=9600\" is not KEY=VALUE"});
+    set("unknown key", {"speed=9600"}, {"unknown key \"speed\""});
+    set("position", {"position=5"}, {"position cannot be written; preset sets the position"});
+    set("check", {"check=Pass"}, {"check cannot be written"});
+    set("given twice", {"baud=9600", "baud=19200"}, {"baud is given twice"});
+    set("empty value", {"resolution="}, {"resolution: \"\" is not a whole number"});
+    set("bad value among good ones", {"baud=9600", "gear=8", "parity=even"},
+        {"gear: \"8\" is not one of 6组/six sets/6, 7组/seven sets/7"});
+    // preset
+    const auto preset = [](const char *name, const char *value) {
+        QTest::newRow(name) << QStringList{"--port", "/dev/null", "preset", value} << QByteArray()
+                            << QStringList{QStringLiteral("preset: \"%1\" is not a whole number "
+                                                          "from 0 to 2147483647")
+                                               .arg(value)};
+    };
+    preset("preset negative", "-5");
+    preset("preset above 2^31-1", "2147483648");
+    preset("preset not a number", "ten");
+    preset("preset exponent", "1e6");
+    preset("preset empty", "");
+
+    // Options and commands.
+    const auto args = [](const char *name, QStringList words, QStringList said) {
+        QTest::newRow(name) << words << QByteArray() << said;
+    };
+    args("no command", {"--port", "COM1"}, {"no command given"});
+    args("unknown command", {"dump"}, {"unknown command \"dump\""});
+    args("unknown option", {"--speed", "9600", "read"}, {"unknown option --speed"});
+    args("unknown short option", {"-v", "read"}, {"unknown option -v"});
+    args("option without its value", {"read", "--port"}, {"--port needs a value"});
+    args("empty port", {"--port=", "read"}, {"--port needs a port name"});
+    args("baud not an encoder speed", {"--baud", "1200", "read"},
+         {"--baud: \"1200\" is not one of 4800, 9600"});
+    args("parity mark", {"--parity", "mark", "read"}, {"--parity: \"mark\" is not one of"});
+    args("address above 247", {"--address", "248", "read"},
+         {"--address: \"248\" is not a whole number from 0 to 247"});
+    args("timeout 0", {"--timeout", "0", "read"}, {"--timeout: \"0\""});
+    args("retries 11", {"--retries=11", "read"}, {"--retries: \"11\""});
+    args("flag with a value", {"--json=yes", "read"}, {"--json takes no value"});
+    args("read with an argument", {"read", "all"}, {"read takes no arguments, not \"all\""});
+    args("write without a file", {"write"}, {"write takes one file"});
+    args("write with two files", {"write", "a", "b"}, {"write takes one file"});
+    args("preset without a value", {"preset"}, {"preset takes one value"});
+    args("set without changes", {"set"}, {"set takes one or more KEY=VALUE"});
+    args("scan with --baud", {"--baud", "9600", "scan"}, {"--baud and --parity do not apply"});
+    args("two ports for read", {"--port", "COM1", "--port", "COM2", "read"},
+         {"only scan takes more than one --port"});
+    args("port that is no port", {"--port", "tty0", "read"},
+         {"--port: \"tty0\" is neither COMn (n from 1 to 255) nor a device path"});
+    args("port number 0", {"--port", "COM0", "read"}, {"--port: \"COM0\""});
+}
+
+void TestCliInput::refusedBeforeAnythingIsSent()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, said);
+    CliTestEnv t;
+    t.files.insert(QStringLiteral("cfg.json"), file);
+    // Refusing must not get as far as opening a port.
+    const auto opens = std::make_shared<int>(0);
+    t.makeComm = [opens] { return std::make_unique<CountingComm>(opens); };
+    QCOMPARE(t.run(args), int(kExitBadInput));
+    QCOMPARE(*opens, 0);
+    for (const QString &s : said)
+        QVERIFY2(t.err.contains(s),
+                 qPrintable(QStringLiteral("expected \"%1\" in:\n%2").arg(s, t.err)));
+    QVERIFY(t.out.isEmpty());
+}
+
+void TestCliInput::acceptedFiles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Configuration>("expected");
+    const Configuration c = sample();
+    const auto with = [&c](const char *key, int value) {
+        Configuration d = c;
+        d.insert(QLatin1String(key), value);
+        return d;
+    };
+    QTest::newRow("as read --json writes it") << sampleJson() << c;
+    QTest::newRow("without the read-only keys")
+        << without("version").replace(",\n  \"position\": 77,\n  \"check\": \"Pass\"", "") << c;
+    QTest::newRow("read-only keys hold anything")
+        << withValue("position", "\"x\"")
+               .replace("\"check\": \"Pass\"", "\"check\": 5")
+               .replace("\"version\": 22", "\"version\": null")
+        << c;
+    QTest::newRow("on one line, keys in another order")
+        << QByteArray("{\"lower_limit\":10,\"upper_limit\":2147483647,\"reciprocating\":0,"
+                      "\"cycle\":123456,\"current_min\":20,\"current_max\":500,\"gear\":\"7组\","
+                      "\"resolution\":1024,\"direction\":\"逆时针\",\"work_mode\":\"测速\","
+                      "\"turn_mode\":\"单圈\",\"protocol\":\"被动\",\"parity\":\"ODD\","
+                      "\"baud\":\"19200\",\"address\":9}")
+        << c;
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") + sampleJson() << c;
+    QTest::newRow("number as text, blanks around")
+        << withValue("resolution", "\" 2048 \"") << with("resolution", 2048);
+    QTest::newRow("half rounds to even, down") << withValue("resolution", "1024.5") << c;
+    QTest::newRow("half rounds to even, up")
+        << withValue("resolution", "1025.5") << with("resolution", 1026);
+    QTest::newRow("fraction as text") << withValue("cycle", "\"99.7\"") << with("cycle", 100);
+    QTest::newRow("minus zero") << withValue("current_min", "-0") << with("current_min", 0);
+    QTest::newRow("plus sign in a text")
+        << withValue("current_min", "\"+7\"") << with("current_min", 7);
+    QTest::newRow("limits") << withValue("current_max", "65535")
+                                   .replace("\"reciprocating\": 0", "\"reciprocating\": 2147483647")
+                            << [&] {
+                                   Configuration d = with("current_max", 65535);
+                                   d.insert("reciprocating", 2147483647);
+                                   return d;
+                               }();
+    QTest::newRow("baud as a number") << withValue("baud", "115200") << with("baud", 5);
+    QTest::newRow("parity in plain English")
+        << withValue("parity", "\"even\"") << with("parity", 2);
+    QTest::newRow("parity none") << withValue("parity", "\"None\"") << with("parity", 0);
+    QTest::newRow("parity in the window's text")
+        << withValue("parity", "\"无校验\"") << with("parity", 0);
+    QTest::newRow("parity in small letters") << withValue("parity", "\"odd\"") << c;
+    QTest::newRow("protocol active") << withValue("protocol", "\"active\"") << with("protocol", 0);
+    QTest::newRow("protocol modbus") << withValue("protocol", "\"modbus\"") << with("protocol", 2);
+    QTest::newRow("single-turn") << withValue("turn_mode", "\"single-turn\"") << c;
+    QTest::newRow("multi") << withValue("turn_mode", "\"multi\"") << with("turn_mode", 1);
+    QTest::newRow("cyclic") << withValue("work_mode", "\"cyclic\"") << with("work_mode", 1);
+    QTest::newRow("cw") << withValue("direction", "\"CW\"") << with("direction", 0);
+    QTest::newRow("gear as a number") << withValue("gear", "6") << with("gear", 0);
+    QTest::newRow("escapes in a text")
+        << withValue("parity", "\"\\u65e0\\u6821\\u9a8c\"") << with("parity", 0);
+}
+
+void TestCliInput::acceptedFiles()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Configuration, expected);
+    QStringList errors;
+    const auto c = configurationFromJson(file, &errors);
+    QVERIFY2(c, qPrintable(errors.join('\n')));
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(*c, expected);
+}
+
+void TestCliInput::readOutputIsWriteInput_data()
+{
+    QTest::addColumn<Configuration>("config");
+    for (const CliField &f : cliFields()) {
+        const QStringList entries = entryTexts(f);
+        const QList<int> values =
+            isListField(f)
+                ? QList<int>{0, 1, int(entries.size()) - 1}
+                : QList<int>{0, 1, configFieldOf(f).kind == FieldKind::Number16 ? kMax16 : kMax31};
+        for (int v : values) {
+            Configuration c = sample();
+            c.insert(QLatin1String(f.key), v);
+            QTest::addRow("%s=%s", f.key, qPrintable(valueText(f, v))) << c;
+        }
+    }
+}
+
+void TestCliInput::readOutputIsWriteInput()
+{
+    QFETCH(Configuration, config);
+    for (const auto &state : {std::optional<EncoderState>(),
+                              std::optional<EncoderState>(EncoderState{5, "Unknow", {}})}) {
+        QStringList errors;
+        const auto back = configurationFromJson(configurationJson(config, state).toUtf8(), &errors);
+        QVERIFY2(back, qPrintable(errors.join('\n')));
+        QCOMPARE(*back, config);
+    }
+}
+
+void TestCliInput::assignments_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("value");
+    QTest::newRow("baud") << "baud=9600"
+                          << "baud" << 1;
+    QTest::newRow("parity none") << "parity=none"
+                                 << "parity" << 0;
+    QTest::newRow("parity EVEN") << "parity=EVEN"
+                                 << "parity" << 2;
+    QTest::newRow("parity in Chinese") << "parity=无校验"
+                                       << "parity" << 0;
+    QTest::newRow("work mode in Chinese") << "work_mode=循环"
+                                          << "work_mode" << 1;
+    QTest::newRow("address with blanks") << "address= 17 "
+                                         << "address" << 17;
+    QTest::newRow("largest 32-bit") << "cycle=2147483647"
+                                    << "cycle" << 2147483647;
+    QTest::newRow("half to even") << "resolution=3600.5"
+                                  << "resolution" << 3600;
+    QTest::newRow("value with =") << "gear=7"
+                                  << "gear" << 1;
+}
+
+void TestCliInput::assignments()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, key);
+    QFETCH(int, value);
+    QStringList errors;
+    const auto a = parseAssignments({word, QStringLiteral("direction=ccw")}, &errors);
+    QVERIFY2(a, qPrintable(errors.join('\n')));
+    QCOMPARE(a->size(), 2);
+    QCOMPARE(a->at(0).first, key);
+    QCOMPARE(a->at(0).second, value);
+    QCOMPARE(a->at(1), qMakePair(QStringLiteral("direction"), 1));
+}
+
+void TestCliInput::options_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<int>("retries"); // -1: the command's default
+    QTest::addColumn<bool>("json");
+
+    QTest::newRow("defaults") << QStringList{"read"} << "read" << QStringList{} << QStringList{}
+                              << "115200,n,8,1" << 0 << 300 << -1 << false;
+    QTest::newRow("options after the command")
+        << QStringList{"read", "--json", "--port", "COM3"} << "read" << QStringList{}
+        << QStringList{"COM3"} << "115200,n,8,1" << 0 << 300 << -1 << true;
+    QTest::newRow("the rescue") << QStringList{"--baud", "9600",        "--parity",   "even",
+                                               "set",    "baud=115200", "parity=none"}
+                                << "set" << QStringList{"baud=115200", "parity=none"}
+                                << QStringList{} << "9600,e,8,1" << 0 << 300 << -1 << false;
+    QTest::newRow("name=value forms")
+        << QStringList{"--port=/dev/ttyUSB0", "--parity=ODD", "--address=17",
+                       "--timeout=1000",      "--retries=0",  "watch"}
+        << "watch" << QStringList{} << QStringList{"/dev/ttyUSB0"} << "115200,o,8,1" << 17 << 1000
+        << 0 << false;
+    QTest::newRow("scan on two ports")
+        << QStringList{"scan", "--port", "COM1", "--port", "COM2"} << "scan" << QStringList{}
+        << QStringList{"COM1", "COM2"} << "115200,n,8,1" << 0 << 300 << -1 << false;
+    QTest::newRow("standard input") << QStringList{"write", "-"} << "write" << QStringList{"-"}
+                                    << QStringList{} << "115200,n,8,1" << 0 << 300 << -1 << false;
+    QTest::newRow("a negative value is an argument")
+        << QStringList{"preset", "-5"} << "preset" << QStringList{"-5"} << QStringList{}
+        << "115200,n,8,1" << 0 << 300 << -1 << false;
+    QTest::newRow("-- ends the options")
+        << QStringList{"preset", "--", "--json"} << "preset" << QStringList{"--json"}
+        << QStringList{} << "115200,n,8,1" << 0 << 300 << -1 << false;
+    QTest::newRow("numbers by the window's rules")
+        << QStringList{"--address", " 17.5 ", "--baud", "4800", "read"} << "read" << QStringList{}
+        << QStringList{} << "4800,n,8,1" << 18 << 300 << -1 << false;
+}
+
+void TestCliInput::options()
+{
+    QFETCH(QStringList, args);
+    const ParsedOptions p = parseCliOptions(args);
+    QVERIFY2(p.ok, qPrintable(p.error));
+    QTEST(p.options.command, "command");
+    QTEST(p.options.arguments, "arguments");
+    QTEST(p.options.ports, "ports");
+    QTEST(p.options.line.settingsText(), "settings");
+    QTEST(p.options.address, "address");
+    QTEST(p.options.timeoutMs, "timeout");
+    QTEST(p.options.retries.value_or(-1), "retries");
+    QTEST(p.options.json, "json");
+}
+
+void TestCliInput::helpNeedsNoPort()
+{
+    for (const QString &word : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        CliTestEnv t;
+        QCOMPARE(t.run({"read", word}), int(kExitOk));
+        QVERIFY(t.out.startsWith(QStringLiteral("Usage: encoder-cli")));
+        for (const CliField &f : cliFields())
+            QVERIFY2(t.out.contains(QLatin1String(f.key)), f.key);
+        QCOMPARE(t.commsMade, 0);
+        QVERIFY(t.err.isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCliInput)
+#include "tst_cli_input.moc"

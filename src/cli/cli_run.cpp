@@ -49,7 +49,7 @@ private:
 
     const CliOptions &m_o;
     CliEnvironment &m_env;
-    std::unique_ptr<SerialComm> m_comm;
+    std::shared_ptr<SerialComm> m_comm;
     std::unique_ptr<SerialTransaction> m_transaction;
     std::unique_ptr<EncoderLink> m_link;
     QString m_port;
@@ -202,7 +202,8 @@ int Run::read()
     if (!version)
         return failed(m_link->message());
     state.version = *version;
-    print(m_o.json ? configurationJson(*config, state) : configurationTable(*config, state));
+    print(m_o.json ? configurationJson(*config, state) + QLatin1Char('\n')
+                   : configurationTable(*config, state));
     return kExitOk;
 }
 
@@ -249,7 +250,7 @@ int Run::write(const Configuration &c)
             note(d);
         return failed(QStringLiteral("the encoder does not hold what was written"));
     }
-    print(m_o.json ? configurationJson(*back, std::nullopt)
+    print(m_o.json ? configurationJson(*back, std::nullopt) + QLatin1Char('\n')
                    : configurationTable(*back, std::nullopt));
     return kExitOk;
 }
@@ -345,26 +346,27 @@ int Run::scan(const QStringList &ports)
     for (const QString &p : report.problems)
         note(p);
     QStringList found;
+    const CliField &baud = *cliField(QStringLiteral("baud"));
+    const CliField &parity = *cliField(QStringLiteral("parity"));
     for (const ScanHit &hit : report.hits) {
-        const CliField &baud = *cliField(QStringLiteral("baud"));
-        const CliField &parity = *cliField(QStringLiteral("parity"));
-        const QString baudText = valueText(baud, hit.line.baudIndex);
         const QString parityText = valueText(parity, hit.line.parityIndex);
+        const auto &c = hit.configuration;
         if (m_o.json) {
-            QString entry =
-                QStringLiteral("  {\"port\": %1, \"baud\": %2, \"parity\": %3")
-                    .arg(jsonString(hit.port), jsonString(baudText), jsonString(parityText));
-            if (hit.configuration)
-                entry += QStringLiteral(", \"address\": %1")
-                             .arg(hit.configuration->value(QStringLiteral("address")));
-            found << entry + QLatin1Char('}');
+            found << QStringLiteral("  {\"port\": %1, \"baud\": %2, \"parity\": %3, "
+                                    "\"configuration\": %4}")
+                         .arg(jsonString(hit.port), jsonString(valueText(baud, hit.line.baudIndex)),
+                              jsonString(parityText),
+                              c ? configurationJson(*c, std::nullopt, 2) : QStringLiteral("null"));
         } else {
-            QString line =
-                QStringLiteral("%1  %2 (%3)").arg(hit.port, hit.line.describe(), parityText);
-            if (hit.configuration)
-                line += QStringLiteral("  address %1")
-                            .arg(hit.configuration->value(QStringLiteral("address")));
-            found << line;
+            // What the encoder itself is set to tells apart settings a line cannot (parity on
+            // some adapters).
+            found << QStringLiteral("%1  %2 (%3)%4")
+                         .arg(hit.port, hit.line.describe(), parityText,
+                              c ? QStringLiteral("  set to %1, %2, address %3")
+                                      .arg(valueText(baud, c->value(QStringLiteral("baud"))),
+                                           valueText(parity, c->value(QStringLiteral("parity"))))
+                                      .arg(c->value(QStringLiteral("address")))
+                                : QString());
         }
     }
     if (m_o.json)

@@ -19,7 +19,7 @@ enum CliExit {
 struct CliEnvironment {
     QTextStream *out = nullptr;
     QTextStream *err = nullptr;
-    std::function<std::unique_ptr<SerialComm>()> makeComm;
+    std::function<std::shared_ptr<SerialComm>()> makeComm;
     LineWaiter *waiter = nullptr;
     // The bytes of a file, or of standard input for "-"; nothing, with a reason, when it cannot be
     // read.

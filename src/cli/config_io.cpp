@@ -32,6 +32,26 @@ QString shownValue(const CliField &f, int value)
                            : QStringLiteral("%1 (%2)").arg(valueText(f, value), gloss);
 }
 
+QStringList configurationJsonMembers(const Configuration &c,
+                                     const std::optional<EncoderState> &state)
+{
+    QStringList members;
+    for (const CliField &f : cliFields()) {
+        const int v = c.value(QLatin1String(f.key));
+        members << QStringLiteral("\"%1\": %2")
+                       .arg(QLatin1String(f.key),
+                            isListField(f) ? jsonString(valueText(f, v)) : QString::number(v));
+    }
+    if (state) {
+        members << QStringLiteral("\"position\": %1").arg(state->position);
+        members << QStringLiteral("\"check\": %1").arg(jsonString(state->check));
+        members << QStringLiteral("\"version\": %1")
+                       .arg(state->version ? QString::number(*state->version)
+                                           : QStringLiteral("null"));
+    }
+    return members;
+}
+
 QString padded(const QString &text, int width)
 {
     return text + QString(std::max(0, width - displayWidth(text)), QLatin1Char(' '));
@@ -131,23 +151,14 @@ std::optional<QList<QPair<QString, int>>> parseAssignments(const QStringList &wo
     return out;
 }
 
-QString configurationJson(const Configuration &c, const std::optional<EncoderState> &state)
+QString configurationJson(const Configuration &c, const std::optional<EncoderState> &state,
+                          int indent)
 {
-    QStringList lines;
-    for (const CliField &f : cliFields()) {
-        const int v = c.value(QLatin1String(f.key));
-        lines << QStringLiteral("  \"%1\": %2")
-                     .arg(QLatin1String(f.key),
-                          isListField(f) ? jsonString(valueText(f, v)) : QString::number(v));
-    }
-    if (state) {
-        lines << QStringLiteral("  \"position\": %1").arg(state->position);
-        lines << QStringLiteral("  \"check\": %1").arg(jsonString(state->check));
-        lines << QStringLiteral("  \"version\": %1")
-                     .arg(state->version ? QString::number(*state->version)
-                                         : QStringLiteral("null"));
-    }
-    return QStringLiteral("{\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n}\n");
+    const QString outer(indent, QLatin1Char(' '));
+    const QString inner = outer + QStringLiteral("  ");
+    return QStringLiteral("{\n") + inner +
+           configurationJsonMembers(c, state).join(QStringLiteral(",\n") + inner) +
+           QStringLiteral("\n") + outer + QStringLiteral("}");
 }
 
 QString configurationTable(const Configuration &c, const std::optional<EncoderState> &state)

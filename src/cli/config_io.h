@@ -28,8 +28,9 @@ struct EncoderState {
 };
 
 // The JSON object of `read --json` (without `state`: the configuration only),
-// one key per line in the order of cliFields().
-QString configurationJson(const Configuration &c, const std::optional<EncoderState> &state);
+// one member per line in the order of cliFields(), `indent` blanks in.
+QString configurationJson(const Configuration &c, const std::optional<EncoderState> &state,
+                          int indent = 0);
 
 // The same for people: caption, English gloss, value; each line ends with "\n".
 QString configurationTable(const Configuration &c, const std::optional<EncoderState> &state);

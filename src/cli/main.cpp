@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     CliEnvironment env;
     env.out = &out;
     env.err = &err;
-    env.makeComm = [] { return std::make_unique<QtSerialComm>(); };
+    env.makeComm = [] { return std::make_shared<QtSerialComm>(); };
     env.waiter = &waiter;
     env.readFile = readFile;
     env.watching = [] {

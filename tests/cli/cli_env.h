@@ -16,7 +16,7 @@ struct CliTestEnv {
     QTextStream errStream{&err};
     QMap<QString, QByteArray> files;
     int commsMade = 0;
-    std::function<std::unique_ptr<SerialComm>()> makeComm;
+    std::function<std::shared_ptr<SerialComm>()> makeComm;
     LineWaiter *waiter = nullptr;
     CliEnvironment env;
 
@@ -24,7 +24,7 @@ struct CliTestEnv {
     {
         env.out = &outStream;
         env.err = &errStream;
-        env.makeComm = [this]() -> std::unique_ptr<SerialComm> {
+        env.makeComm = [this]() -> std::shared_ptr<SerialComm> {
             ++commsMade;
             return makeComm ? makeComm() : nullptr;
         };

@@ -231,7 +231,7 @@ void TestCliInput::refusedBeforeAnythingIsSent()
     t.files.insert(QStringLiteral("cfg.json"), file);
     // Refusing must not get as far as opening a port.
     const auto opens = std::make_shared<int>(0);
-    t.makeComm = [opens] { return std::make_unique<CountingComm>(opens); };
+    t.makeComm = [opens] { return std::make_shared<CountingComm>(opens); };
     QCOMPARE(t.run(args), int(kExitBadInput));
     QCOMPARE(*opens, 0);
     for (const QString &s : said)

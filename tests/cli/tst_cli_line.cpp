@@ -1,0 +1,342 @@
+// encoder-cli on the in-memory serial control with a clock of its own,
+// against the virtual encoder's request handling: which line settings each
+// request goes out at, the order scan tries them in, and what a write does
+// when the encoder moves to another speed, parity or address.
+
+#include "cli_env.h"
+#include "encodersim.h"
+#include "line_choice.h"
+#include "memoryserialcomm.h"
+#include "replies.h"
+#include "scan.h"
+#include "scripted_line.h"
+
+#include <QTest>
+
+namespace {
+LineChoice lineOf(const LineSettings &s)
+{
+    for (const LineChoice &c : scanOrder())
+        if (c.baud() == s.baudRate && c.parityLetter() == s.parity)
+            return c;
+    return {-1, -1};
+}
+
+// An encoder on COM1 that understands only its own speed and parity, as a
+// real one does; after acknowledging a save it moves to what was saved.
+struct LineEncoder {
+    EncoderSim sim;
+    LineChoice at;
+    QString device = QStringLiteral("COM1");
+    bool moves = true;
+    std::function<QByteArray(const QByteArray &request)> override;
+
+    LineEncoder() { sim.setStepPerSecond(0); }
+
+    void placeAt(LineChoice line)
+    {
+        at = line;
+        sim.setReg(0x01, uint16_t(line.baudIndex));
+        sim.setReg(0x02, uint16_t(line.parityIndex));
+    }
+
+    QList<LinePiece> answer(const QByteArray &request, const LineSettings &s, const QString &dev)
+    {
+        if (dev != device || !(lineOf(s) == at))
+            return {};
+        const QByteArray reply = override ? override(request) : sim.reply(request);
+        if (moves && request.size() > 1 && uint8_t(request[1]) == 0x10)
+            at = LineChoice{sim.reg(0x01), sim.reg(0x02)};
+        return reply.isEmpty() ? QList<LinePiece>{} : QList<LinePiece>{{3, reply}};
+    }
+};
+
+QStringList settingsOf(const QList<ScriptedLine::Request> &requests)
+{
+    QStringList out;
+    for (const auto &r : requests)
+        out << QStringLiteral("%1,%2").arg(r.settings.baudRate).arg(QLatin1Char(r.settings.parity));
+    return out;
+}
+
+QString settingsOf(const LineChoice &c)
+{
+    return QStringLiteral("%1,%2").arg(c.baud()).arg(QLatin1Char(c.parityLetter()));
+}
+} // namespace
+
+class TestCliLine : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void scanOrderIsFastestFirst();
+    void scanTriesEachSettingOnAFreshOpen_data();
+    void scanTriesEachSettingOnAFreshOpen();
+    void scanRetriesWhenAsked();
+    void scanGoesOnToTheNextPort();
+    void scanTakesAnExceptionForAnAnswer();
+    void scanAsksAtTheGivenAddress();
+    void commandsUseTheGivenLine();
+    void setFollowsTheEncoderToItsNewLine();
+    void setFollowsTheEncoderToItsNewAddress_data();
+    void setFollowsTheEncoderToItsNewAddress();
+    void writeFailures_data();
+    void writeFailures();
+    void presetReadBackMustMatch();
+
+private:
+    int run(const QStringList &args);
+
+    std::unique_ptr<LineEncoder> m_encoder;
+    std::unique_ptr<CliTestEnv> m_env;
+    std::shared_ptr<MemorySerialComm> m_comm;
+    std::unique_ptr<ScriptedLine> m_line;
+};
+
+void TestCliLine::init()
+{
+    m_encoder = std::make_unique<LineEncoder>();
+    m_comm = std::make_shared<MemorySerialComm>();
+    for (const char *d : {"COM1", "COM2", "COM3"})
+        m_comm->addDevice(QLatin1String(d));
+    m_line = std::make_unique<ScriptedLine>(*m_comm);
+    m_line->setResponder([this](const QByteArray &request, const LineSettings &s) {
+        return m_encoder->answer(request, s, m_comm->device());
+    });
+    m_env = std::make_unique<CliTestEnv>();
+    m_env->waiter = m_line.get();
+    m_env->makeComm = [this] { return m_comm; };
+}
+
+void TestCliLine::cleanup()
+{
+    m_env.reset();
+    m_line.reset();
+    m_comm.reset();
+    m_encoder.reset();
+}
+
+int TestCliLine::run(const QStringList &args)
+{
+    return m_env->run(args);
+}
+
+void TestCliLine::scanOrderIsFastestFirst()
+{
+    const auto order = scanOrder();
+    QStringList shown;
+    for (const LineChoice &c : order)
+        shown << settingsOf(c);
+    QCOMPARE(shown,
+             (QStringList{"115200,n", "115200,o", "115200,e", "57600,n", "57600,o", "57600,e",
+                          "38400,n", "38400,o", "38400,e", "19200,n", "19200,o", "19200,e",
+                          "9600,n", "9600,o", "9600,e", "4800,n", "4800,o", "4800,e"}));
+}
+
+void TestCliLine::scanTriesEachSettingOnAFreshOpen_data()
+{
+    QTest::addColumn<int>("baudIndex"); // -1: the encoder answers nowhere
+    QTest::addColumn<int>("parityIndex");
+    QTest::addColumn<int>("tries");
+    QTest::newRow("115200 none") << 5 << 0 << 1;
+    QTest::newRow("115200 even") << 5 << 2 << 3;
+    QTest::newRow("19200 odd") << 2 << 1 << 11;
+    QTest::newRow("9600 even") << 1 << 2 << 15;
+    QTest::newRow("4800 even") << 0 << 2 << 18;
+    QTest::newRow("nowhere") << -1 << -1 << 18;
+}
+
+void TestCliLine::scanTriesEachSettingOnAFreshOpen()
+{
+    QFETCH(int, baudIndex);
+    QFETCH(int, parityIndex);
+    QFETCH(int, tries);
+    m_encoder->placeAt({baudIndex, parityIndex});
+    const int rc = run({"--port", "COM1", "--timeout", "250", "scan"});
+
+    const auto requests = m_line->requests();
+    QCOMPARE(requests.size(), tries);
+    const auto order = scanOrder();
+    QStringList expected;
+    for (int i = 0; i < tries; ++i)
+        expected << settingsOf(order[i]);
+    QCOMPARE(settingsOf(requests), expected);
+    for (int i = 0; i < tries; ++i) {
+        QCOMPARE(requests[i].openCount, i + 1);
+        QCOMPARE(requests[i].settings.dataBits, 8);
+        QCOMPARE(requests[i].settings.stopBits, 1);
+        QCOMPARE(requests[i].device, QStringLiteral("COM1"));
+        QCOMPARE(requests[i].frame, QByteArray::fromHex("0003000000 1585D4"));
+    }
+    // One try of 250 ms for each setting that stays silent.
+    QCOMPARE(m_line->now() >= 250 * (baudIndex < 0 ? tries : tries - 1), true);
+    QVERIFY(!m_comm->portOpen());
+    if (baudIndex < 0) {
+        QCOMPARE(rc, int(kExitFailed));
+        QVERIFY(m_env->out.isEmpty());
+        QVERIFY(m_env->err.contains("no encoder answered on COM1 at any of its 18 line settings"));
+    } else {
+        QCOMPARE(rc, int(kExitOk));
+        const LineChoice at{baudIndex, parityIndex};
+        QVERIFY2(m_env->out.startsWith("COM1  " + at.describe()), qPrintable(m_env->out));
+        QVERIFY(m_env->out.contains(QStringLiteral("set to %1").arg(at.baud())));
+    }
+}
+
+void TestCliLine::scanRetriesWhenAsked()
+{
+    m_encoder->placeAt({4, 1}); // 57600 odd
+    QCOMPARE(run({"--port", "COM1", "--retries", "1", "scan", "--json"}), int(kExitOk));
+    QCOMPARE(settingsOf(m_line->requests()),
+             (QStringList{"115200,n", "115200,n", "115200,o", "115200,o", "115200,e", "115200,e",
+                          "57600,n", "57600,n", "57600,o"}));
+    QVERIFY2(m_env->out.startsWith("[\n  {\"port\": \"COM1\", \"baud\": \"57600\", \"parity\": "
+                                   "\"ODD\", \"configuration\": {\n    \"address\": 1,"),
+             qPrintable(m_env->out));
+}
+
+void TestCliLine::scanGoesOnToTheNextPort()
+{
+    m_encoder->device = QStringLiteral("COM3");
+    m_encoder->placeAt({3, 0}); // 38400 none
+    const int rc = run({"--port", "COM1", "--port", "COM9", "--port", "COM3", "scan"});
+    QCOMPARE(rc, int(kExitOk));
+    const auto requests = m_line->requests();
+    QCOMPARE(requests.size(), 18 + 7);
+    QCOMPARE(requests.first().device, QStringLiteral("COM1"));
+    QCOMPARE(requests.last().device, QStringLiteral("COM3"));
+    QCOMPARE(settingsOf(requests).last(), QStringLiteral("38400,n"));
+    QVERIFY2(m_env->err.contains("COM9: cannot open it: device not found"), qPrintable(m_env->err));
+    QCOMPARE(m_env->out.count('\n'), 1);
+    QVERIFY(m_env->out.startsWith("COM3  38400 baud, no parity (无校验)"));
+}
+
+void TestCliLine::scanTakesAnExceptionForAnAnswer()
+{
+    m_encoder->placeAt({5, 2});
+    m_encoder->override = [](const QByteArray &) { return replies::exception(0x83, 0x04); };
+    QCOMPARE(run({"--port", "COM1", "--json", "scan"}), int(kExitOk));
+    QCOMPARE(m_line->requests().size(), 3);
+    QCOMPARE(m_env->out, QStringLiteral("[\n  {\"port\": \"COM1\", \"baud\": \"115200\", "
+                                        "\"parity\": \"EVEN\", \"configuration\": null}\n]\n"));
+}
+
+void TestCliLine::scanAsksAtTheGivenAddress()
+{
+    m_encoder->sim.setReg(0x00, 17);
+    m_encoder->placeAt({5, 0});
+    QCOMPARE(run({"--port", "COM1", "--address", "17", "scan"}), int(kExitOk));
+    const auto requests = m_line->requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].frame.left(6), QByteArray::fromHex("110300000015"));
+}
+
+void TestCliLine::commandsUseTheGivenLine()
+{
+    m_encoder->placeAt({1, 2}); // 9600 even
+    QCOMPARE(run({"--port", "COM1", "--baud", "9600", "--parity", "EVEN", "read", "--json"}),
+             int(kExitOk));
+    const QStringList settings = settingsOf(m_line->requests());
+    QCOMPARE(settings, QStringList(4, QStringLiteral("9600,e")));
+    QVERIFY(m_env->out.contains("\"baud\": \"9600\",\n  \"parity\": \"EVEN\","));
+}
+
+void TestCliLine::setFollowsTheEncoderToItsNewLine()
+{
+    // The rescue: the encoder was saved at 9600 even; set brings it back to 115200 none.
+    m_encoder->placeAt({1, 2});
+    const int rc = run({"--port", "COM1", "--baud", "9600", "--parity", "even", "set",
+                        "baud=115200", "parity=none"});
+    QCOMPARE(rc, int(kExitOk));
+    const auto requests = m_line->requests();
+    QCOMPARE(settingsOf(requests), (QStringList{"9600,e", "9600,e", "115200,n"}));
+    QCOMPARE(requests[1].frame.size(), 47);
+    QCOMPARE(requests[2].openCount, 2);
+    QCOMPARE(m_encoder->at, (LineChoice{5, 0}));
+    QVERIFY2(m_env->err.contains("the encoder now answers at 115200 baud, no parity"),
+             qPrintable(m_env->err));
+}
+
+void TestCliLine::setFollowsTheEncoderToItsNewAddress_data()
+{
+    QTest::addColumn<int>("address");  // --address
+    QTest::addColumn<int>("readBack"); // the address the read-back goes to
+    QTest::newRow("at its own address") << 17 << 5;
+    QTest::newRow("at address 0") << 0 << 0;
+}
+
+void TestCliLine::setFollowsTheEncoderToItsNewAddress()
+{
+    QFETCH(int, address);
+    QFETCH(int, readBack);
+    m_encoder->sim.setReg(0x00, 17);
+    m_encoder->placeAt({5, 0});
+    QCOMPARE(run({"--port", "COM1", "--address", QString::number(address), "set", "address=5"}),
+             int(kExitOk));
+    const auto requests = m_line->requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(int(uint8_t(requests[0].frame[0])), address);
+    QCOMPARE(int(uint8_t(requests[1].frame[0])), address);
+    QCOMPARE(int(uint8_t(requests[2].frame[0])), readBack);
+    QCOMPARE(m_encoder->sim.reg(0x00), uint16_t(5));
+}
+
+void TestCliLine::writeFailures_data()
+{
+    QTest::addColumn<QString>("answer"); // to the write: refuse, none, or forget register 7
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("refused") << "refuse"
+                             << QStringList{"refused the configuration write: server device "
+                                            "failure; nothing was written"};
+    QTest::newRow("not acknowledged") << "none"
+                                      << QStringList{"no answer to the configuration write",
+                                                     "may hold the old or the new configuration"};
+    QTest::newRow("read-back differs")
+        << "forget"
+        << QStringList{"resolution: written 2048, the encoder holds 3600",
+                       "the encoder does not hold what was written"};
+}
+
+void TestCliLine::writeFailures()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, said);
+    m_encoder->placeAt({5, 0});
+    EncoderSim &sim = m_encoder->sim;
+    m_encoder->override = [&](const QByteArray &request) -> QByteArray {
+        if (uint8_t(request[1]) != 0x10)
+            return sim.reply(request);
+        if (answer == QLatin1String("refuse"))
+            return replies::exception(0x90, 0x04);
+        if (answer == QLatin1String("none"))
+            return {};
+        const uint16_t kept = sim.reg(0x07);
+        const QByteArray ack = sim.reply(request);
+        sim.setReg(0x07, kept);
+        return ack;
+    };
+    QCOMPARE(run({"--port", "COM1", "set", "resolution=2048"}), int(kExitFailed));
+    for (const QString &s : said)
+        QVERIFY2(m_env->err.contains(s), qPrintable(m_env->err));
+    QVERIFY(m_env->out.isEmpty());
+}
+
+void TestCliLine::presetReadBackMustMatch()
+{
+    m_encoder->placeAt({5, 0});
+    EncoderSim &sim = m_encoder->sim;
+    m_encoder->override = [&](const QByteArray &request) {
+        const QByteArray reply = sim.reply(request);
+        if (uint8_t(request[1]) == 0x10)
+            sim.setReg(0x14, 7); // the encoder takes another value than it acknowledged
+        return reply;
+    };
+    QCOMPARE(run({"--port", "COM1", "preset", "1000"}), int(kExitFailed));
+    QVERIFY2(m_env->err.contains("the preset was acknowledged, but the encoder's preset "
+                                 "registers hold 7, not 1000"),
+             qPrintable(m_env->err));
+}
+
+QTEST_GUILESS_MAIN(TestCliLine)
+#include "tst_cli_line.moc"

@@ -1,0 +1,371 @@
+// End to end: the encoder-cli program over a pseudo-terminal against the
+// virtual encoder, with real timers.
+
+#include "cli_process.h"
+#include "encodersim.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// Registers 0x00-0x12 of a configuration unlike the encoder's start-up one in
+// every field: address 9, 19200, ODD, 被动 (code 4), 单圈, 测速, 逆时针,
+// resolution 1024, 7组, currents 500 and 20, cycle 123456, reciprocating
+// 654321, limits 2000000 and 10.
+const QByteArray kSample = QByteArray::fromHex("0009 0002 0001 0004 0000 0002 0001 0400 0001"
+                                               "01F4 0014 0001E240 0009FBF1 001E8480 0000000A");
+
+EncoderSim::Registers sampleRegisters()
+{
+    EncoderSim::Registers r = EncoderSim::defaultRegisters();
+    for (int i = 0; i < 19; ++i)
+        r[i] = uint16_t(uint8_t(kSample[2 * i]) << 8 | uint8_t(kSample[2 * i + 1]));
+    r[0x13] = 0, r[0x14] = 777; // preset, and the position with it
+    r[0x15] = 0, r[0x16] = 777;
+    r[0x1B] = 291;
+    return r;
+}
+
+QJsonObject parsed(const QString &json)
+{
+    QJsonParseError e{};
+    const QJsonDocument d = QJsonDocument::fromJson(json.toUtf8(), &e);
+    return d.object();
+}
+
+// What the encoder holds in 0x00-0x1B, the moving position aside.
+QList<int> held(const EncoderSim &sim)
+{
+    QList<int> regs;
+    for (int r = 0; r < EncoderSim::kRegisterCount; ++r)
+        if (r != 0x15 && r != 0x16)
+            regs << sim.reg(r);
+    return regs;
+}
+} // namespace
+
+class TestCliSession : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void readWriteReadRoundTrip();
+    void readShowsTheWindowsCaptions();
+    void setChangesOnlyThatRegister_data();
+    void setChangesOnlyThatRegister();
+    void presetThenReadsThePosition_data();
+    void presetThenReadsThePosition();
+    void silentEncoder_data();
+    void silentEncoder();
+    void refusedVersionIsShownBlank();
+    void watchPollsUntilInterrupted();
+    void scanFindsTheEncoderAt19200_data();
+    void scanFindsTheEncoderAt19200();
+
+private:
+    // The encoder's port, at the speed it listens at (scan finds that itself).
+    QStringList at(QStringList args) const
+    {
+        const QStringList port = {"--port", m_sim->slavePath()};
+        return args.contains(QLatin1String("scan"))
+                   ? port + args
+                   : port + QStringList{"--baud", QString::number(m_sim->baudRate())} + args;
+    }
+
+    std::unique_ptr<EncoderSim> m_sim;
+    QStringList m_trace;
+};
+
+void TestCliSession::init()
+{
+    m_sim = std::make_unique<EncoderSim>();
+    m_sim->setRegisters(sampleRegisters());
+    QVERIFY(m_sim->setBaudRate(19200)); // as its baud-rate register says
+    m_sim->setStepPerSecond(0);
+    m_trace.clear();
+    m_sim->setTrace([this](const QString &line) { m_trace << line; });
+    QString error;
+    QVERIFY2(m_sim->open(&error), qPrintable(error));
+}
+
+void TestCliSession::cleanup()
+{
+    if (QTest::currentTestFailed())
+        qInfo("the encoder's trace:\n%s", qPrintable(m_trace.join('\n')));
+    m_sim.reset();
+}
+
+void TestCliSession::readWriteReadRoundTrip()
+{
+    const CliOutcome first = runCliProgram(at({"read", "--json"}));
+    QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.err));
+    const QJsonObject a = parsed(first.out);
+    QCOMPARE(a.value("baud").toString(), QStringLiteral("19200"));
+    QCOMPARE(a.value("parity").toString(), QStringLiteral("ODD"));
+    QCOMPARE(a.value("protocol").toString(), QStringLiteral("被动"));
+    QCOMPARE(a.value("gear").toString(), QStringLiteral("7组"));
+    QCOMPARE(a.value("reciprocating").toInt(), 654321);
+    QCOMPARE(a.value("position").toInt(), 777);
+    QCOMPARE(a.value("check").toString(), QStringLiteral("Pass"));
+    QCOMPARE(a.value("version").toInt(), 291);
+    QCOMPARE(a.size(), 18);
+    const QList<int> before = held(*m_sim);
+
+    // Another configuration, from standard input: the encoder then holds exactly it.
+    QString other = first.out;
+    other.replace("\"resolution\": 1024", "\"resolution\": 4096")
+        .replace("\"work_mode\": \"测速\"", "\"work_mode\": \"循环\"")
+        .replace("\"upper_limit\": 2000000", "\"upper_limit\": 2147483647");
+    QVERIFY(other != first.out);
+    m_sim->clearReceived();
+    const CliOutcome written = runCliProgram(at({"write", "-"}), other.toUtf8());
+    QVERIFY2(written.finished && written.exitCode == 0, qPrintable(written.err));
+    const auto requests = m_sim->received();
+    QCOMPARE(requests.size(), 2); // the write, then the read-back
+    QCOMPARE(requests[0].bytes.size(), 47);
+    QCOMPARE(requests[0].bytes.left(7), QByteArray::fromHex("00100000001326"));
+    QCOMPARE(m_sim->reg(0x07), uint16_t(4096));
+    QCOMPARE(m_sim->reg(0x05), uint16_t(1));
+    QCOMPARE(m_sim->reg(0x0F), uint16_t(0x7FFF));
+    QCOMPARE(m_sim->reg(0x10), uint16_t(0xFFFF));
+    const CliOutcome second = runCliProgram(at({"read", "--json"}));
+    QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+    QCOMPARE(second.out, other);
+
+    // And back, from a file: the same JSON as at first.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath("encoder.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(first.out.toUtf8());
+    file.close();
+    const CliOutcome restored = runCliProgram(at({"--json", "write", file.fileName()}));
+    QVERIFY2(restored.exitCode == 0, qPrintable(restored.err));
+    QVERIFY(restored.out.startsWith("{\n  \"address\": 9,"));
+    QCOMPARE(held(*m_sim), before);
+    const CliOutcome third = runCliProgram(at({"read", "--json"}));
+    QCOMPARE(third.out, first.out);
+    QVERIFY(third.err.isEmpty());
+}
+
+void TestCliSession::readShowsTheWindowsCaptions()
+{
+    const CliOutcome r = runCliProgram(at({"read"}));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 18);
+    const QStringList expected = {
+        "address *通讯地址 \\(communication address\\) +9",
+        "baud *通讯波特率 \\(baud rate\\) +19200",
+        "parity *校验位 \\(parity\\) +ODD",
+        "protocol *通讯协议 \\(communication protocol\\) +被动 \\(passive\\)",
+        "turn_mode *计圈模式 \\(turn-counting mode\\) +单圈 \\(single-turn\\)",
+        "work_mode *工作模式 \\(working mode\\) +测速 \\(speed measurement\\)",
+        "direction *旋转方向 \\(direction of rotation\\) +逆时针 \\(counter-clockwise\\)",
+        "resolution *每圈分辨率 \\(resolution per turn\\) +1024",
+        "gear *齿轮选择 \\(gear selection\\) +7组 \\(seven sets\\)",
+        "current_max *电流上限 \\(current upper limit\\) +500",
+        "current_min *电流下限 \\(current lower limit\\) +20",
+        "cycle *循环值 \\(cycle value\\) +123456",
+        "reciprocating *往复值 \\(reciprocating value\\) +654321",
+        "upper_limit *上限位置 \\(upper limit position\\) +2000000",
+        "lower_limit *下限位置 \\(lower limit position\\) +10",
+        "position *当前位置 \\(current position\\) +777",
+        "check *pass/fail +Pass",
+        "version *version +Ver0291",
+    };
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(QRegularExpression('^' + expected[i] + '$').match(lines[i]).hasMatch(),
+                 qPrintable(lines[i]));
+}
+
+void TestCliSession::setChangesOnlyThatRegister_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<int>>("changed"); // register, new value, ...
+    QTest::newRow("16-bit number") << "resolution=2048" << QList<int>{0x07, 2048};
+    QTest::newRow("32-bit number") << "cycle=65536" << QList<int>{0x0B, 1, 0x0C, 0};
+    QTest::newRow("list by English name") << "parity=none" << QList<int>{0x02, 0};
+    QTest::newRow("list by the window's text") << "direction=顺时针" << QList<int>{0x06, 0};
+    QTest::newRow("protocol code") << "protocol=MODBUS" << QList<int>{0x03, 2};
+    QTest::newRow("hidden gear list") << "gear=6组" << QList<int>{0x08, 0};
+    QTest::newRow("own address") << "address=200" << QList<int>{0x00, 200};
+    QTest::newRow("speed: read back at the new one") << "baud=57600" << QList<int>{0x01, 4};
+}
+
+void TestCliSession::setChangesOnlyThatRegister()
+{
+    QFETCH(QString, change);
+    QFETCH(QList<int>, changed);
+    QList<int> expected = held(*m_sim);
+    for (int i = 0; i < changed.size(); i += 2)
+        expected[changed[i]] = changed[i + 1];
+    const CliOutcome r = runCliProgram(at({"set", change}));
+    QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(held(*m_sim), expected);
+    // Read, one write of all 19 registers, read back.
+    QCOMPARE(m_sim->received().size(), 3);
+    QCOMPARE(m_sim->received()[1].bytes.size(), 47);
+    QVERIFY(r.out.contains(QStringLiteral("address ")));
+}
+
+void TestCliSession::presetThenReadsThePosition_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("for people") << QStringList{"preset", "1000"}
+                                << "preset    1000\nposition  1000\n";
+    QTest::newRow("for programs, the window's rounding")
+        << QStringList{"--json", "preset", " 65536.5 "}
+        << "{\n  \"preset\": 65536,\n  \"position\": 65536\n}\n";
+}
+
+void TestCliSession::presetThenReadsThePosition()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    const CliOutcome r = runCliProgram(at(args));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.out, out);
+    const int value = out.split(QRegularExpression("[^0-9]+"), Qt::SkipEmptyParts).first().toInt();
+    QCOMPARE(m_sim->position(), uint32_t(value));
+    QCOMPARE(uint32_t(m_sim->reg(0x13)) << 16 | m_sim->reg(0x14), uint32_t(value));
+    const auto requests = m_sim->received();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests[0].bytes.left(7), QByteArray::fromHex("00100013000204"));
+}
+
+void TestCliSession::silentEncoder_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("read") << QStringList{"read"}
+                          << QStringList{"no answer to the configuration read at address 0 on",
+                                         "19200 baud, no parity (2 tries, 100 ms each)"};
+    QTest::newRow("write") << QStringList{"write", "-"}
+                           << QStringList{"no answer to the configuration write",
+                                          "may hold the old or the new configuration"};
+    QTest::newRow("set") << QStringList{"set", "gear=6"}
+                         << QStringList{"no answer to the configuration read",
+                                        "nothing was written"};
+    QTest::newRow("preset") << QStringList{"preset", "5"}
+                            << QStringList{"no answer to the preset write",
+                                           "the position may or may not be preset"};
+    QTest::newRow("watch") << QStringList{"watch"} << QStringList{"no answer to the position read"};
+    QTest::newRow("scan") << QStringList{"scan"}
+                          << QStringList{"no encoder answered on", "any of its 18 line settings"};
+}
+
+void TestCliSession::silentEncoder()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, said);
+    // A valid configuration for write, taken while the encoder still answers.
+    const CliOutcome config = runCliProgram(at({"read", "--json"}));
+    QVERIFY(config.exitCode == 0);
+    SimFaults f;
+    f.silent = true;
+    m_sim->setFaults(f);
+    m_sim->clearReceived();
+    const CliOutcome r = runCliProgram(at(QStringList{"--timeout", "100", "--retries", "1"} + args),
+                                       config.out.toUtf8());
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.out.isEmpty());
+    for (const QString &s : said)
+        QVERIFY2(r.err.contains(s), qPrintable(r.err));
+    // The first request was tried twice; scan tried each parity at the encoder's speed twice.
+    QCOMPARE(m_sim->received().size(), args.first() == QLatin1String("scan") ? 3 * 2 : 2);
+}
+
+void TestCliSession::refusedVersionIsShownBlank()
+{
+    SimFaults f;
+    f.refuseVersion = true;
+    m_sim->setFaults(f);
+    const CliOutcome json = runCliProgram(at({"read", "--json"}));
+    QVERIFY2(json.exitCode == 0, qPrintable(json.err));
+    QVERIFY(parsed(json.out).value("version").isNull());
+    QVERIFY(json.out.endsWith("\"check\": \"Pass\",\n  \"version\": null\n}\n"));
+    const CliOutcome table = runCliProgram(at({"read"}));
+    QVERIFY2(table.exitCode == 0, qPrintable(table.err));
+    QVERIFY(table.out.endsWith("\nversion        version\n"));
+}
+
+void TestCliSession::watchPollsUntilInterrupted()
+{
+    m_sim->setStepPerSecond(1000);
+    QProcess p;
+    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
+    p.setArguments(at({"watch", "--json"}));
+    QSignalSpy done(&p, &QProcess::finished);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= 4, 20000);
+    p.terminate();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    out += p.readAllStandardOutput();
+    const QList<QByteArray> lines = out.split('\n');
+    QCOMPARE(lines.last(), QByteArray()); // no line is cut off
+    int last = -1;
+    QDateTime lastTime;
+    for (const QByteArray &line : lines.mid(0, lines.size() - 1)) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        QCOMPARE(o.size(), 2);
+        const QDateTime time = QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs);
+        QVERIFY2(time.isValid() && time.timeSpec() == Qt::UTC, line.constData());
+        QVERIFY(!lastTime.isValid() || time > lastTime);
+        const int position = o.value("position").toInt(-1);
+        QVERIFY2(position > last, line.constData());
+        last = position;
+        lastTime = time;
+    }
+    QVERIFY(uint32_t(last) <= m_sim->position());
+    for (const SimFrame &f : m_sim->received())
+        QCOMPARE(f.bytes, QByteArray::fromHex("00030015 0002 D41E"));
+}
+
+void TestCliSession::scanFindsTheEncoderAt19200_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("for people") << false;
+    QTest::newRow("for programs") << true;
+}
+
+void TestCliSession::scanFindsTheEncoderAt19200()
+{
+    QFETCH(bool, json);
+    const CliOutcome r = runCliProgram(at(json ? QStringList{"--timeout", "200", "scan", "--json"}
+                                               : QStringList{"--timeout", "200", "scan"}));
+    QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+    if (json) {
+        const QJsonArray hits = QJsonDocument::fromJson(r.out.toUtf8()).array();
+        QCOMPARE(hits.size(), 1);
+        const QJsonObject hit = hits.first().toObject();
+        QCOMPARE(hit.value("port").toString(), m_sim->slavePath());
+        QCOMPARE(hit.value("baud").toString(), QStringLiteral("19200"));
+        QCOMPARE(hit.value("parity").toString(), QStringLiteral("无校验"));
+        QCOMPARE(hit.value("configuration").toObject().value("baud").toString(),
+                 QStringLiteral("19200"));
+        QCOMPARE(hit.value("configuration").toObject().value("address").toInt(), 9);
+    } else {
+        QCOMPARE(r.out, m_sim->slavePath() +
+                            QStringLiteral("  19200 baud, no parity (无校验)  set to 19200, ODD, "
+                                           "address 9\n"));
+    }
+    // Three speeds of three parities went unheard first; then the first request at 19200
+    // was understood.
+    QCOMPARE(m_sim->wrongSpeedRuns(), 9);
+    QCOMPARE(m_sim->received().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestCliSession)
+#include "tst_cli_session.moc"

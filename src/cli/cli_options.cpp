@@ -101,28 +101,31 @@ ParsedOptions parseCliOptions(const QStringList &args)
                 return fail(QStringLiteral("--") + why);
             (name == QLatin1String("baud") ? o.line.baudIndex : o.line.parityIndex) = *index;
             o.lineGiven = true;
-        } else if (name == QLatin1String("address")) {
-            const auto n = numberIn(v, 0, kMaxAddress);
-            if (!n)
-                return fail(QStringLiteral("--address: \"%1\" is not a whole number from 0 to %2")
-                                .arg(v)
-                                .arg(kMaxAddress));
-            o.address = *n;
-        } else if (name == QLatin1String("timeout")) {
-            const auto n = numberIn(v, 1, kMaxTimeoutMs);
-            if (!n)
-                return fail(QStringLiteral("--timeout: \"%1\" is not a whole number of "
-                                           "milliseconds from 1 to %2")
-                                .arg(v)
-                                .arg(kMaxTimeoutMs));
-            o.timeoutMs = *n;
         } else {
-            const auto n = numberIn(v, 0, kMaxRetries);
-            if (!n)
-                return fail(QStringLiteral("--retries: \"%1\" is not a whole number from 0 to %2")
-                                .arg(v)
-                                .arg(kMaxRetries));
-            o.retries = *n;
+            // The whole-number options: their range, and what the number counts.
+            const struct {
+                const char *name;
+                int min, max;
+                const char *what;
+            } numbers[] = {{"address", 0, kMaxAddress, "a whole number"},
+                           {"timeout", 1, kMaxTimeoutMs, "a whole number of milliseconds"},
+                           {"retries", 0, kMaxRetries, "a whole number"}};
+            for (const auto &n : numbers) {
+                if (name != QLatin1String(n.name))
+                    continue;
+                const auto value = numberIn(v, n.min, n.max);
+                if (!value)
+                    return fail(QStringLiteral("--%1: \"%2\" is not %3 from %4 to %5")
+                                    .arg(name, v, QLatin1String(n.what))
+                                    .arg(n.min)
+                                    .arg(n.max));
+                if (name == QLatin1String("address"))
+                    o.address = *value;
+                else if (name == QLatin1String("timeout"))
+                    o.timeoutMs = *value;
+                else
+                    o.retries = *value;
+            }
         }
     }
     if (o.help || o.version) {

@@ -7,6 +7,8 @@
 #include "reply.h"
 #include "reply_decode.h"
 
+#include <iterator>
+
 namespace {
 const CliField *cliFieldForControl(const char *control)
 {
@@ -54,22 +56,13 @@ std::vector<uint16_t> configurationRegisters(const Configuration &c)
 
 QString exceptionName(int code)
 {
-    switch (code) {
-    case 1:
-        return QStringLiteral("illegal function");
-    case 2:
-        return QStringLiteral("illegal data address");
-    case 3:
-        return QStringLiteral("illegal data value");
-    case 4:
-        return QStringLiteral("server device failure");
-    case 5:
-        return QStringLiteral("acknowledge");
-    case 6:
-        return QStringLiteral("server device busy");
-    default:
-        return QStringLiteral("exception code %1").arg(code);
-    }
+    // The exception codes of the MODBUS application protocol, from 1.
+    static const char *const names[] = {"illegal function",   "illegal data address",
+                                        "illegal data value", "server device failure",
+                                        "acknowledge",        "server device busy"};
+    return code >= 1 && code <= int(std::size(names))
+               ? QLatin1String(names[code - 1])
+               : QStringLiteral("exception code %1").arg(code);
 }
 
 EncoderLink::EncoderLink(SerialTransaction &transaction, uint8_t address)

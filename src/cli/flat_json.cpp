@@ -178,35 +178,17 @@ private:
             }
             const QChar e = peek();
             ++m_pos;
-            switch (e.unicode()) {
-            case '"':
-            case '\\':
-            case '/':
-                out += e;
-                break;
-            case 'b':
-                out += QChar(0x08);
-                break;
-            case 'f':
-                out += QChar(0x0C);
-                break;
-            case 'n':
-                out += QChar(0x0A);
-                break;
-            case 'r':
-                out += QChar(0x0D);
-                break;
-            case 't':
-                out += QChar(0x09);
-                break;
-            case 'u': {
+            // The one-letter escapes and what they stand for.
+            static const QString simple = QStringLiteral("\"\"\\\\//b\bf\fn\nr\rt\t");
+            const qsizetype at = simple.indexOf(e);
+            if (e == QLatin1Char('u')) {
                 char16_t unit = 0;
                 if (!hex4(unit))
                     return false;
                 out += QChar(unit);
-                break;
-            }
-            default:
+            } else if (at >= 0 && at % 2 == 0) {
+                out += simple.at(at + 1);
+            } else {
                 return error(QStringLiteral("unknown escape \\%1 in a text").arg(e));
             }
         }

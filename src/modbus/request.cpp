@@ -1,24 +1,17 @@
 #include "request.h"
 
 #include "frame.h"
+#include "reply.h"
 #include "rx_run.h"
 
 #include <cstddef>
 
 namespace {
-constexpr int kAddress = 0;
-constexpr int kFunction = 1;
-constexpr int kFirstRegister = 2;
-constexpr int kRegisterCount = 4;
-constexpr int kWriteByteCount = 6;
-constexpr int kWriteData = 7;
-constexpr int kReadReplyCount = 2;
-constexpr int kReadReplyData = 3;
-constexpr int kExceptionCode = 2;
-constexpr int kCrcLength = 2;
-constexpr int kReadRequestLength = 8;
-constexpr int kWriteAckLength = 8;
-constexpr int kExceptionLength = 5;
+// Offsets in a request, and in a write acknowledgement, which echoes them.
+enum RequestOffset { kAddress = 0, kFunction = 1, kFirstRegister = 2, kRegisterCount = 4 };
+// A write request then gives its byte count and the values; an exception reply its code.
+enum WriteOffset { kWriteByteCount = 6, kWriteData = 7, kExceptionCode = 2 };
+enum Length { kCrcLength = 2, kReadRequestLength = 8, kWriteAckLength = 8, kExceptionLength = 5 };
 
 std::vector<uint8_t> sealed(std::vector<uint8_t> body)
 {
@@ -54,7 +47,7 @@ bool isAnswer(const std::vector<uint8_t> &request, const uint8_t *p, int length,
         return false;
     if (function == static_cast<uint8_t>(ModbusFunction::ReadHoldingRegisters)) {
         const int bytes = 2 * readU16(&request[kRegisterCount]);
-        if (p[kReadReplyCount] != bytes || length != kReadReplyData + bytes + kCrcLength)
+        if (p[kReplyByteCount] != bytes || length != kReplyData + bytes + kCrcLength)
             return false;
     } else if (length != kWriteAckLength ||
                readU16(p + kFirstRegister) != readU16(&request[kFirstRegister]) ||
@@ -105,7 +98,7 @@ Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int c
 std::vector<uint16_t> replyRegisters(const uint8_t *reply, int length)
 {
     std::vector<uint16_t> values;
-    for (int i = kReadReplyData; i + 1 < length - kCrcLength; i += 2)
+    for (int i = kReplyData; i + 1 < length - kCrcLength; i += 2)
         values.push_back(static_cast<uint16_t>(readU16(reply + i)));
     return values;
 }

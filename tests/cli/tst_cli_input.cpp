@@ -343,38 +343,27 @@ void TestCliInput::readOutputIsWriteInput()
 void TestCliInput::assignments_data()
 {
     QTest::addColumn<QString>("word");
-    QTest::addColumn<QString>("key");
     QTest::addColumn<int>("value");
-    QTest::newRow("baud") << "baud=9600"
-                          << "baud" << 1;
-    QTest::newRow("parity none") << "parity=none"
-                                 << "parity" << 0;
-    QTest::newRow("parity EVEN") << "parity=EVEN"
-                                 << "parity" << 2;
-    QTest::newRow("parity in Chinese") << "parity=无校验"
-                                       << "parity" << 0;
-    QTest::newRow("work mode in Chinese") << "work_mode=循环"
-                                          << "work_mode" << 1;
-    QTest::newRow("address with blanks") << "address= 17 "
-                                         << "address" << 17;
-    QTest::newRow("largest 32-bit") << "cycle=2147483647"
-                                    << "cycle" << 2147483647;
-    QTest::newRow("half to even") << "resolution=3600.5"
-                                  << "resolution" << 3600;
-    QTest::newRow("value with =") << "gear=7"
-                                  << "gear" << 1;
+    QTest::newRow("baud") << "baud=9600" << 1;
+    QTest::newRow("parity none") << "parity=none" << 0;
+    QTest::newRow("parity EVEN") << "parity=EVEN" << 2;
+    QTest::newRow("parity in Chinese") << "parity=无校验" << 0;
+    QTest::newRow("work mode in Chinese") << "work_mode=循环" << 1;
+    QTest::newRow("address with blanks") << "address= 17 " << 17;
+    QTest::newRow("largest 32-bit") << "cycle=2147483647" << 2147483647;
+    QTest::newRow("half to even") << "resolution=3600.5" << 3600;
+    QTest::newRow("gear by its number") << "gear=7" << 1;
 }
 
 void TestCliInput::assignments()
 {
     QFETCH(QString, word);
-    QFETCH(QString, key);
     QFETCH(int, value);
     QStringList errors;
     const auto a = parseAssignments({word, QStringLiteral("direction=ccw")}, &errors);
     QVERIFY2(a, qPrintable(errors.join('\n')));
     QCOMPARE(a->size(), 2);
-    QCOMPARE(a->at(0).first, key);
+    QCOMPARE(a->at(0).first, word.left(word.indexOf('=')));
     QCOMPARE(a->at(0).second, value);
     QCOMPARE(a->at(1), qMakePair(QStringLiteral("direction"), 1));
 }

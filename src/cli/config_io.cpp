@@ -104,8 +104,10 @@ std::optional<Configuration> configurationFromJson(const QByteArray &utf8, QStri
     for (const CliField &f : cliFields())
         if (std::none_of(object.members.begin(), object.members.end(),
                          [&f](const JsonMember &m) { return m.key == QLatin1String(f.key); }))
-            *errors << QStringLiteral("missing key \"%1\" (%2); a configuration names every field")
-                           .arg(QLatin1String(f.key), fieldTitle(f));
+            *errors << QStringLiteral("missing key \"%1\" (%2, %3); a configuration names "
+                                      "every field")
+                           .arg(QLatin1String(f.key), QString::fromUtf8(configFieldOf(f).caption),
+                                QLatin1String(f.gloss));
     if (errors->size() != before)
         return std::nullopt;
     return c;

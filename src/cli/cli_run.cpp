@@ -17,14 +17,6 @@ constexpr int kWatchIntervalMs = 200; // five polls a second, as the window poll
 constexpr int kDefaultRetries = 2;
 constexpr int kScanRetries = 0; // 18 settings a port: one try each unless asked
 
-QString serialProblem(const SerialException &e, const QString &port)
-{
-    return QStringLiteral("%1%2").arg(QLatin1String(serialErrorName(e.code())),
-                                      e.detail().isEmpty() || e.detail() == port
-                                          ? QString()
-                                          : QStringLiteral(" (%1)").arg(e.detail()));
-}
-
 class Run {
 public:
     Run(const CliOptions &o, CliEnvironment &env) : m_o(o), m_env(env) {}

@@ -12,3 +12,6 @@ void selectPort(SerialComm &comm, const QString &name);
 // The ports the window lists at start-up: COM1 to COM20 and the USB serial
 // devices, those that open now. The port is left closed.
 QStringList probePorts(SerialComm &comm);
+
+// What went wrong, for a message: "device not found (No such file or directory)".
+QString serialProblem(const SerialException &e, const QString &port);

@@ -36,11 +36,8 @@ ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &po
                 }
             }
         } catch (const SerialException &e) {
-            report.problems << QStringLiteral("%1: cannot open it: %2%3")
-                                   .arg(port, QLatin1String(serialErrorName(e.code())),
-                                        e.detail().isEmpty() || e.detail() == port
-                                            ? QString()
-                                            : QStringLiteral(" (%1)").arg(e.detail()));
+            report.problems
+                << QStringLiteral("%1: cannot open it: %2").arg(port, serialProblem(e, port));
         }
         comm.setPortOpen(false);
     }

@@ -5,9 +5,11 @@
 #include "config_save.h"
 #include "encoder_link.h"
 #include "number_text.h"
-#include "ports.h"
+#include "port_naming.h"
+#include "portprobe.h"
 #include "register_map.h"
 #include "scan.h"
+#include "serial_problem.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -140,7 +142,9 @@ int Run::run()
     m_comm = m_env.makeComm();
     QStringList ports = m_o.ports;
     if (ports.isEmpty()) {
-        ports = probePorts(*m_comm);
+        PortProbe probe;
+        probe.probe(*m_comm);
+        ports = probe.entries();
         if (ports.isEmpty())
             return failed(QStringLiteral("no serial port found; name one with --port"));
     }

@@ -78,6 +78,8 @@ private slots:
     void scanTakesAnExceptionForAnAnswer();
     void scanAsksAtTheGivenAddress();
     void commandsUseTheGivenLine();
+    void portTextsAsTheWindowReadsThem_data();
+    void portTextsAsTheWindowReadsThem();
     void setFollowsTheEncoderToItsNewLine();
     void setFollowsTheEncoderToItsNewAddress_data();
     void setFollowsTheEncoderToItsNewAddress();
@@ -240,6 +242,25 @@ void TestCliLine::commandsUseTheGivenLine()
     const QStringList settings = settingsOf(m_line->requests());
     QCOMPARE(settings, QStringList(4, QStringLiteral("9600,e")));
     QVERIFY(m_env->out.contains("\"baud\": \"9600\",\n  \"parity\": \"EVEN\","));
+}
+
+void TestCliLine::portTextsAsTheWindowReadsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("COM3") << "COM3";
+    QTest::newRow("blank inside") << "COM 3";
+    QTest::newRow("blank after") << "COM3 ";
+}
+
+void TestCliLine::portTextsAsTheWindowReadsThem()
+{
+    QFETCH(QString, text);
+    m_encoder->device = QStringLiteral("COM3");
+    QCOMPARE(run({"--port", text, "preset", "0"}), int(kExitOk));
+    const auto requests = m_line->requests();
+    QCOMPARE(requests.size(), 3);
+    for (const auto &r : requests)
+        QCOMPARE(r.device, QStringLiteral("COM3"));
 }
 
 void TestCliLine::setFollowsTheEncoderToItsNewLine()

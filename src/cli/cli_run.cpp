@@ -4,6 +4,7 @@
 #include "config_keys.h"
 #include "config_save.h"
 #include "encoder_link.h"
+#include "line_trace.h"
 #include "number_text.h"
 #include "port_naming.h"
 #include "portprobe.h"
@@ -18,6 +19,17 @@ namespace {
 constexpr int kWatchIntervalMs = 200; // five polls a second, as the window polls
 constexpr int kDefaultRetries = 2;
 constexpr int kScanRetries = 0; // 18 settings a port: one try each unless asked
+
+// What became of a run, in the words of the window's line trace.
+const char *runNote(const QByteArray &run, const Answer &answer, const QByteArray &request)
+{
+    if (answer.kind != AnswerKind::None)
+        return answer.offset > 0 ? "accepted after the echo of the request" : "accepted";
+    const char *verdict = runVerdictText(reinterpret_cast<const uint8_t *>(run.constData()),
+                                         int(run.size()), false, request);
+    return qstrncmp(verdict, "accepted", 8) == 0 ? "dropped: not an answer to the request"
+                                                 : verdict;
+}
 
 class Run {
 public:
@@ -48,7 +60,8 @@ private:
     std::unique_ptr<EncoderLink> m_link;
     QString m_port;
     LineChoice m_line;
-    QElapsedTimer m_clock;
+    QElapsedTimer m_clock; // of the trace
+    QByteArray m_lastSent;
 
     // The checked input of write, set and preset.
     Configuration m_file;
@@ -75,17 +88,12 @@ void Run::traceTo(SerialTransaction &t)
     if (!m_o.trace || !m_env.trace)
         return;
     m_clock.start();
-    const auto line = [this](const char *dir, const QByteArray &bytes, const char *note) {
-        QString text = QString::asprintf("%8lld ms  %s ", m_clock.elapsed(), dir);
-        for (char c : bytes)
-            text += QString::asprintf(" %02X", static_cast<unsigned char>(c));
-        if (note)
-            text += QStringLiteral("  (%1)").arg(QLatin1String(note));
-        m_env.trace(text);
+    t.onSent = [this](const QByteArray &frame) {
+        m_lastSent = frame;
+        m_env.trace(lineTraceText(m_clock.elapsed(), "tx", frame));
     };
-    t.onSent = [line](const QByteArray &f) { line("tx", f, nullptr); };
-    t.onReceived = [line](const QByteArray &run, bool ok) {
-        line("rx", run, ok ? nullptr : "ignored");
+    t.onReceived = [this](const QByteArray &run, const Answer &answer) {
+        m_env.trace(lineTraceText(m_clock.elapsed(), "rx", run, runNote(run, answer, m_lastSent)));
     };
 }
 

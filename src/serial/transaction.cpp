@@ -69,7 +69,7 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             result.answer = findAnswer(request, bytes, static_cast<int>(result.run.size()));
             const bool accepted = result.answer.kind != AnswerKind::None;
             if (onReceived)
-                onReceived(result.run, accepted);
+                onReceived(result.run, result.answer);
             if (accepted) {
                 result.status = TransactionStatus::Answered;
                 result.reply = result.run.mid(result.answer.offset, result.answer.length);

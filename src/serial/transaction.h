@@ -60,9 +60,10 @@ public:
 
     TransactionResult exchange(const std::vector<uint8_t> &request);
 
-    // For a line trace: each request as it goes out, each run as it is judged.
+    // For a line trace: each request as it goes out, each run and what was
+    // found in it (AnswerKind::None: not an answer to the request).
     std::function<void(const QByteArray &frame)> onSent;
-    std::function<void(const QByteArray &run, bool accepted)> onReceived;
+    std::function<void(const QByteArray &run, const Answer &answer)> onReceived;
 
     const TransactionOptions &options() const { return m_options; }
 

@@ -3,7 +3,7 @@
 // parity, where the window connects again.
 
 #include "cli_process.h"
-#include "tool_under_test.h"
+#include "window_on_pty.h"
 
 #include <QLabel>
 
@@ -15,7 +15,7 @@ private slots:
 
 void TestCliRescue::encoderSavedAtAnotherLineIsBroughtBack()
 {
-    ToolUnderTest t;
+    WindowOnPty t;
     QVERIFY(t.sim.setBaudRate(9600));
     t.sim.setReg(0x02, 2); // EVEN
 
@@ -44,7 +44,7 @@ void TestCliRescue::encoderSavedAtAnotherLineIsBroughtBack()
 
     // And the window reaches it again.
     t.messages.clear();
-    t.w.Command1->click();
+    QVERIFY(t.openPort(port));
     QTRY_VERIFY_WITH_TIMEOUT(t.connected(), 20000);
     QCOMPARE(t.w.Combo2->currentText(), QStringLiteral("115200"));
     QCOMPARE(t.w.Combo8->currentText(), QStringLiteral("无校验"));

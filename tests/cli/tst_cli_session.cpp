@@ -3,6 +3,7 @@
 
 #include "cli_process.h"
 #include "encodersim.h"
+#include "window_on_pty.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -64,6 +65,8 @@ private slots:
     void silentEncoder();
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
+    void traceShowsEveryFrame_data();
+    void traceShowsEveryFrame();
     void scanFindsTheEncoderAt19200_data();
     void scanFindsTheEncoderAt19200();
 
@@ -331,6 +334,51 @@ void TestCliSession::watchPollsUntilInterrupted()
     QVERIFY(uint32_t(last) <= m_sim->position());
     for (const SimFrame &f : m_sim->received())
         QCOMPARE(f.bytes, QByteArray::fromHex("00030015 0002 D41E"));
+}
+
+void TestCliSession::traceShowsEveryFrame_data()
+{
+    QTest::addColumn<int>("badCrcEvery");
+    QTest::addColumn<QStringList>("notes"); // of the runs received, in order
+    QTest::newRow("healthy") << 0 << QStringList(4, QStringLiteral("accepted"));
+    QTest::newRow("every second reply spoilt")
+        << 2 << QStringList{"accepted", "dropped: bad CRC", "accepted", "dropped: bad CRC",
+                            "accepted", "dropped: bad CRC", "accepted"};
+}
+
+void TestCliSession::traceShowsEveryFrame()
+{
+    QFETCH(int, badCrcEvery);
+    QFETCH(QStringList, notes);
+    SimFaults f;
+    f.badCrcEvery = badCrcEvery;
+    m_sim->setFaults(f);
+    const CliOutcome r = runCliProgram(at({"--trace", "read", "--json"}));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(parsed(r.out).size(), 18);
+
+    // The program's trace, in the format of the encoder's, shows the same frames.
+    QList<QByteArray> sent, received, encoderGot, encoderSent;
+    QStringList seenNotes;
+    for (const QString &line : r.err.split('\n', Qt::SkipEmptyParts)) {
+        const TraceLine l = parseTraceLine(line);
+        QVERIFY2(!l.bytes.isEmpty(), qPrintable(line));
+        if (l.direction == QLatin1String("tx")) {
+            QVERIFY(l.note.isEmpty());
+            sent << l.bytes;
+        } else {
+            received << l.bytes;
+            seenNotes << l.note;
+        }
+    }
+    for (const QString &line : m_trace) {
+        const TraceLine l = parseTraceLine(line);
+        (l.direction == QLatin1String("rx") ? encoderGot : encoderSent) << l.bytes;
+    }
+    QCOMPARE(seenNotes, notes);
+    QCOMPARE(sent, encoderGot);
+    QCOMPARE(received, encoderSent);
+    QCOMPARE(sent.size(), notes.size());
 }
 
 void TestCliSession::scanFindsTheEncoderAt19200_data()

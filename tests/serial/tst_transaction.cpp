@@ -228,9 +228,10 @@ void TestTransaction::traceSeesEveryFrameAndRun()
     SerialTransaction t(*m_comm, *m_line, {300, 2, 50});
     QStringList trace;
     t.onSent = [&trace](const QByteArray &f) { trace << "tx " + f.toHex(' '); };
-    t.onReceived = [&trace](const QByteArray &run, bool ok) {
+    t.onReceived = [&trace](const QByteArray &run, const Answer &a) {
         trace << QStringLiteral("rx %1 %2")
-                     .arg(QString::fromLatin1(run.toHex(' ')), ok ? "accepted" : "ignored");
+                     .arg(QString::fromLatin1(run.toHex(' ')),
+                          a.kind == AnswerKind::None ? "ignored" : "accepted");
     };
     QCOMPARE(t.exchange(versionRequest()).status, TransactionStatus::Answered);
     const QString tx = "tx " + bytesOf(versionRequest()).toHex(' ');

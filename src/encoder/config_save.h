@@ -1,5 +1,6 @@
 #pragma once
 
+#include "module1.h"
 #include "register_map.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ struct EncodeError {
 // first field in save order that cannot be encoded.
 struct ConfigEncoding {
     bool ok = false;
-    std::array<uint8_t, 38> data{};
+    std::array<uint8_t, Module1::kWriteConfigData> data{};
     EncodeError error;
 };
 
@@ -36,7 +37,7 @@ const std::vector<const char *> &saveOrder();
 // The preset value's four bytes, most significant first.
 struct PresetEncoding {
     bool ok = false;
-    std::array<uint8_t, 4> data{};
+    std::array<uint8_t, Module1::kPresetData> data{};
     QString message;
 };
 

@@ -28,11 +28,6 @@ QString checkText(bool pass)
     return pass ? QStringLiteral("Pass") : QStringLiteral("Fail");
 }
 
-QString checkUnknownText()
-{
-    return QStringLiteral("Unknow");
-}
-
 int decodeVersion(const uint8_t *reply)
 {
     return readU16(reply + kReplyData);
@@ -43,7 +38,25 @@ QString versionText(int version)
     return QStringLiteral("Ver%1").arg(version, 4, 10, QLatin1Char('0'));
 }
 
-QString versionRefusedText()
+DecodedReply decodeReply(const uint8_t *reply, int length)
 {
-    return QStringLiteral(" ");
+    DecodedReply out;
+    out.kind = classifyReply(reply, length);
+    switch (out.kind) {
+    case ReplyKind::Position:
+        if (const auto position = decodePosition(reply))
+            out.text = QString::number(*position);
+        else
+            out.failed = true;
+        break;
+    case ReplyKind::Check:
+        out.text = checkText(decodeCheck(reply));
+        break;
+    case ReplyKind::Version:
+        out.text = versionText(decodeVersion(reply));
+        break;
+    default:
+        break;
+    }
+    return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reply_transition.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -15,12 +17,13 @@ std::optional<int32_t> decodePosition(const uint8_t *reply);
 // The pass/fail registers (0x17-0x19): pass when any of their six bytes is set.
 bool decodeCheck(const uint8_t *reply);
 QString checkText(bool pass);
-// Shown when the encoder refuses the check read.
-QString checkUnknownText();
 
 // The version register (0x1B), 0..65535.
 int decodeVersion(const uint8_t *reply);
 // "Ver" and the version with at least four digits: 22 gives "Ver0022".
 QString versionText(int version);
-// Shown when the encoder refuses the version read.
-QString versionRefusedText();
+
+// A CRC-checked reply of `length` bytes, classified and decoded for
+// replyTransition. A configuration reply is shown control by control by its
+// caller, which marks it failed when a step fails.
+DecodedReply decodeReply(const uint8_t *reply, int length);

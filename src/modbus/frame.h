@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Frame helpers shared by the master and the virtual encoder. In every RTU
@@ -10,6 +13,27 @@ void sealFrame(uint8_t *frame, int n);
 
 // True when the last two of the `length` bytes are the CRC of the ones before.
 bool crcMatches(const uint8_t *frame, int length);
+
+// A Write Multiple Registers request (function 0x10): address, function,
+// first register (2 bytes), register count (2), byte count, then the data and
+// the CRC.
+constexpr int kWriteRequestData = 7;
+
+// Length of a write request carrying `dataBytes` bytes, CRC included.
+constexpr std::size_t writeRequestLength(std::size_t dataBytes)
+{
+    return kWriteRequestData + dataBytes + 2;
+}
+
+// Puts the encoded register data into a write request and seals it; the header
+// bytes before the data stay as they are.
+template <std::size_t N, std::size_t D>
+void fillWriteRequest(std::array<uint8_t, N> &frame, const std::array<uint8_t, D> &data)
+{
+    static_assert(N == writeRequestLength(D), "the data fills the frame up to its CRC");
+    std::copy(data.begin(), data.end(), frame.begin() + kWriteRequestData);
+    sealFrame(frame.data(), static_cast<int>(kWriteRequestData + D));
+}
 
 // Smallest run that can be a reply: an exception reply is 5 bytes.
 constexpr int kMinReplyLength = 5;

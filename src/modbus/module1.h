@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame.h"
+#include "link_state.h"
 #include "poll_state.h"
 
 #include <array>
@@ -10,9 +12,13 @@
 // so every test and every window starts from fresh state.
 struct Module1 {
     static constexpr int kRxBufferSize = 81;
+    // Data bytes of the two write requests: registers 0x00-0x12, and 0x13-0x14.
+    static constexpr std::size_t kWriteConfigData = 38;
+    static constexpr std::size_t kPresetData = 4;
 
     uint8_t PollState = StateIdle;
     uint8_t LoadOnConnect = 1;
+    ConnectPhase connectPhase = ConnectPhase::Closed;
     std::array<uint8_t, kRxBufferSize> RxBuffer{};
     int16_t RxCount = 0;
 
@@ -20,8 +26,16 @@ struct Module1 {
     std::array<uint8_t, 8> FrameReadConfig{};
     std::array<uint8_t, 8> FrameReadCheck{};
     std::array<uint8_t, 8> FrameReadVersion{};
-    std::array<uint8_t, 47> FrameWriteConfig{};
-    std::array<uint8_t, 13> FramePreset{};
+    std::array<uint8_t, writeRequestLength(kWriteConfigData)> FrameWriteConfig{};
+    std::array<uint8_t, writeRequestLength(kPresetData)> FramePreset{};
+
+    LinkState linkState() const { return {PollState, LoadOnConnect, connectPhase}; }
+    void setLinkState(const LinkState &s)
+    {
+        PollState = s.pollState;
+        LoadOnConnect = s.loadOnConnect;
+        connectPhase = s.phase;
+    }
 
     // Fills the six request frames with their start-up bytes.
     void buildFrames();

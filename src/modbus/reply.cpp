@@ -2,6 +2,7 @@
 
 #include "frame.h"
 
+// Neither the address nor the last request is examined: the byte count names the read, late or not.
 ReplyKind classifyReply(const uint8_t *reply, int length)
 {
     if (length < kMinReplyLength)

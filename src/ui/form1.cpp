@@ -8,7 +8,8 @@
 #include "number_text.h"
 #include "port_naming.h"
 #include "qtserialcomm.h"
-#include "reply.h"
+#include "reply_decode.h"
+#include "reply_transition.h"
 #include "rx_run.h"
 #include "scheduler.h"
 #include "selector.h"
@@ -64,10 +65,6 @@ void enable(QTimer *timer)
         timer->start();
 }
 
-// A decoding failure while a reply is handled.
-struct DecodeFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 } // namespace
 
 Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
@@ -288,11 +285,6 @@ void Form1::setCommandsEnabled(bool enabled)
         b->setEnabled(enabled);
 }
 
-bool Form1::connecting() const
-{
-    return MSComm1->portOpen() && !Command2->isEnabled();
-}
-
 // ---- the port ---------------------------------------------------------------
 
 void Form1::Command1_Click()
@@ -318,6 +310,7 @@ void Form1::openPort()
     enable(Timer3);
     m_module.LoadOnConnect = 1;
     m_module.PollState = StateConnectLoad;
+    m_module.connectPhase = ConnectPhase::Connecting;
     Label18->setText(QStringLiteral("正在加载配置参数"));
 }
 
@@ -331,6 +324,7 @@ void Form1::closePort()
     setCommandsEnabled(false);
     Label18->setText(QStringLiteral("串口关闭"));
     m_module.PollState = StateIdle;
+    m_module.connectPhase = ConnectPhase::Closed;
 }
 
 void Form1::Timer3_Timer()
@@ -425,10 +419,10 @@ void Form1::Timer1_Timer()
     m_rxOverflow = false;
 }
 
-void Form1::sendRequest(int which)
+void Form1::sendRequest(RequestFrame which)
 {
     Module1 &m = m_module;
-    switch (static_cast<RequestFrame>(which)) {
+    switch (which) {
     case RequestFrame::ReadPosition:
         SendFrame(m.FrameReadPosition);
         break;
@@ -456,7 +450,7 @@ void Form1::Timer2_Timer()
 {
     const TickAction action = schedulerTick(m_module.PollState);
     try {
-        sendRequest(static_cast<int>(action.send));
+        sendRequest(action.send);
     } catch (const SerialException &) {
         // A failed write is not retried; the next tick decides what goes out.
     }
@@ -477,82 +471,39 @@ void Form1::Command2_Click()
 void Form1::HandleResponse()
 {
     Module1 &m = m_module;
-    const uint8_t *reply = m.RxBuffer.data();
+    DecodedReply reply = decodeReply(m.RxBuffer.data(), m.RxCount);
+    if (reply.kind == ReplyKind::Config)
+        reply.failed = !DecodeConfigReply();
+    const ReplyOutcome outcome = replyTransition(reply, m.linkState());
+    applyReply(outcome);
     try {
-        switch (classifyReply(reply, m.RxCount)) {
-        case ReplyKind::Position: {
-            int32_t position = 0;
-            if (!readU31(reply + kReplyData, position))
-                throw DecodeFailure("position out of range");
-            Text10->setText(QString::number(position));
-            if (m.LoadOnConnect == 1)
-                m.PollState = StateVersionRequest;
-            break;
-        }
-        case ReplyKind::Config:
-            DecodeConfigReply();
-            Label18->setText(QStringLiteral("配置参数读取成功"));
-            Timer3->stop();
-            m.PollState = m.PollState == StateConnectLoad ? StateConnectCheck : StateReadCheck;
-            SendFrame(m.FrameReadCheck);
-            break;
-        case ReplyKind::Check: {
-            // Also when a tick already moved on from StateConnectCheck: the
-            // connect-time check has been answered either way.
-            if (m.PollState == StateConnectCheck || connecting())
-                setCommandsEnabled(true);
-            m.PollState = StatePoll;
-            const bool pass = std::any_of(reply + kReplyData, reply + kReplyData + 6,
-                                          [](uint8_t b) { return b; });
-            Label19->setText(pass ? QStringLiteral("Pass") : QStringLiteral("Fail"));
-            break;
-        }
-        case ReplyKind::Version: {
-            const int version = readU16(reply + kReplyData);
-            m.LoadOnConnect = 0;
-            m.PollState = StatePoll;
-            Label20->setText(QStringLiteral("Ver%1").arg(version, 4, 10, QLatin1Char('0')));
-            break;
-        }
-        case ReplyKind::WriteAck:
-            Label18->setText(QStringLiteral("保存配置参数成功"));
-            break;
-        case ReplyKind::Exception:
-            switch (m.PollState) {
-            case StateConnectCheck:
-                setCommandsEnabled(true);
-                Label19->setText(QStringLiteral("Unknow"));
-                m.PollState = StatePoll;
-                break;
-            case StateReadCheck:
-                if (connecting())
-                    setCommandsEnabled(true);
-                Label19->setText(QStringLiteral("Unknow"));
-                m.PollState = StatePoll;
-                break;
-            case StateVersionRequest:
-                Label20->setText(QStringLiteral(" "));
-                m.PollState = StatePoll;
-                m.LoadOnConnect = 0;
-                break;
-            default:
-                break;
-            }
-            break;
-        case ReplyKind::Ignored:
-            break;
-        }
+        sendRequest(outcome.send);
     } catch (const std::exception &) {
-        if (m.PollState == StateConnectLoad || m.PollState == StateConnectCheck) {
-            Timer3->stop();
-            setCommandsEnabled(true);
-            m.PollState = StatePoll;
-        }
-        Label18->setText(QStringLiteral("数据超范围溢出"));
+        // The check request is part of handling the reply: failing to send it
+        // is a failure of that reply.
+        reply.failed = true;
+        applyReply(replyTransition(reply, m.linkState()));
     }
 }
 
-void Form1::DecodeConfigReply()
+void Form1::applyReply(const ReplyOutcome &outcome)
+{
+    if (outcome.label18)
+        Label18->setText(*outcome.label18);
+    if (outcome.label19)
+        Label19->setText(*outcome.label19);
+    if (outcome.label20)
+        Label20->setText(*outcome.label20);
+    if (outcome.text10)
+        Text10->setText(*outcome.text10);
+    if (outcome.stopTimer3)
+        Timer3->stop();
+    if (outcome.enableCommands)
+        setCommandsEnabled(true);
+    m_module.setLinkState(outcome.next);
+}
+
+bool Form1::DecodeConfigReply()
 {
     const DisplayPlan plan = planConfigDisplay(m_module.RxBuffer.data());
     for (const DisplayStep &step : plan.steps) {
@@ -562,8 +513,7 @@ void Form1::DecodeConfigReply()
         else if (auto *text = qobject_cast<QLineEdit *>(w))
             text->setText(step.text);
     }
-    if (plan.failed)
-        throw DecodeFailure(plan.failed->control);
+    return !plan.failed;
 }
 
 // ---- save and preset -----------------------------------------------------------
@@ -587,8 +537,7 @@ void Form1::Command3_Click()
         return;
     }
     Module1 &m = m_module;
-    std::copy(enc.data.begin(), enc.data.end(), m.FrameWriteConfig.begin() + 7);
-    sealFrame(m.FrameWriteConfig.data(), 45);
+    fillWriteRequest(m.FrameWriteConfig, enc.data);
     m.PollState = StateSaveRequest;
     enable(Timer2);
 }
@@ -603,8 +552,7 @@ void Form1::Command4_Click()
         return;
     }
     Module1 &m = m_module;
-    std::copy(enc.data.begin(), enc.data.end(), m.FramePreset.begin() + 7);
-    sealFrame(m.FramePreset.data(), 11);
+    fillWriteRequest(m.FramePreset, enc.data);
     m.PollState = StatePresetRequest;
 }
 

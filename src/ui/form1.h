@@ -15,6 +15,8 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class Selector;
+struct ReplyOutcome;
+enum class RequestFrame;
 
 // The tool's only window: every control, the three timers, the serial
 // control, and the handlers that do all the work.
@@ -64,13 +66,15 @@ private:
     void refreshPortList();
     void fillPortList();
     void setCommandsEnabled(bool enabled);
-    bool connecting() const;
     void deviceLost();
 
     template <std::size_t N> void SendFrame(const std::array<uint8_t, N> &frame);
-    void sendRequest(int which);
+    void sendRequest(RequestFrame which);
     void HandleResponse();
-    void DecodeConfigReply();
+    void applyReply(const ReplyOutcome &outcome);
+    // Shows a configuration reply step by step; false when a step failed (the
+    // steps before it have been shown).
+    bool DecodeConfigReply();
 
     void message(const QString &text, const QString &informative = QString());
     QString serialErrorHint(SerialError code) const;

@@ -62,8 +62,7 @@ QByteArray presetFrame(const PresetEncoding &e)
 {
     Module1 m;
     m.buildFrames();
-    std::copy(e.data.begin(), e.data.end(), m.FramePreset.begin() + 7);
-    sealFrame(m.FramePreset.data(), 11);
+    fillWriteRequest(m.FramePreset, e.data);
     return QByteArray(reinterpret_cast<const char *>(m.FramePreset.data()), 13);
 }
 } // namespace
@@ -125,8 +124,7 @@ void TestConfigSave::sealedFrameCarriesItsCrc()
     QVERIFY(e.ok);
     Module1 m;
     m.buildFrames();
-    std::copy(e.data.begin(), e.data.end(), m.FrameWriteConfig.begin() + 7);
-    sealFrame(m.FrameWriteConfig.data(), 45);
+    fillWriteRequest(m.FrameWriteConfig, e.data);
     QCOMPARE(Module1::Crc16(m.FrameWriteConfig, 47), 0);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(m.FrameWriteConfig.data()), 7).toHex(' '),
              QByteArray("00 10 00 00 00 13 26"));

@@ -12,7 +12,8 @@ private slots:
     void check();
     void version_data();
     void version();
-    void refusals();
+    void decodeReply_data();
+    void decodeReply();
 };
 
 namespace {
@@ -82,10 +83,46 @@ void TestReplyDecode::version()
     QCOMPARE(versionText(decoded), text);
 }
 
-void TestReplyDecode::refusals()
+void TestReplyDecode::decodeReply_data()
 {
-    QCOMPARE(checkUnknownText(), QStringLiteral("Unknow"));
-    QCOMPARE(versionRefusedText(), QStringLiteral(" "));
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("text");
+
+    using namespace replies;
+    const auto row = [](const char *name, const QByteArray &reply, ReplyKind kind, bool failed,
+                        const char *text) {
+        QTest::newRow(name) << reply << int(kind) << failed << QString::fromUtf8(text);
+    };
+    row("position 256", read(bytes({0x00, 0x00, 0x01, 0x00})), ReplyKind::Position, false, "256");
+    row("position max", replies::position(2147483647), ReplyKind::Position, false, "2147483647");
+    row("position top bit", read(bytes({0x80, 0x00, 0x00, 0x01})), ReplyKind::Position, true, "");
+    row("slave address 5", read(bytes({0, 0, 0, 9}), 5), ReplyKind::Position, false, "9");
+    row("check all zero", replies::check({0, 0, 0, 0, 0, 0}), ReplyKind::Check, false, "Fail");
+    row("check last byte", replies::check({0, 0, 0, 0, 0, 1}), ReplyKind::Check, false, "Pass");
+    row("version 22", replies::version(22), ReplyKind::Version, false, "Ver0022");
+    row("configuration", config(QByteArray(42, '\x80')), ReplyKind::Config, false, "");
+    row("write ack", writeAck(0, 19), ReplyKind::WriteAck, false, "");
+    row("exception 0x83", exception(), ReplyKind::Exception, false, "");
+    row("exception 0x90", exception(0x90), ReplyKind::Ignored, false, "");
+    row("byte count 8", read(QByteArray(8, char(1))), ReplyKind::Ignored, false, "");
+    row("function 0x04", seal(bytes({0x00, 0x04, 0x04, 0x00, 0x00, 0x00, 0x05})),
+        ReplyKind::Ignored, false, "");
+    row("claims a position, carries one byte", seal(bytes({0x00, 0x03, 4, 0x01})),
+        ReplyKind::Ignored, false, "");
+}
+
+void TestReplyDecode::decodeReply()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, kind);
+    QFETCH(bool, failed);
+    QFETCH(QString, text);
+    const DecodedReply d = ::decodeReply(bytesOf(reply), int(reply.size()));
+    QCOMPARE(int(d.kind), kind);
+    QCOMPARE(d.failed, failed);
+    QCOMPARE(d.text, text);
 }
 
 QTEST_GUILESS_MAIN(TestReplyDecode)

@@ -33,6 +33,9 @@ private slots:
     void readU31();
     void readU31LeavesValueOnFailure();
     void writeBigEndian();
+    void fillPreset_data();
+    void fillPreset();
+    void fillWriteConfig();
 };
 
 void TestFrame::startUpBytes_data()
@@ -183,6 +186,52 @@ void TestFrame::writeBigEndian()
     int32_t back = 0;
     QVERIFY(::readU31(bytesOf(b) + 1, back));
     QCOMPARE(back, 65536);
+}
+
+void TestFrame::fillPreset_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("0") << QByteArray::fromHex("00000000")
+                       << QByteArray::fromHex("00 10 00 13 00 02 04 00 00 00 00 B6 4A");
+    QTest::newRow("1000") << QByteArray::fromHex("000003E8")
+                          << QByteArray::fromHex("00 10 00 13 00 02 04 00 00 03 E8 B6 F4");
+    QTest::newRow("65536") << QByteArray::fromHex("00010000")
+                           << QByteArray::fromHex("00 10 00 13 00 02 04 00 01 00 00 E7 8A");
+    QTest::newRow("2147483647") << QByteArray::fromHex("7FFFFFFF")
+                                << QByteArray::fromHex("00 10 00 13 00 02 04 7F FF FF FF 9E 1E");
+}
+
+void TestFrame::fillPreset()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, frame);
+    Module1 m;
+    m.buildFrames();
+    m.FramePreset[9] = 0x55; // left over from an earlier preset
+    std::array<uint8_t, Module1::kPresetData> value{};
+    std::copy(data.begin(), data.end(), value.begin());
+    fillWriteRequest(m.FramePreset, value);
+    QCOMPARE(toBytes(m.FramePreset).toHex(' '), frame.toHex(' '));
+}
+
+void TestFrame::fillWriteConfig()
+{
+    Module1 m;
+    m.buildFrames();
+    std::array<uint8_t, Module1::kWriteConfigData> data{};
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(0xA0 + i);
+    fillWriteRequest(m.FrameWriteConfig, data);
+    const QByteArray frame = toBytes(m.FrameWriteConfig);
+    QCOMPARE(frame.size(), 47);
+    QCOMPARE(frame.left(7).toHex(' '), QByteArray("00 10 00 00 00 13 26"));
+    QCOMPARE(frame.mid(7, 38), toBytes(data));
+    QVERIFY(::crcMatches(m.FrameWriteConfig.data(), 47));
+    // The CRC of bytes 0 to 44, low byte first.
+    const int32_t crc = Module1::Crc16(m.FrameWriteConfig, 45);
+    QCOMPARE(int(m.FrameWriteConfig[45]), crc % 256);
+    QCOMPARE(int(m.FrameWriteConfig[46]), crc / 256);
 }
 
 QTEST_APPLESS_MAIN(TestFrame)

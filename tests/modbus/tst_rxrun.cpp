@@ -38,8 +38,9 @@ void TestRxRun::judge_data()
     const QByteArray readPos = toBytes(m.FrameReadPosition);
     const QByteArray readConfig = toBytes(m.FrameReadConfig);
     Module1 w = frames();
-    w.FrameWriteConfig[8] = 0x01;
-    sealFrame(w.FrameWriteConfig.data(), 45);
+    std::array<uint8_t, Module1::kWriteConfigData> address1{};
+    address1[1] = 0x01;
+    fillWriteRequest(w.FrameWriteConfig, address1);
     const QByteArray writeConfig = toBytes(w.FrameWriteConfig);
 
     const QByteArray position = replies::position(256);

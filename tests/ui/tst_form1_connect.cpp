@@ -15,6 +15,8 @@ private slots:
     void checkAndTickOrder();
     void lostCheckReply();
     void readDuringVersionRequest();
+    void phaseFollowsTheLink();
+    void phaseIsNotReadFromTheButtons();
 };
 
 void TestForm1Connect::fullSequence()
@@ -209,6 +211,59 @@ void TestForm1Connect::readDuringVersionRequest()
     QCOMPARE(r.w.Label20->text(), QStringLiteral("Ver0007"));
     QCOMPARE(r.m().LoadOnConnect, uint8_t(0));
     QCOMPARE(r.tick(), Frames({rig::readPosition()}));
+}
+
+void TestForm1Connect::phaseFollowsTheLink()
+{
+    Window r;
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Closed);
+    r.open();
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Connecting);
+    r.tick();
+    r.feed(EncoderConfig().reply());
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Connecting);
+    r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Connected);
+    r.w.Command1_Click();
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Closed);
+
+    // A decoding failure while the configuration is awaited ends the connect sequence too.
+    r.open();
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Connecting);
+    r.feed(rig::withByte(EncoderConfig().reply(), 6, 6));
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Connected);
+    QVERIFY(r.commandsEnabled());
+
+    // So does the timeout, by closing the port.
+    r.w.Command1_Click();
+    r.open();
+    r.w.Timer3_Timer();
+    QCOMPARE(r.texts.size(), 1);
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Closed);
+    QVERIFY(!r.comm->portOpen());
+}
+
+// A button enabled by other means does not end the connect sequence: the
+// check reply that answers it still enables all four.
+void TestForm1Connect::phaseIsNotReadFromTheButtons()
+{
+    Window r;
+    r.open();
+    r.w.Command2->setEnabled(true);
+    r.tick();
+    r.feed(EncoderConfig().reply());
+    QCOMPARE(r.tick(), Frames({rig::readConfig()})); // the tick moved on to StatePoll
+    r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+    QVERIFY(r.commandsEnabled());
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Connected);
+
+    // Once connected, a check reply to a later read leaves the buttons alone.
+    r.w.Command3->setEnabled(false);
+    r.w.Command2_Click();
+    r.tick();
+    r.feed(EncoderConfig().reply());
+    r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+    QVERIFY(!r.w.Command3->isEnabled());
 }
 
 QTEST_MAIN(TestForm1Connect)

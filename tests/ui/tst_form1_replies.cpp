@@ -7,6 +7,7 @@ using rig::Window;
 
 using Frames = QList<QByteArray>;
 Q_DECLARE_METATYPE(Frames)
+Q_DECLARE_METATYPE(ConnectPhase)
 
 namespace {
 const char *const kOverflow = "数据超范围溢出";
@@ -68,10 +69,12 @@ private slots:
     void configReplacesTypedText();
 };
 
+// The transition's own table covers every state; these rows show that each
+// part of its result reaches the window.
 void TestForm1Replies::handle_data()
 {
     QTest::addColumn<bool>("open");
-    QTest::addColumn<bool>("buttonsBefore");
+    QTest::addColumn<ConnectPhase>("phase");
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("load");
     QTest::addColumn<QByteArray>("reply");
@@ -84,80 +87,54 @@ void TestForm1Replies::handle_data()
     QTest::addColumn<bool>("buttonsAfter");
 
     using namespace replies;
-    const auto row = [](const char *name, bool open, bool buttons, int state, int load,
+    const auto row = [](const char *name, bool open, ConnectPhase phase, int state, int load,
                         const QByteArray &reply, int stateAfter, int loadAfter, const char *l18,
                         const char *l19, const char *l20, const char *t10, bool buttonsAfter) {
-        QTest::newRow(name) << open << buttons << state << load << reply << stateAfter << loadAfter
+        QTest::newRow(name) << open << phase << state << load << reply << stateAfter << loadAfter
                             << QString::fromUtf8(l18) << QString::fromUtf8(l19)
                             << QString::fromUtf8(l20) << QString::fromUtf8(t10) << buttonsAfter;
     };
-    const QByteArray pos256 = read(bytes({0x00, 0x00, 0x01, 0x00}));
+    const ConnectPhase connected = ConnectPhase::Connected;
+    const ConnectPhase connecting = ConnectPhase::Connecting;
     const QByteArray posTop = read(bytes({0x80, 0x00, 0x00, 0x01}));
 
-    // open buttons state load reply -> state load L18 L19 L20 T10 buttons
-    row("position 256", true, true, 2, 0, pos256, 2, 0, "s18", "s19", "s20", "256", true);
-    row("position max", true, true, 2, 0, position(2147483647), 2, 0, "s18", "s19", "s20",
-        "2147483647", true);
-    row("position, load 1", true, true, 2, 1, pos256, 9, 1, "s18", "s19", "s20", "256", true);
-    row("position, load 1, read pending", true, true, 3, 1, pos256, 9, 1, "s18", "s19", "s20",
-        "256", true);
-    row("position, load 0, save pending", true, true, 4, 0, pos256, 4, 0, "s18", "s19", "s20",
-        "256", true);
-    row("position top bit", true, true, 2, 1, posTop, 2, 1, kOverflow, "s19", "s20", "s10", true);
-    row("position top bit, connect load", true, false, 1, 1, posTop, 2, 1, kOverflow, "s19", "s20",
-        "s10", true);
-    row("slave address 5", true, true, 2, 0, read(bytes({0, 0, 0, 9}), 5), 2, 0, "s18", "s19",
-        "s20", "9", true);
-
-    row("check all zero, connect check", true, false, 7, 1, check({0, 0, 0, 0, 0, 0}), 2, 1, "s18",
-        "Fail", "s20", "s10", true);
-    row("check last byte, connect check", true, false, 7, 1, check({0, 0, 0, 0, 0, 1}), 2, 1, "s18",
-        "Pass", "s20", "s10", true);
-    row("check first byte, read check", true, true, 8, 0, check({1, 0, 0, 0, 0, 0}), 2, 0, "s18",
-        "Pass", "s20", "s10", true);
-    row("check, read pending", true, true, 3, 0, check({0, 0, 0, 0, 0, 0}), 2, 0, "s18", "Fail",
+    // open phase state load reply -> state load L18 L19 L20 T10 buttons
+    row("position 256", true, connected, StatePoll, 0, read(bytes({0x00, 0x00, 0x01, 0x00})),
+        StatePoll, 0, "s18", "s19", "s20", "256", true);
+    row("position, load 1, read pending", true, connected, StateReadRequest, 1, position(7),
+        StateVersionRequest, 1, "s18", "s19", "s20", "7", true);
+    row("position top bit", true, connected, StatePoll, 1, posTop, StatePoll, 1, kOverflow, "s19",
         "s20", "s10", true);
-    row("check after tick moved on", true, false, 2, 1, check({0, 0, 0, 0, 0, 1}), 2, 1, "s18",
-        "Pass", "s20", "s10", true);
-    row("check after the close", false, false, 2, 1, check({0, 0, 0, 0, 0, 1}), 2, 1, "s18", "Pass",
-        "s20", "s10", false);
-
-    row("version 0", true, true, 9, 1, version(0), 2, 0, "s18", "s19", "Ver0000", "s10", true);
-    row("version 22", true, true, 9, 1, version(22), 2, 0, "s18", "s19", "Ver0022", "s10", true);
-    row("version 12345", true, true, 9, 1, version(12345), 2, 0, "s18", "s19", "Ver12345", "s10",
-        true);
-    row("version 65535, preset pending", true, true, 5, 1, version(65535), 2, 0, "s18", "s19",
-        "Ver65535", "s10", true);
-
-    row("write ack", true, true, 2, 0, writeAck(0, 19), 2, 0, "保存配置参数成功", "s19", "s20",
+    row("position top bit, connect load", true, connecting, StateConnectLoad, 1, posTop, StatePoll,
+        1, kOverflow, "s19", "s20", "s10", true);
+    row("check, connect check", true, connecting, StateConnectCheck, 1, check({0, 0, 0, 0, 0, 1}),
+        StatePoll, 1, "s18", "Pass", "s20", "s10", true);
+    row("check after a tick moved on", true, connecting, StatePoll, 1, check({0, 0, 0, 0, 0, 0}),
+        StatePoll, 1, "s18", "Fail", "s20", "s10", true);
+    row("check, read check", true, connected, StateReadCheck, 0, check({1, 0, 0, 0, 0, 0}),
+        StatePoll, 0, "s18", "Pass", "s20", "s10", true);
+    row("check after the close", false, ConnectPhase::Closed, StatePoll, 1,
+        check({0, 0, 0, 0, 0, 1}), StatePoll, 1, "s18", "Pass", "s20", "s10", false);
+    row("version 22", true, connected, StateVersionRequest, 1, version(22), StatePoll, 0, "s18",
+        "s19", "Ver0022", "s10", true);
+    row("write ack", true, connected, StateSaveRequest, 0, writeAck(0, 19), StateSaveRequest, 0,
+        "保存配置参数成功", "s19", "s20", "s10", true);
+    row("0x83, connect check", true, connecting, StateConnectCheck, 1, exception(), StatePoll, 1,
+        "s18", "Unknow", "s20", "s10", true);
+    row("0x83, version request", true, connected, StateVersionRequest, 1, exception(), StatePoll, 0,
+        "s18", "s19", " ", "s10", true);
+    row("0x83, poll", true, connected, StatePoll, 1, exception(), StatePoll, 1, "s18", "s19", "s20",
         "s10", true);
-    row("write ack, read check", true, true, 8, 1, writeAck(0x13, 2), 8, 1, "保存配置参数成功",
-        "s19", "s20", "s10", true);
-
-    row("0x83, connect check", true, false, 7, 1, exception(), 2, 1, "s18", "Unknow", "s20", "s10",
-        true);
-    row("0x83, read check", true, true, 8, 0, exception(), 2, 0, "s18", "Unknow", "s20", "s10",
-        true);
-    row("0x83, version request", true, true, 9, 1, exception(), 2, 0, "s18", "s19", " ", "s10",
-        true);
-    for (int state : {0, 1, 2, 3, 4, 5}) {
-        const QByteArray name = "0x83, state " + QByteArray::number(state);
-        row(name.constData(), true, state >= 2, state, 1, exception(), state, 1, "s18", "s19",
-            "s20", "s10", state >= 2);
-    }
-    row("0x90", true, true, 4, 0, exception(0x90), 4, 0, "s18", "s19", "s20", "s10", true);
-    row("0x90, connect check", true, false, 7, 1, exception(0x90), 7, 1, "s18", "s19", "s20", "s10",
-        false);
-    row("byte count 8", true, true, 2, 1, read(QByteArray(8, char(1))), 2, 1, "s18", "s19", "s20",
-        "s10", true);
-    row("function 0x04", true, true, 2, 1, seal(bytes({0x00, 0x04, 0x04, 0x00, 0x00, 0x00, 0x05})),
-        2, 1, "s18", "s19", "s20", "s10", true);
+    row("0x90, connect check", true, connecting, StateConnectCheck, 1, exception(0x90),
+        StateConnectCheck, 1, "s18", "s19", "s20", "s10", false);
+    row("slave address 5", true, connected, StatePoll, 0, read(bytes({0, 0, 0, 9}), 5), StatePoll,
+        0, "s18", "s19", "s20", "9", true);
 }
 
 void TestForm1Replies::handle()
 {
     QFETCH(bool, open);
-    QFETCH(bool, buttonsBefore);
+    QFETCH(ConnectPhase, phase);
     QFETCH(int, state);
     QFETCH(int, load);
     QFETCH(QByteArray, reply);
@@ -172,8 +149,10 @@ void TestForm1Replies::handle()
     Window r;
     if (open)
         r.open();
+    // As the window stands in that phase.
     for (QPushButton *b : r.commands())
-        b->setEnabled(buttonsBefore);
+        b->setEnabled(phase == ConnectPhase::Connected);
+    r.m().connectPhase = phase;
     r.m().PollState = uint8_t(state);
     r.m().LoadOnConnect = uint8_t(load);
     r.w.Label18->setText("s18");
@@ -192,8 +171,12 @@ void TestForm1Replies::handle()
     QCOMPARE(r.w.Text10->text(), text10);
     QCOMPARE(r.commandsEnabled(), buttonsAfter);
     QCOMPARE(r.commandsDisabled(), !buttonsAfter);
+    // The buttons come on exactly when the connect sequence ends.
+    const bool connects = phase == ConnectPhase::Connecting && buttonsAfter;
+    QCOMPARE(r.m().connectPhase, connects ? ConnectPhase::Connected : phase);
     // Only a decoding failure in the connect states stops the timeout.
-    const bool stopsTimeout = label18 == kOverflow && (state == 1 || state == 7);
+    const bool stopsTimeout =
+        label18 == kOverflow && (state == StateConnectLoad || state == StateConnectCheck);
     QCOMPARE(r.w.Timer3->isActive(), timer3 && !stopsTimeout);
     QCOMPARE(shown(r.w), config);
     QVERIFY(r.comm->sent().isEmpty());

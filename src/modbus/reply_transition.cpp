@@ -1,0 +1,107 @@
+#include "reply_transition.h"
+
+#include "poll_state.h"
+
+namespace {
+// The buttons come on once the connect-time check is over, whichever way.
+void endConnect(ReplyOutcome &out)
+{
+    out.enableCommands = true;
+    if (out.next.phase == ConnectPhase::Connecting)
+        out.next.phase = ConnectPhase::Connected;
+}
+
+bool connecting(const LinkState &s)
+{
+    return s.phase == ConnectPhase::Connecting;
+}
+
+// Nothing is retried and nothing is sent; during the connect sequence the
+// wait for the configuration ends here.
+ReplyOutcome failure(const LinkState &now)
+{
+    ReplyOutcome out;
+    out.next = now;
+    if (now.pollState == StateConnectLoad || now.pollState == StateConnectCheck) {
+        out.stopTimer3 = true;
+        endConnect(out);
+        out.next.pollState = StatePoll;
+    }
+    out.label18 = QStringLiteral("数据超范围溢出");
+    return out;
+}
+
+} // namespace
+
+ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
+{
+    if (reply.failed)
+        return failure(now);
+    ReplyOutcome out;
+    out.next = now;
+    switch (reply.kind) {
+    case ReplyKind::Position:
+        out.text10 = reply.text;
+        if (now.loadOnConnect == 1)
+            out.next.pollState = StateVersionRequest;
+        break;
+    case ReplyKind::Config:
+        out.label18 = QStringLiteral("配置参数读取成功");
+        out.stopTimer3 = true;
+        out.next.pollState = now.pollState == StateConnectLoad ? StateConnectCheck : StateReadCheck;
+        out.send = RequestFrame::ReadCheck;
+        break;
+    case ReplyKind::Check:
+        // Also when a tick already moved on from StateConnectCheck: the
+        // connect-time check has been answered either way.
+        if (now.pollState == StateConnectCheck || connecting(now))
+            endConnect(out);
+        out.next.pollState = StatePoll;
+        out.label19 = reply.text;
+        break;
+    case ReplyKind::Version:
+        out.next.loadOnConnect = 0;
+        out.next.pollState = StatePoll;
+        out.label20 = reply.text;
+        break;
+    case ReplyKind::WriteAck:
+        out.label18 = QStringLiteral("保存配置参数成功");
+        break;
+    case ReplyKind::Exception:
+        switch (now.pollState) {
+        case StateConnectCheck:
+            endConnect(out);
+            out.label19 = checkUnknownText();
+            out.next.pollState = StatePoll;
+            break;
+        case StateReadCheck:
+            // The repeated read's check, when the first one was lost.
+            if (connecting(now))
+                endConnect(out);
+            out.label19 = checkUnknownText();
+            out.next.pollState = StatePoll;
+            break;
+        case StateVersionRequest:
+            out.label20 = versionRefusedText();
+            out.next.pollState = StatePoll;
+            out.next.loadOnConnect = 0;
+            break;
+        default:
+            break;
+        }
+        break;
+    case ReplyKind::Ignored:
+        break;
+    }
+    return out;
+}
+
+QString checkUnknownText()
+{
+    return QStringLiteral("Unknow");
+}
+
+QString versionRefusedText()
+{
+    return QStringLiteral(" ");
+}

@@ -31,6 +31,15 @@ ReplyOutcome failure(const LinkState &now)
     return out;
 }
 
+// The check reply was lost, yet the sequence has reached the version: connect
+// all the same, with the check result unknown.
+void endConnectAtVersion(ReplyOutcome &out, const LinkState &now)
+{
+    if (!connecting(now))
+        return;
+    endConnect(out);
+    out.label19 = checkUnknownText();
+}
 } // namespace
 
 ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
@@ -63,6 +72,7 @@ ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
         out.next.loadOnConnect = 0;
         out.next.pollState = StatePoll;
         out.label20 = reply.text;
+        endConnectAtVersion(out, now);
         break;
     case ReplyKind::WriteAck:
         out.label18 = QStringLiteral("保存配置参数成功");
@@ -85,6 +95,7 @@ ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
             out.label20 = versionRefusedText();
             out.next.pollState = StatePoll;
             out.next.loadOnConnect = 0;
+            endConnectAtVersion(out, now);
             break;
         default:
             break;

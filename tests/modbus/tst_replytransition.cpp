@@ -168,6 +168,26 @@ void TestReplyTransition::transition_data()
         Expect(at(StatePresetRequest, 1)).state(StatePoll).load(0).label20("Ver65535"));
     row("version, load 0", version("Ver0022"), at(StatePoll, 0),
         Expect(at(StatePoll, 0)).label20("Ver0022"));
+    // The connect-time check was never answered (its reply lost): the version
+    // ends the connect sequence, with the check result unknown.
+    row("version, check never answered", version("Ver0022"),
+        at(StateVersionRequest, 1, kConnecting),
+        Expect(at(StateVersionRequest, 1, kConnecting))
+            .state(StatePoll)
+            .load(0)
+            .label20("Ver0022")
+            .connects()
+            .label19("Unknow"));
+    row("version, read check, check never answered", version("Ver0007"),
+        at(StateReadCheck, 1, kConnecting),
+        Expect(at(StateReadCheck, 1, kConnecting))
+            .state(StatePoll)
+            .load(0)
+            .label20("Ver0007")
+            .connects()
+            .label19("Unknow"));
+    row("version after the close", version("Ver0022"), at(StateVersionRequest, 1, kClosed),
+        Expect(at(StateVersionRequest, 1, kClosed)).state(StatePoll).load(0).label20("Ver0022"));
 
     // Write acknowledgements, of a save or a preset, change no state.
     row("write ack", reply(ReplyKind::WriteAck), at(StatePoll, 0),
@@ -188,6 +208,14 @@ void TestReplyTransition::transition_data()
         Expect(at(StateReadCheck, 1, kConnecting)).connects().label19("Unknow").state(StatePoll));
     row("exception, version request", refused, at(StateVersionRequest, 1),
         Expect(at(StateVersionRequest, 1)).label20(" ").state(StatePoll).load(0));
+    row("exception, version request, check never answered", refused,
+        at(StateVersionRequest, 1, kConnecting),
+        Expect(at(StateVersionRequest, 1, kConnecting))
+            .label20(" ")
+            .state(StatePoll)
+            .load(0)
+            .connects()
+            .label19("Unknow"));
     const struct {
         const char *name;
         uint8_t state;

@@ -15,6 +15,8 @@ private slots:
     void checkAndTickOrder();
     void lostCheckReply();
     void readDuringVersionRequest();
+    void checkNeverAnswered_data();
+    void checkNeverAnswered();
     void phaseFollowsTheLink();
     void phaseIsNotReadFromTheButtons();
 };
@@ -211,6 +213,39 @@ void TestForm1Connect::readDuringVersionRequest()
     QCOMPARE(r.w.Label20->text(), QStringLiteral("Ver0007"));
     QCOMPARE(r.m().LoadOnConnect, uint8_t(0));
     QCOMPARE(r.tick(), Frames({rig::readPosition()}));
+}
+
+void TestForm1Connect::checkNeverAnswered_data()
+{
+    QTest::addColumn<bool>("versionRefused");
+    QTest::newRow("version reply") << false;
+    QTest::newRow("version refused") << true;
+}
+
+// The check reply and the reply to the repeated read are both lost (glued into
+// one run that fails its CRC): the version still ends the connect sequence.
+void TestForm1Connect::checkNeverAnswered()
+{
+    QFETCH(bool, versionRefused);
+    Window r;
+    r.open();
+    r.tick();
+    r.feed(EncoderConfig().reply());
+    QCOMPARE(r.tick(), Frames({rig::readConfig()}));
+    r.feed(replies::check({0, 0, 0, 0, 0, 1}) + EncoderConfig().reply());
+    QCOMPARE(r.tick(), Frames({rig::readPosition()}));
+    r.feed(replies::position(3));
+    QCOMPARE(r.tick(), Frames({rig::readVersion()}));
+    QVERIFY(r.commandsDisabled());
+
+    r.feed(versionRefused ? replies::exception() : replies::version(22));
+    QVERIFY(r.commandsEnabled());
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Connected);
+    QCOMPARE(r.w.Label19->text(), QStringLiteral("Unknow"));
+    QCOMPARE(r.w.Label20->text(), versionRefused ? QStringLiteral(" ") : QStringLiteral("Ver0022"));
+    QCOMPARE(r.m().LoadOnConnect, uint8_t(0));
+    QCOMPARE(r.tick(), Frames({rig::readPosition()}));
+    QVERIFY(r.texts.isEmpty());
 }
 
 void TestForm1Connect::phaseFollowsTheLink()

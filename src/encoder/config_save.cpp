@@ -4,11 +4,10 @@
 #include "number_text.h"
 
 namespace {
-QString rangeMessage(const char *caption, int max)
+QString rangeMessage(const ConfigField &f)
 {
-    return QStringLiteral("%1输入有误，请输入 0 到 %2 之间的整数")
-        .arg(QString::fromUtf8(caption))
-        .arg(max);
+    return QStringLiteral("%1输入有误，请输入 %2 之间的整数")
+        .arg(QString::fromUtf8(f.caption), rangeText(f.kind));
 }
 
 QString listMessage(const char *caption)
@@ -43,18 +42,18 @@ ConfigEncoding encodeConfig(const ControlReader &read)
         uint8_t *p = out.data.data() + 2 * f.reg;
         switch (f.kind) {
         case FieldKind::Number16: {
-            const auto v = numberIn(read.text(control), kMax16);
+            const auto v = numberIn(read.text(f), kMax16);
             if (!v) {
-                out.error = {&f, rangeMessage(f.caption, kMax16)};
+                out.error = {&f, rangeMessage(f)};
                 return out;
             }
             writeU16(p, *v);
             break;
         }
         case FieldKind::Number32: {
-            const auto v = numberIn(read.text(control), kMax31);
+            const auto v = numberIn(read.text(f), kMax31);
             if (!v) {
-                out.error = {&f, rangeMessage(f.caption, kMax31)};
+                out.error = {&f, rangeMessage(f)};
                 return out;
             }
             writeU32(p, static_cast<uint32_t>(*v));
@@ -62,7 +61,7 @@ ConfigEncoding encodeConfig(const ControlReader &read)
         }
         case FieldKind::ListIndex:
         case FieldKind::ProtocolCode: {
-            const int index = read.selectedIndex(control);
+            const int index = read.selectedIndex(f);
             if (index < 0 || index >= listEntries(control).size()) {
                 out.error = {&f, listMessage(f.caption)};
                 return out;
@@ -83,7 +82,7 @@ PresetEncoding encodePreset(const QString &text)
     PresetEncoding out;
     const auto v = numberIn(text, kMax31);
     if (!v) {
-        out.message = rangeMessage(configField("Text9").caption, kMax31);
+        out.message = rangeMessage(configField("Text9"));
         return out;
     }
     writeU32(out.data.data(), static_cast<uint32_t>(*v));

@@ -25,8 +25,8 @@ struct ConfigEncoding {
 
 // Reads text boxes by text and drop-down lists by selected index (-1 when none).
 struct ControlReader {
-    std::function<QString(const char *control)> text;
-    std::function<int(const char *control)> selectedIndex;
+    std::function<QString(const ConfigField &)> text;
+    std::function<int(const ConfigField &)> selectedIndex;
 };
 
 ConfigEncoding encodeConfig(const ControlReader &read);

@@ -25,10 +25,11 @@ enum class FieldKind {
     ProtocolCode, // list index with a code mapping of its own
 };
 
-// One configuration value and the control that shows it.
+// One register value, the control that shows it and the label that names it.
 struct ConfigField {
     const char *control; // object name of the control
-    const char *caption; // caption of its label, UTF-8
+    const char *label;   // object name of the label beside it; nullptr when none
+    const char *caption; // that label's caption (or, with no label, what it holds), UTF-8
     FieldKind kind;
     int reg; // first register
 };
@@ -47,6 +48,8 @@ constexpr int writePosition(int reg)
 // Every configuration field, in register order (0x00-0x14).
 const std::vector<ConfigField> &configFields();
 const ConfigField &configField(const char *control);
+// The current position (0x15-0x16), shown by the window and never written.
+const ConfigField &positionField();
 
 // The fixed entries of a drop-down list, by its control name; empty if none.
 QStringList listEntries(const char *control);
@@ -60,3 +63,6 @@ int protocolCodeForEntry(int entry);
 // Limits of the number fields.
 constexpr int kMax16 = 65535;
 constexpr int kMax31 = 2147483647;
+
+// The values a number field takes, for people: "0 到 65535"; empty for a list.
+QString rangeText(FieldKind kind);

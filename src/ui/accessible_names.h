@@ -1,10 +1,16 @@
 #pragma once
 
-class QWidget;
+struct FieldBinding;
+class QLabel;
 
-// Names every control of the window for screen readers and UI automation.
-// Labels and buttons keep the name Qt takes from their caption, so it follows
-// the caption; fields are named by the label beside them, the three
-// indicators by what they show. Qt 6.4 has no accessible identifier, so each
-// control's own name goes into its accessible description.
-void nameControlsForAccessibility(QWidget *form);
+// Names a field for screen readers and UI automation after the label beside it
+// (with no label, by what it holds) and, where `describeRange`, describes it by
+// the values it takes ("0 到 65535"). The edit field inside a selector, which
+// is what takes the focus, gets the same. Labels and buttons keep the name Qt
+// takes from their caption, so it follows the caption.
+void nameForAccessibility(const FieldBinding &field, bool describeRange = true);
+
+// The status line, the pass/fail indicator and the version indicator get no
+// name of their own: Qt then names a label by its current text and announces
+// every change of it. What each one is for goes into its description.
+void describeIndicators(QLabel *status, QLabel *check, QLabel *version);

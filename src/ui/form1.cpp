@@ -3,6 +3,7 @@
 #include "accessible_names.h"
 #include "config_display.h"
 #include "config_save.h"
+#include "field_binding.h"
 #include "frame.h"
 #include "line_trace.h"
 #include "number_text.h"
@@ -73,7 +74,7 @@ Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
     MSComm1 = m_comm.get();
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     buildControls();
-    nameControlsForAccessibility(this);
+    bindControls();
     connect(MSComm1, &SerialComm::onComm, this, &Form1::MSComm1_OnComm);
     connect(Combo1, &Selector::popupAboutToShow, this, &Form1::refreshPortList);
     m_messageBox = [this](const QString &text, const QString &informative) {
@@ -98,34 +99,34 @@ void Form1::buildControls()
     struct LabelSpec {
         QLabel **label;
         const char *name;
-        const char *caption;
+        const char *caption; // nullptr: the caption of the field it names (bindControls)
         int left, top, width, height;
         double points;
     };
     const LabelSpec labels[] = {
         {&Label1, "Label1", "端口号", 360, 1320, 1215, 495, 15.75},
-        {&Label2, "Label2", "通讯波特率", 3480, 2160, 2415, 495, 21.75},
-        {&Label3, "Label3", "通讯协议", 3960, 3840, 1935, 495, 21.75},
-        {&Label4, "Label4", "计圈模式", 3960, 4680, 1935, 495, 21.75},
-        {&Label5, "Label5", "工作模式", 3960, 5520, 1935, 495, 21.75},
-        {&Label6, "Label6", "旋转方向", 3960, 6360, 1935, 495, 21.75},
-        {&Label7, "Label7", "通讯地址", 3840, 1320, 1815, 495, 21.75},
-        {&Label8, "Label8", "循环值", 9480, 1320, 1575, 495, 21.75},
-        {&Label9, "Label9", "往复值", 9480, 2160, 1575, 495, 21.75},
-        {&Label10, "Label10", "每圈分辨率", 8640, 3000, 2415, 495, 21.75},
-        {&Label11, "Label11", "校验位", 4320, 3000, 1575, 495, 21.75},
-        {&Label12, "Label12", "齿轮选择", 10560, 7200, 1815, 495, 21.75},
-        {&Label13, "Label13", "电流上限", 9000, 3840, 2055, 495, 21.75},
-        {&Label14, "Label14", "电流下限", 9000, 4680, 1935, 495, 21.75},
-        {&Label15, "Label15", "上限位置", 9000, 5520, 1815, 495, 21.75},
-        {&Label16, "Label16", "下限位置", 9000, 6360, 1815, 495, 21.75},
-        {&Label17, "Label17", "当前位置", 3720, 7440, 2175, 495, 21.75},
+        {&Label2, "Label2", nullptr, 3480, 2160, 2415, 495, 21.75},
+        {&Label3, "Label3", nullptr, 3960, 3840, 1935, 495, 21.75},
+        {&Label4, "Label4", nullptr, 3960, 4680, 1935, 495, 21.75},
+        {&Label5, "Label5", nullptr, 3960, 5520, 1935, 495, 21.75},
+        {&Label6, "Label6", nullptr, 3960, 6360, 1935, 495, 21.75},
+        {&Label7, "Label7", nullptr, 3840, 1320, 1815, 495, 21.75},
+        {&Label8, "Label8", nullptr, 9480, 1320, 1575, 495, 21.75},
+        {&Label9, "Label9", nullptr, 9480, 2160, 1575, 495, 21.75},
+        {&Label10, "Label10", nullptr, 8640, 3000, 2415, 495, 21.75},
+        {&Label11, "Label11", nullptr, 4320, 3000, 1575, 495, 21.75},
+        {&Label12, "Label12", nullptr, 10560, 7200, 1815, 495, 21.75},
+        {&Label13, "Label13", nullptr, 9000, 3840, 2055, 495, 21.75},
+        {&Label14, "Label14", nullptr, 9000, 4680, 1935, 495, 21.75},
+        {&Label15, "Label15", nullptr, 9000, 5520, 1815, 495, 21.75},
+        {&Label16, "Label16", nullptr, 9000, 6360, 1815, 495, 21.75},
+        {&Label17, "Label17", nullptr, 3720, 7440, 2175, 495, 21.75},
         {&Label18, "Label18", "", 360, 480, 7455, 495, 15.75},
         {&Label19, "Label19", "Fail", 840, 5880, 1815, 495, 18},
         {&Label20, "Label20", "", 840, 5400, 1935, 375, 18},
     };
     for (const LabelSpec &s : labels) {
-        *s.label = new QLabel(QString::fromUtf8(s.caption), this);
+        *s.label = new QLabel(s.caption ? QString::fromUtf8(s.caption) : QString(), this);
         place(*s.label, s.name, s.left, s.top, s.width, s.height, s.points, true);
         (*s.label)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
@@ -230,6 +231,40 @@ void Form1::buildControls()
         (*s.timer)->setTimerType(Qt::PreciseTimer);
         connect(*s.timer, &QTimer::timeout, this, s.tick);
     }
+}
+
+// Every control a table names is resolved here, once; a name with no control
+// of its kind throws, so a broken table cannot make a working window.
+void Form1::bindControls()
+{
+    QHash<QString, QWidget *> byName;
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        byName.insert(w->objectName(), w);
+    for (const ConfigField &f : configFields())
+        m_fields.push_back(bindField(f, byName));
+    m_position = bindField(positionField(), byName);
+    m_port = bindSelector("Combo1", "Label1", byName);
+
+    for (const FieldBinding &b : m_fields)
+        if (b.label)
+            b.label->setText(QString::fromUtf8(b.field->caption));
+    m_position.label->setText(QString::fromUtf8(m_position.field->caption));
+
+    for (const FieldBinding &b : m_fields)
+        nameForAccessibility(b);
+    // The position is shown, not entered: no range to tell.
+    nameForAccessibility(m_position, false);
+    nameForAccessibility(m_port);
+    describeIndicators(Label18, Label19, Label20);
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->accessibleDescription().isEmpty())
+            w->setAccessibleDescription(w->objectName());
+}
+
+const FieldBinding &Form1::bound(const ConfigField &field) const
+{
+    // Bound in the order of configFields(), where every record lives.
+    return m_fields.at(static_cast<std::size_t>(&field - configFields().data()));
 }
 
 // ---- start-up -------------------------------------------------------------
@@ -507,11 +542,11 @@ bool Form1::DecodeConfigReply()
 {
     const DisplayPlan plan = planConfigDisplay(m_module.RxBuffer.data());
     for (const DisplayStep &step : plan.steps) {
-        QWidget *w = control(step.field->control);
-        if (auto *combo = qobject_cast<Selector *>(w))
-            combo->setSelectedIndex(step.index);
-        else if (auto *text = qobject_cast<QLineEdit *>(w))
-            text->setText(step.text);
+        const FieldBinding &b = bound(*step.field);
+        if (b.list)
+            b.list->setSelectedIndex(step.index);
+        else
+            b.text->setText(step.text);
     }
     return !plan.failed;
 }
@@ -521,16 +556,12 @@ bool Form1::DecodeConfigReply()
 void Form1::Command3_Click()
 {
     ControlReader reader;
-    reader.text = [this](const char *name) {
-        return static_cast<QLineEdit *>(control(name))->text();
-    };
-    reader.selectedIndex = [this](const char *name) {
-        return static_cast<Selector *>(control(name))->selectedIndex();
-    };
+    reader.text = [this](const ConfigField &f) { return bound(f).text->text(); };
+    reader.selectedIndex = [this](const ConfigField &f) { return bound(f).list->selectedIndex(); };
     const ConfigEncoding enc = encodeConfig(reader);
     if (!enc.ok) {
         // Refused as a whole: the frame and a pending request stay as they were.
-        QWidget *w = control(enc.error.field->control);
+        QWidget *w = bound(*enc.error.field).control;
         w->setFocus();
         message(enc.error.message);
         w->setFocus();
@@ -566,11 +597,6 @@ void Form1::Command5_Click()
 void Form1::message(const QString &text, const QString &informative)
 {
     m_messageBox(text, informative);
-}
-
-QWidget *Form1::control(const char *name) const
-{
-    return findChild<QWidget *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
 QString Form1::serialErrorHint(SerialError code) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "field_binding.h"
 #include "module1.h"
 #include "portprobe.h"
 #include "serialcomm.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -60,6 +62,8 @@ public:
 
 private:
     void buildControls();
+    void bindControls();
+    const FieldBinding &bound(const ConfigField &field) const;
     void openPort();
     void closePort();
     void probePorts();
@@ -78,12 +82,14 @@ private:
 
     void message(const QString &text, const QString &informative = QString());
     QString serialErrorHint(SerialError code) const;
-    QWidget *control(const char *name) const;
 
     Module1 m_module;
     std::unique_ptr<SerialComm> m_comm;
     PortProbe m_ports;
     MessageBox m_messageBox;
+    std::vector<FieldBinding> m_fields; // in the order of configFields()
+    FieldBinding m_position;
+    FieldBinding m_port;
     QByteArray m_lastSent;     // for adapters that echo the request
     bool m_rxOverflow = false; // the current run outgrew RxBuffer
     bool m_timeoutBoxOpen = false;

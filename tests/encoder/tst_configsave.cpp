@@ -14,8 +14,11 @@ struct Controls {
 
     ControlReader reader() const
     {
-        return {[this](const char *c) { return texts.value(QString::fromLatin1(c)); },
-                [this](const char *c) { return indices.value(QString::fromLatin1(c), -1); }};
+        return {
+            [this](const ConfigField &f) { return texts.value(QString::fromLatin1(f.control)); },
+            [this](const ConfigField &f) {
+                return indices.value(QString::fromLatin1(f.control), -1);
+            }};
     }
     ConfigEncoding encode() const { return encodeConfig(reader()); }
 };

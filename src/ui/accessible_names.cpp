@@ -10,8 +10,8 @@ void nameForAccessibility(const FieldBinding &field, bool describeRange)
 {
     const QString name =
         field.label ? field.label->text() : QString::fromUtf8(field.field->caption);
-    Q_UNUSED(describeRange);
-    const QString description = field.control->objectName();
+    const QString description =
+        describeRange && field.field ? rangeText(field.field->kind) : QString();
     QWidget *targets[] = {field.control, field.list ? field.list->lineEdit() : nullptr};
     for (QWidget *w : targets) {
         if (!w)
@@ -25,7 +25,7 @@ void nameForAccessibility(const FieldBinding &field, bool describeRange)
 
 void describeIndicators(QLabel *status, QLabel *check, QLabel *version)
 {
-    status->setAccessibleName(QStringLiteral("状态"));
-    check->setAccessibleName(QStringLiteral("检测结果"));
-    version->setAccessibleName(QStringLiteral("版本"));
+    status->setAccessibleDescription(QStringLiteral("状态"));
+    check->setAccessibleDescription(QStringLiteral("检测结果"));
+    version->setAccessibleDescription(QStringLiteral("版本"));
 }

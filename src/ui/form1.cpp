@@ -256,9 +256,6 @@ void Form1::bindControls()
     nameForAccessibility(m_position, false);
     nameForAccessibility(m_port);
     describeIndicators(Label18, Label19, Label20);
-    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (w->accessibleDescription().isEmpty())
-            w->setAccessibleDescription(w->objectName());
 }
 
 const FieldBinding &Form1::bound(const ConfigField &field) const

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Starts the tool with accessibility on and reads its AT-SPI tree: every
-visible control must be there under its accessible name, with its own name as
-description. Run inside an X server and a D-Bus session (tools/ci.d/50-a11y.sh).
+visible control must be there under its accessible name and role, with the
+description a person is helped by. The three indicators are named by their
+text and found by their description. Run inside an X server and a D-Bus
+session (tools/ci.d/50-a11y.sh).
 
 usage: atspi_names.py /path/to/encoder-config
 """
@@ -19,7 +21,7 @@ EXPECTED = {
     "Label5": "工作模式", "Label6": "旋转方向", "Label7": "通讯地址", "Label8": "循环值",
     "Label9": "往复值", "Label10": "每圈分辨率", "Label11": "校验位", "Label13": "电流上限",
     "Label14": "电流下限", "Label15": "上限位置", "Label16": "下限位置", "Label17": "当前位置",
-    "Label18": "状态", "Label19": "检测结果", "Label20": "版本",
+    "Label18": "", "Label19": "Fail", "Label20": "",
     "Text1": "通讯地址", "Text2": "循环值", "Text3": "往复值", "Text4": "每圈分辨率",
     "Text5": "电流上限", "Text6": "电流下限", "Text7": "上限位置", "Text8": "下限位置",
     "Text9": "置位值", "Text10": "当前位置",
@@ -27,6 +29,14 @@ EXPECTED = {
     "Combo5": "工作模式", "Combo6": "旋转方向", "Combo8": "校验位",
     "Command1": "打开串口", "Command2": "读取参数", "Command3": "保存配置", "Command4": "置位",
 }
+# control -> accessible description, where there is one.
+R16, R31 = "0 到 65535", "0 到 2147483647"
+DESCRIPTIONS = {
+    "Label18": "状态", "Label19": "检测结果", "Label20": "版本",
+    "Text1": R16, "Text2": R31, "Text3": R31, "Text4": R16, "Text5": R16, "Text6": R16,
+    "Text7": R31, "Text8": R31, "Text9": R31,
+}
+INDICATORS = ("Label18", "Label19", "Label20")
 ROLES = {
     "Label": pyatspi.ROLE_LABEL,
     "Text": pyatspi.ROLE_TEXT,
@@ -54,14 +64,25 @@ def walk(node, depth=0):
         yield from walk(node.getChildAtIndex(i), depth + 1)
 
 
+def role_of(control):
+    return ROLES[control.rstrip("0123456789")]
+
+
 def controls(app):
-    """description (the control's own name) -> (name, role, showing)"""
+    """control -> (name, role, showing, description); found by role and name,
+    the indicators, whose name is their changing text, by their description"""
+    by_name = {(role_of(c), n): c for c, n in EXPECTED.items() if c not in INDICATORS}
+    by_description = {DESCRIPTIONS[c]: c for c in INDICATORS}
     found = {}
     for node in walk(app):
-        desc = node.description
-        if desc in EXPECTED and desc not in found:
-            found[desc] = (node.name, node.getRole(),
-                           node.getState().contains(pyatspi.STATE_SHOWING))
+        role = node.getRole()
+        control = by_name.get((role, node.name))
+        if role == pyatspi.ROLE_LABEL and node.description in by_description:
+            control = by_description[node.description]
+        if control is not None and control not in found:
+            found[control] = (node.name, role,
+                              node.getState().contains(pyatspi.STATE_SHOWING),
+                              node.description)
     return found
 
 
@@ -92,12 +113,14 @@ def main():
             if control not in found:
                 failures.append(f"{control}: not in the accessibility tree")
                 continue
-            got, role, showing = found[control]
-            prefix = control.rstrip("0123456789")
+            got, role, showing, description = found[control]
             if got != name:
                 failures.append(f"{control}: name {got!r}, expected {name!r}")
-            if role != ROLES[prefix]:
-                failures.append(f"{control}: role {role}, expected {ROLES[prefix]}")
+            if role != role_of(control):
+                failures.append(f"{control}: role {role}, expected {role_of(control)}")
+            if description != DESCRIPTIONS.get(control, ""):
+                failures.append(f"{control}: description {description!r}, "
+                                f"expected {DESCRIPTIONS.get(control, '')!r}")
             if not showing:
                 failures.append(f"{control}: not showing")
         for f in failures:

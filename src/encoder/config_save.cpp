@@ -10,9 +10,12 @@ QString rangeMessage(const ConfigField &f)
         .arg(QString::fromUtf8(f.caption), rangeText(f.kind));
 }
 
-QString listMessage(const char *caption)
+QString listMessage(const ConfigField &f)
 {
-    return QStringLiteral("%1未选择，请从列表中选择一项").arg(QString::fromUtf8(caption));
+    // The operator cannot choose a hidden entry; reading the parameters sets it.
+    if (f.hidden)
+        return QStringLiteral("%1尚未读取，请先读取参数").arg(QString::fromUtf8(f.caption));
+    return QStringLiteral("%1未选择，请从列表中选择一项").arg(QString::fromUtf8(f.caption));
 }
 
 // The value of a number field within 0..max, or nothing.
@@ -63,7 +66,7 @@ ConfigEncoding encodeConfig(const ControlReader &read)
         case FieldKind::ProtocolCode: {
             const int index = read.selectedIndex(f);
             if (index < 0 || index >= listEntries(control).size()) {
-                out.error = {&f, listMessage(f.caption)};
+                out.error = {&f, listMessage(f)};
                 return out;
             }
             p[0] = 0;

@@ -14,7 +14,7 @@ const std::vector<ConfigField> &configFields()
         {"Combo5", "Label5", "工作模式", FieldKind::ListIndex, 0x05},
         {"Combo6", "Label6", "旋转方向", FieldKind::ListIndex, 0x06},
         {"Text4", "Label10", "每圈分辨率", FieldKind::Number16, 0x07},
-        {"Combo7", "Label12", "齿轮选择", FieldKind::ListIndex, 0x08},
+        {"Combo7", "Label12", "齿轮选择", FieldKind::ListIndex, 0x08, true},
         {"Text5", "Label13", "电流上限", FieldKind::Number16, 0x09},
         {"Text6", "Label14", "电流下限", FieldKind::Number16, 0x0A},
         {"Text2", "Label8", "循环值", FieldKind::Number32, 0x0B},

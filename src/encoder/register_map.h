@@ -31,7 +31,8 @@ struct ConfigField {
     const char *label;   // object name of the label beside it; nullptr when none
     const char *caption; // that label's caption (or, with no label, what it holds), UTF-8
     FieldKind kind;
-    int reg; // first register
+    int reg;             // first register
+    bool hidden = false; // never shown: only a configuration reply sets it
 };
 
 // Position of a register's high byte in a read reply and in a write request

@@ -132,7 +132,6 @@ void Form1::buildControls()
     }
     Label19->setAlignment(Qt::AlignCenter);
     Label20->setAlignment(Qt::AlignCenter);
-    Label12->setVisible(false);
 
     struct TextSpec {
         QLineEdit **text;
@@ -181,7 +180,6 @@ void Form1::buildControls()
         (*s.combo)->addItems(listEntries(s.name));
         (*s.combo)->showUnselected(QString::fromUtf8(s.start));
     }
-    Combo7->setVisible(false);
 
     struct ButtonSpec {
         QPushButton **button;
@@ -245,9 +243,15 @@ void Form1::bindControls()
     m_position = bindField(positionField(), byName);
     m_port = bindSelector("Combo1", "Label1", byName);
 
-    for (const FieldBinding &b : m_fields)
+    for (const FieldBinding &b : m_fields) {
         if (b.label)
             b.label->setText(QString::fromUtf8(b.field->caption));
+        if (b.field->hidden) {
+            b.control->setVisible(false);
+            if (b.label)
+                b.label->setVisible(false);
+        }
+    }
     m_position.label->setText(QString::fromUtf8(m_position.field->caption));
 
     for (const FieldBinding &b : m_fields)
@@ -558,7 +562,9 @@ void Form1::Command3_Click()
     const ConfigEncoding enc = encodeConfig(reader);
     if (!enc.ok) {
         // Refused as a whole: the frame and a pending request stay as they were.
-        QWidget *w = bound(*enc.error.field).control;
+        // A hidden field is set only by reading the parameters: point there.
+        const FieldBinding &failed = bound(*enc.error.field);
+        QWidget *w = failed.field->hidden ? Command2 : failed.control;
         w->setFocus();
         message(enc.error.message);
         w->setFocus();

@@ -213,6 +213,11 @@ void TestConfigSave::badInput()
     QCOMPARE(QString::fromUtf8(e.error.field->caption), caption);
     QVERIFY2(e.error.message.startsWith(caption), qPrintable(e.error.message));
     QVERIFY(e.error.message.size() > caption.size());
+    // The hidden gear selection cannot be chosen: the message says to read first.
+    const bool hidden = control == QLatin1String("Combo7");
+    QCOMPARE(e.error.message.contains(QStringLiteral("请先读取参数")), hidden);
+    if (!control.startsWith(QLatin1String("Text")))
+        QCOMPARE(e.error.message.contains(QStringLiteral("请从列表中选择一项")), !hidden);
 }
 
 void TestConfigSave::firstFailureInSaveOrder_data()

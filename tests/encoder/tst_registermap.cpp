@@ -57,6 +57,8 @@ void TestRegisterMap::fields()
     QCOMPARE(QString::fromLatin1(f.control), control);
     QCOMPARE(f.label ? QString::fromLatin1(f.label) : QString(), label);
     QCOMPARE(QString::fromUtf8(f.caption), caption);
+    // Only the gear selection is hidden in the window.
+    QCOMPARE(f.hidden, control == QLatin1String("Combo7"));
 }
 
 // The configuration block in register order, each label naming one field.

@@ -39,6 +39,7 @@ private slots:
     void protocolCodes();
     void badSaveInput_data();
     void badSaveInput();
+    void saveBeforeAnyRead();
     void badPresetInput_data();
     void badPresetInput();
     void twoPresetsSendTheSecond();
@@ -221,6 +222,40 @@ void TestForm1SavePreset::badSaveInput()
                                   ? qPrintable(QApplication::focusWidget()->objectName())
                                   : "no focus");
     QCOMPARE(r.tick(), Frames({rig::hex("00100013000204000003e8b6f4")}));
+}
+
+// The connect-time configuration failed at its first step, so no list has an
+// entry; the operator chooses every list shown and saves.
+void TestForm1SavePreset::saveBeforeAnyRead()
+{
+    Window r;
+    r.open();
+    r.tick();
+    r.feed(rig::withByte(rig::EncoderConfig().reply(), 6, 6)); // baud index 6: fails at once
+    QVERIFY(r.commandsEnabled());
+    activate(r.w);
+    for (Selector *s : {r.w.Combo2, r.w.Combo3, r.w.Combo4, r.w.Combo5, r.w.Combo6, r.w.Combo8})
+        s->setSelectedIndex(0);
+    r.w.Command1->setFocus();
+    r.comm->clearSent();
+
+    r.w.Command3_Click();
+    QCOMPARE(r.texts, QStringList({QStringLiteral("齿轮选择尚未读取，请先读取参数")}));
+    QCOMPARE(r.m().PollState, uint8_t(StatePoll));
+    QCOMPARE(bytesOf(r.m().FrameWriteConfig).mid(7), QByteArray(40, '\0'));
+    // The gear field cannot take the focus; "读取参数" is what helps.
+    QVERIFY(hasFocus(r.w.Command2));
+    QCOMPARE(r.tick(), Frames({rig::readPosition()}));
+
+    // Reading the parameters sets it, and the save goes out.
+    r.w.Command2_Click();
+    r.tick();
+    r.feed(rig::EncoderConfig().reply());
+    r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+    r.w.Command3_Click();
+    QCOMPARE(r.texts.size(), 1);
+    QCOMPARE(r.m().PollState, uint8_t(StateSaveRequest));
+    QCOMPARE(r.tick().value(0).mid(7, 38), rig::EncoderConfig().registers().left(38));
 }
 
 void TestForm1SavePreset::badPresetInput_data()

@@ -6,6 +6,7 @@
 #include "frame.h"
 #include "reply.h"
 #include "reply_decode.h"
+#include "reply_transition.h"
 
 #include <iterator>
 
@@ -35,16 +36,16 @@ QString caption(const ConfigField &f)
 
 std::vector<uint16_t> configurationRegisters(const Configuration &c)
 {
-    const auto keyOf = [](const char *control) {
-        const CliField *f = cliFieldForControl(control);
+    const auto keyOf = [](const ConfigField &field) {
+        const CliField *f = cliFieldForControl(field.control);
         return f ? QString::fromLatin1(f->key) : QString();
     };
     ControlReader reader;
-    reader.text = [&](const char *control) {
-        const QString key = keyOf(control);
+    reader.text = [&](const ConfigField &field) {
+        const QString key = keyOf(field);
         return c.contains(key) ? QString::number(c.value(key)) : QString();
     };
-    reader.selectedIndex = [&](const char *control) { return c.value(keyOf(control), -1); };
+    reader.selectedIndex = [&](const ConfigField &field) { return c.value(keyOf(field), -1); };
     const ConfigEncoding e = encodeConfig(reader);
     std::vector<uint16_t> regs;
     if (!e.ok)

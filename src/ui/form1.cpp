@@ -17,6 +17,7 @@
 #include "serialcomm.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,14 +40,27 @@ constexpr int px(int twips)
 
 QFont songFont(double points, bool bold)
 {
+    const QStringList song = {QStringLiteral("SimSun"), QStringLiteral("宋体"),
+                              QStringLiteral("NSimSun")};
     QFont f;
-    // SimSun where it exists; otherwise a Simplified Chinese face that draws
-    // every caption.
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-                   QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-                   QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("WenQuanYi Micro Hei")});
     f.setPointSizeF(points);
     f.setBold(bold);
+    if (std::any_of(song.begin(), song.end(), QFontDatabase::hasFamily)) {
+        f.setFamilies(song);
+        return f;
+    }
+    // The fixed geometry is made for SimSun, whose Latin glyphs are half as
+    // wide as its Chinese ones; the first two fallbacks are drawn the same
+    // way. Drop-downs of the Fusion style leave a narrower edit field than
+    // SimSun's own platform, and "115200", "MODBUS" or "无校验" at SimSun's
+    // width overflow it, so the fallback is set 5% narrower.
+    f.setFamilies(song + QStringList{QStringLiteral("Noto Sans Mono CJK SC"),
+                                     QStringLiteral("WenQuanYi Zen Hei Mono"),
+                                     QStringLiteral("Noto Serif CJK SC"),
+                                     QStringLiteral("Noto Sans CJK SC"),
+                                     QStringLiteral("WenQuanYi Zen Hei"),
+                                     QStringLiteral("WenQuanYi Micro Hei")});
+    f.setStretch(95);
     return f;
 }
 

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Takes docs/screenshot.png: the window under Xvfb, connected to the virtual
-# encoder. Types the encoder's device into the port field and clicks
-# "打开串口" with xdotool, waits for the position to be polled, and grabs the
-# window with ImageMagick's import.
+# encoder. Types the encoder's port into the port field and clicks "打开串口"
+# with xdotool, waits for the position to be polled, and grabs the window with
+# ImageMagick's import. As root, while /dev/ttyS24 is free, the encoder is
+# linked there and the port typed as "COM25", which the port field shows
+# whole; otherwise the field shows the end of the pseudo-terminal's path.
 #   sh tools/screenshot.sh [OUTPUT.png]     (build folder: build/, or $BUILD_DIR)
 # Needs xvfb, xdotool and imagemagick (tools/deps.d/pkg.txt).
 set -eu
@@ -30,8 +32,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$build/tools/encoder-sim/encoder-sim" --step 37 --check pass --device-version 258 \
-    >"$work/sim.out" 2>"$work/sim.err" &
+set -- --step 37 --check pass --device-version 258
+port=""
+if [ "$(id -u)" -eq 0 ] && [ ! -e /dev/ttyS24 ] && [ ! -L /dev/ttyS24 ]; then
+    set -- "$@" --link /dev/ttyS24
+    port=COM25
+fi
+"$build/tools/encoder-sim/encoder-sim" "$@" >"$work/sim.out" 2>"$work/sim.err" &
 sim=$!
 i=0
 until [ -s "$work/sim.out" ]; do
@@ -40,6 +47,7 @@ until [ -s "$work/sim.out" ]; do
     sleep 0.1
 done
 device=$(head -n 1 "$work/sim.out")
+port=${port:-$device}
 
 QT_FONT_DPI=96 "$build/src/app/encoder-config" >"$work/tool.log" 2>&1 &
 tool=$!
@@ -50,7 +58,7 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$tool" --name 'Ver2\
 xdotool mousemove --window "$wid" 160 102 click --clearmodifiers 1
 sleep 0.3
 xdotool key --clearmodifiers ctrl+a BackSpace
-xdotool type --delay 20 "$device"
+xdotool type --delay 20 "$port"
 xdotool mousemove --window "$wid" 120 172 click 1
 # The configuration, check and version load within a second; the position
 # then moves 37 counts a second.
@@ -60,4 +68,4 @@ xdotool mousemove 1090 710
 sleep 0.5
 mkdir -p "$(dirname "$out")"
 import -window "$wid" "$out"
-echo "screenshot: $out ($device)"
+echo "screenshot: $out ($port: $device)"

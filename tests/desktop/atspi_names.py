@@ -1,21 +1,20 @@
 #!/usr/bin/env python3
 """Starts the tool with accessibility on and reads its AT-SPI tree: every
-visible control must be there under its accessible name and role, with the
-description a person is helped by. The three indicators are named by their
-text and found by their description. Run inside an X server and a D-Bus
+visible control must be there, at its place and in its role, under its
+accessible name, with the description a person is helped by. The three
+indicators are named by their text. Run inside an X server and a D-Bus
 session (tools/ci.d/50-a11y.sh).
 
 usage: atspi_names.py /path/to/encoder-config
 """
-import os
-import signal
-import subprocess
 import sys
-import time
 
 import pyatspi
 
-# control -> accessible name; the hidden Label12, Combo7 and Command5 are not shown.
+import atspi_tool as at
+
+# control -> accessible name at start-up; the hidden Label12, Combo7 and
+# Command5 are not shown.
 EXPECTED = {
     "Label1": "端口号", "Label2": "通讯波特率", "Label3": "通讯协议", "Label4": "计圈模式",
     "Label5": "工作模式", "Label6": "旋转方向", "Label7": "通讯地址", "Label8": "循环值",
@@ -36,107 +35,50 @@ DESCRIPTIONS = {
     "Text1": R16, "Text2": R31, "Text3": R31, "Text4": R16, "Text5": R16, "Text6": R16,
     "Text7": R31, "Text8": R31, "Text9": R31,
 }
-INDICATORS = ("Label18", "Label19", "Label20")
-ROLES = {
-    "Label": pyatspi.ROLE_LABEL,
-    "Text": pyatspi.ROLE_TEXT,
-    "Combo": pyatspi.ROLE_COMBO_BOX,
-    "Command": pyatspi.ROLE_PUSH_BUTTON,
-}
-APP_NAME = "encoder-config"
 DEADLINE_S = 60
 
 
-def find_app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == APP_NAME:
-            return app
-    return None
-
-
-def walk(node, depth=0):
-    if node is None or depth > 8:
-        return
-    yield node
-    for i in range(node.childCount):
-        yield from walk(node.getChildAtIndex(i), depth + 1)
-
-
-def role_of(control):
-    return ROLES[control.rstrip("0123456789")]
-
-
-def controls(app):
-    """control -> (name, role, showing, description); found by role and name,
-    the indicators, whose name is their changing text, by their description"""
-    by_name = {(role_of(c), n): c for c, n in EXPECTED.items() if c not in INDICATORS}
-    by_description = {DESCRIPTIONS[c]: c for c in INDICATORS}
-    found = {}
-    for node in walk(app):
-        role = node.getRole()
-        control = by_name.get((role, node.name))
-        if role == pyatspi.ROLE_LABEL and node.description in by_description:
-            control = by_description[node.description]
-        if control is not None and control not in found:
-            found[control] = (node.name, role,
-                              node.getState().contains(pyatspi.STATE_SHOWING),
-                              node.description)
-    return found
-
-
 def main():
-    tool = sys.argv[1]
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    env.pop("QT_QPA_PLATFORM", None)  # a real X window, not offscreen
-    proc = subprocess.Popen([tool], env=env)
+    assert set(EXPECTED) == set(at.PLACES)
+    proc = at.start_tool(sys.argv[1])
     try:
-        deadline = time.monotonic() + DEADLINE_S
-        found = {}
-        while time.monotonic() < deadline:
+        def all_found():
             if proc.poll() is not None:
-                print(f"atspi: the tool exited early with {proc.returncode}", file=sys.stderr)
-                return 1
-            try:
-                app = find_app()
-                found = controls(app) if app is not None else {}
-            except Exception as e:  # the tree is still being built
-                print(f"atspi: retrying after {e!r}", file=sys.stderr)
-                found = {}
-            if len(found) == len(EXPECTED):
-                break
-            time.sleep(0.5)
+                raise SystemExit(f"atspi: the tool exited early with {proc.returncode}")
+            app = at.find_app()
+            window = at.window_of(app) if app is not None else None
+            found = at.controls(window) if window is not None else {}
+            return found if len(found) == len(EXPECTED) else None
+
+        found = at.wait_for("every control", all_found, DEADLINE_S)
+        if found is None:
+            app = at.find_app()
+            window = at.window_of(app) if app is not None else None
+            found = at.controls(window) if window is not None else {}
 
         failures = []
         for control, name in EXPECTED.items():
-            if control not in found:
-                failures.append(f"{control}: not in the accessibility tree")
+            node = found.get(control)
+            if node is None:
+                failures.append(f"{control}: not in the accessibility tree at "
+                                f"{at.pixels(at.PLACES[control])}")
                 continue
-            got, role, showing, description = found[control]
-            if got != name:
-                failures.append(f"{control}: name {got!r}, expected {name!r}")
-            if role != role_of(control):
-                failures.append(f"{control}: role {role}, expected {role_of(control)}")
-            if description != DESCRIPTIONS.get(control, ""):
-                failures.append(f"{control}: description {description!r}, "
-                                f"expected {DESCRIPTIONS.get(control, '')!r}")
-            if not showing:
+            if node.name != name:
+                failures.append(f"{control}: name {node.name!r}, expected {name!r}")
+            description = DESCRIPTIONS.get(control, "")
+            if node.description != description:
+                failures.append(f"{control}: description {node.description!r}, "
+                                f"expected {description!r}")
+            if not node.getState().contains(pyatspi.STATE_SHOWING):
                 failures.append(f"{control}: not showing")
         for f in failures:
-            print("atspi: " + f, file=sys.stderr)
+            at.log(f)
         if failures:
             return 1
-        print(f"atspi: {len(EXPECTED)} controls found by name")
+        at.log(f"{len(EXPECTED)} controls found at their places, by name and description")
         return 0
     finally:
-        if proc.poll() is None:
-            os.kill(proc.pid, signal.SIGTERM)
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.kill(proc.pid, signal.SIGKILL)
-                proc.wait()
+        at.stop(proc)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Connects the tool to virtual encoders through AT-SPI alone, as a screen
+reader user would: the port typed into the port field through its editable
+text, "打开串口" pressed through its action. Then reads, through AT-SPI, what
+the status line, the pass or fail indicator, the version indicator and the
+position field say, and checks that it is what the window shows for that
+encoder, and that each change was announced. Run inside an X server and a
+D-Bus session (tools/ci.d/50-a11y.sh).
+
+usage: atspi_status.py /path/to/encoder-config /path/to/encoder-sim
+"""
+import os
+import sys
+import tempfile
+
+import pyatspi
+
+import atspi_tool as at
+
+# Encoders one after another on the same window: what each one holds, and what
+# the window then shows.
+ENCODERS = [
+    {"check": "pass", "version": 34, "position": 123456,
+     "shows": {"Label18": "配置参数读取成功", "Label19": "Pass", "Label20": "Ver0034",
+               "Text10": "123456"}},
+    {"check": "fail", "version": 12345, "position": 2000000000,
+     "shows": {"Label18": "配置参数读取成功", "Label19": "Fail", "Label20": "Ver12345",
+               "Text10": "2000000000"}},
+]
+CLOSED = "串口关闭"
+# Connecting takes well under a second; a loaded machine gets far longer.
+DEADLINE_S = 60
+
+
+class Announcements:
+    """Name and text changes the tool announced, by the node they came from."""
+
+    def __init__(self):
+        self.names = {}
+        self.texts = {}
+        pyatspi.Registry.registerEventListener(
+            self.on_event, "object:property-change:accessible-name", "object:text-changed")
+
+    def on_event(self, event):
+        try:
+            path = event.source.path
+            if event.type.startswith("object:property-change:accessible-name"):
+                # The event brings the new name into the node's cache.
+                self.names.setdefault(path, []).append(event.source.name)
+            elif event.type.startswith("object:text-changed:insert"):
+                self.texts.setdefault(path, []).append(str(event.any_data))
+        except Exception:  # a node that went away meanwhile
+            pass
+
+    def clear(self):
+        self.names.clear()
+        self.texts.clear()
+
+    def heard(self, node, text):
+        said = self.texts if at.has_text(node) else self.names
+        return text in said.get(node.path, [])
+
+
+def said(node):
+    """What a screen reader reads for the control: a text field's text, a
+    label's name (and its text too, where the toolkit offers it)."""
+    if node.getRole() == pyatspi.ROLE_LABEL:
+        if at.has_text(node) and at.text_of(node) != node.name:
+            return f"name {node.name!r} but text {at.text_of(node)!r}"
+        return node.name
+    return at.text_of(node)
+
+
+def connect(found, device):
+    field = at.edit_field(found["Combo1"])
+    if field is None:
+        return "Combo1 has no editable text field"
+    if not field.queryEditableText().setTextContents(device):
+        return "Combo1 refused the device path"
+    if at.wait_for("the port field", lambda: at.text_of(field) == device, DEADLINE_S) is None:
+        return f"Combo1 reads {at.text_of(field)!r}, not {device!r}"
+    at.do_action(found["Command1"], "Press")
+    return None
+
+
+def differences(found, shows):
+    return [f"{c}: {said(found[c])!r}, expected {t!r}"
+            for c, t in shows.items() if said(found[c]) != t]
+
+
+def wait_shows(app, found, shows):
+    """Waits until every control says what it should, or a message box opens;
+    returns what is still wrong."""
+    problems = []
+
+    def settled():
+        boxes = at.dialogs(app)
+        problems[:] = (["message box: " + b for b in boxes] if boxes
+                       else differences(found, shows))
+        return bool(boxes) or not problems
+
+    if at.wait_for(", ".join(shows.values()), settled, DEADLINE_S) is None and not problems:
+        problems[:] = differences(found, shows)
+    return problems
+
+
+def run(tool, sim, work):
+    heard = Announcements()
+    proc = at.start_tool(tool)
+    encoder = None
+    failures = []
+    try:
+        def ready():
+            if proc.poll() is not None:
+                raise SystemExit(f"atspi: the tool exited early with {proc.returncode}")
+            app = at.find_app()
+            window = at.window_of(app) if app is not None else None
+            found = at.controls(window) if window is not None else {}
+            return (app, found) if len(found) == len(at.PLACES) else None
+
+        got = at.wait_for("the window", ready, DEADLINE_S)
+        if got is None:
+            return ["the window's controls are not all in the accessibility tree"]
+        app, found = got
+
+        for n, e in enumerate(ENCODERS, 1):
+            registers = os.path.join(work, f"encoder{n}")
+            with open(registers, "w") as f:
+                f.write(f"0x15 {e['position'] >> 16}\n0x16 {e['position'] & 0xFFFF}\n")
+            encoder, device = at.start_sim(sim, [
+                "--registers", registers, "--step", "0", "--check", e["check"],
+                "--device-version", str(e["version"])])
+            at.pump()
+            heard.clear()
+            problem = connect(found, device)
+            if problem:
+                return [f"encoder {n}: {problem}"]
+            diff = wait_shows(app, found, e["shows"])
+            failures += [f"encoder {n}: {d}" for d in diff]
+            if diff:
+                return failures
+            def unheard():
+                return [c for c, t in e["shows"].items() if not heard.heard(found[c], t)]
+            at.wait_for("the announcements", lambda: not unheard(), DEADLINE_S)
+            failures += [f"encoder {n}: {c} changed to {e['shows'][c]!r} unannounced"
+                         for c in unheard()]
+            at.log(f"encoder {n}: " + ", ".join(f"{c} {t!r}" for c, t in e["shows"].items()))
+
+            # Closed again, the window keeps what the encoder showed.
+            at.do_action(found["Command1"], "Press")
+            closed = dict(e["shows"], Label18=CLOSED)
+            failures += [f"encoder {n}, closed: {d}" for d in wait_shows(app, found, closed)]
+            at.stop(encoder)
+            encoder = None
+        return failures
+    finally:
+        at.stop(encoder)
+        at.stop(proc)
+
+
+def main():
+    with tempfile.TemporaryDirectory() as work:
+        failures = run(sys.argv[1], sys.argv[2], work)
+    for f in failures:
+        at.log(f)
+    if failures:
+        return 1
+    at.log(f"the status texts of {len(ENCODERS)} connected encoders read through AT-SPI")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -6,16 +6,19 @@
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+log=$work/log
 failed=""
 for check in names status; do
     status=0
     # Debian's interpreter: python3-pyatspi is installed for it. Each check
-    # has an X server and a session bus of its own.
+    # has an X server and a session bus of its own. The X authority file is
+    # ours: xvfb-run's own temporary folder at times fails to go, and then it
+    # exits without ending its X server.
     timeout -k 10 300 dbus-run-session -- \
-        xvfb-run -a -s "-screen 0 1280x1024x24" \
-        /usr/bin/python3 "$root/tests/desktop/atspi_$check.py" \
+        xvfb-run -a -f "$work/Xauthority.$check" -s "-screen 0 1280x1024x24" \
+        /usr/bin/python3 -B "$root/tests/desktop/atspi_$check.py" \
         "$build/src/app/encoder-config" "$build/tools/encoder-sim/encoder-sim" \
         >"$log" 2>&1 || status=$?
     # The bus daemons' chatter is noise; the scripts' own lines start with "atspi:".

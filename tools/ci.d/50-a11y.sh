@@ -13,10 +13,14 @@ failed=""
 for check in names status; do
     status=0
     # Debian's interpreter: python3-pyatspi is installed for it. Each check
-    # has an X server and a session bus of its own. The X authority file is
-    # ours: xvfb-run's own temporary folder at times fails to go, and then it
-    # exits without ending its X server.
-    timeout -k 10 300 dbus-run-session -- \
+    # has an X server, a session bus and a runtime folder of its own: without
+    # one the accessibility bus listens at the same path in every session, so
+    # two checks at once would meet on it. The X authority file is ours too:
+    # xvfb-run's own temporary folder at times fails to go, and then it exits
+    # without ending its X server.
+    runtime=$work/runtime.$check
+    mkdir -m 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime timeout -k 10 300 dbus-run-session -- \
         xvfb-run -a -f "$work/Xauthority.$check" -s "-screen 0 1280x1024x24" \
         /usr/bin/python3 -B "$root/tests/desktop/atspi_$check.py" \
         "$build/src/app/encoder-config" "$build/tools/encoder-sim/encoder-sim" \

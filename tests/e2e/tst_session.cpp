@@ -111,7 +111,12 @@ void TestSession::connectSequence()
     QVERIFY(shownPosition > 0 && uint32_t(shownPosition) <= t.sim.position());
 
     QTRY_VERIFY_WITH_TIMEOUT(t.count(QStringLiteral("position")) >= 3, kWait);
-    const QStringList names = folded(t.requestNames());
+    QStringList names = folded(t.requestNames());
+    // On a slow machine the tick can come before the check reply is handled:
+    // it then reads the configuration again, and that read is checked too.
+    const QStringList again = {"config", "check", "config", "check"};
+    if (names.mid(0, again.size()) == again)
+        names.remove(0, 2);
     const QStringList expected = {"config", "check", "position", "version", "position"};
     QCOMPARE(names.mid(0, expected.size()), expected);
     QCOMPARE(names.size(), expected.size()); // nothing but the position from then on

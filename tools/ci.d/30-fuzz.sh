@@ -1,13 +1,14 @@
 #!/bin/sh
-# Builds the receive-path fuzzer with clang (libFuzzer, ASan, UBSan) in
-# build-fuzz and runs it for 60 s on a copy of the seed corpus. Any crash,
-# sanitizer report, leak or trap fails the check.
+# Builds the receive-path fuzzer with clang (libFuzzer, ASan, UBSan) with the
+# "fuzz" preset, in build-fuzz, replays the seed corpus and runs the fuzzer
+# for 60 s on a copy of it. Any crash, sanitizer report, leak or trap fails
+# the check.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DENCODER_FUZZ=ON -DENCODER_SANITIZE=ON -DENCODER_BUILD_TESTS=OFF >/dev/null
-cmake --build "$dir" --target fuzz_receive >/dev/null
+sh "$root/tools/build.sh" fuzz >/dev/null
+# The seeds once each under libFuzzer, then the timed run.
+(cd "$root" && ctest --preset fuzz)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,7 +1,12 @@
 #!/bin/sh
-# Builds the Debian package, installs it with apt-get as a user would, starts
-# the installed tool offscreen for a few seconds and removes the package.
-# Uses the build folder of tools/test.sh, or $BUILD_DIR.
+# Builds the Debian package and checks it as a distribution would: lintian,
+# its contents (a manual page for every program, the copyright file under the
+# licence of LICENSE), the AppStream metadata and the desktop entry of the
+# unpacked tree. Then starts the tool from the package: when CI is set it
+# installs the package with apt-get as a user would, starts /usr/bin/encoder-config
+# and removes the package again; elsewhere it leaves the system alone, asks
+# apt-get only to simulate the install and starts the program from the
+# unpacked tree. Uses the build folder of tools/test.sh, or $BUILD_DIR.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -9,40 +14,93 @@ if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
 
 out=$(mktemp -d)
 pid=""
+installed=""
 cleanup() {
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
         kill "$pid" 2>/dev/null || true
     fi
-    if dpkg-query -W -f='${Status}' encoder-config 2>/dev/null | grep -q 'install ok installed'; then
+    if [ -n "$installed" ]; then
         DEBIAN_FRONTEND=noninteractive $as_root apt-get remove -y -qq encoder-config >/dev/null
     fi
     rm -rf "$out"
 }
 trap cleanup EXIT
+fail() {
+    echo "40-deb: $*" >&2
+    exit 1
+}
 
-(cd "$build" && cpack -G DEB -B "$out" >/dev/null)
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
 deb=$(ls "$out"/encoder-config_*.deb)
 echo "package: $(basename "$deb")"
 dpkg-deb -f "$deb" Depends
 
-DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq "$deb" >/dev/null
-for f in /usr/bin/encoder-config /usr/bin/encoder-sim \
-    /usr/share/applications/encoder-config.desktop \
-    /usr/share/icons/hicolor/scalable/apps/encoder-config.svg; do
-    [ -e "$f" ] || { echo "40-deb: $f was not installed" >&2; exit 1; }
+# No errors, no warnings. The one warning left asks for the Debian bug that
+# announces a new package; there is none outside Debian's own archive.
+echo "-- lintian"
+status=0
+lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs --display-info \
+    "$deb" >"$out/lintian.log" 2>&1 || status=$?
+grep -v 'running with root privileges' "$out/lintian.log" || true
+[ "$status" -eq 0 ] || fail "lintian found errors or warnings (above)"
+echo "lintian: no error, no warning"
+
+tree="$out/tree"
+dpkg-deb -x "$deb" "$tree"
+programs=$(ls "$tree/usr/bin")
+[ -n "$programs" ] || fail "the package holds no program"
+for program in $programs; do
+    [ -f "$tree/usr/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
 done
+for f in usr/share/applications/encoder-config.desktop \
+    usr/share/icons/hicolor/scalable/apps/encoder-config.svg \
+    usr/share/doc/encoder-config/copyright usr/share/doc/encoder-config/changelog.Debian.gz; do
+    [ -f "$tree/$f" ] || fail "/$f is not in the package"
+done
+ls "$tree"/usr/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "no AppStream metainfo file"
+copyright="$tree/usr/share/doc/encoder-config/copyright"
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not machine-readable (DEP-5)"
+licences=$(sed -n 's/^License: *//p' "$copyright" | sort -u)
+[ "$licences" = "Apache-2.0" ] || fail "the copyright file names licences \"$licences\", not Apache-2.0 alone"
+grep -q 'Apache License' "$root/LICENSE" && grep -q 'Version 2.0, January 2004' "$root/LICENSE" ||
+    fail "LICENSE is not the Apache License 2.0"
+echo "programs with manual pages: $(echo $programs)"
+
+echo "-- appstreamcli validate"
+appstreamcli validate --no-net --strict "$tree"/usr/share/metainfo/*.metainfo.xml ||
+    fail "the AppStream metainfo file is not valid"
+# The tree check also finds the desktop entry the metainfo launches.
+appstreamcli validate-tree --no-net --strict "$tree" || fail "the unpacked tree fails AppStream's check"
+echo "-- desktop-file-validate"
+desktop-file-validate "$tree/usr/share/applications/encoder-config.desktop" ||
+    fail "the desktop entry is not valid"
+echo "desktop-file-validate: encoder-config.desktop is valid"
+
+if [ -n "${CI:-}" ]; then
+    DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq "$deb" >/dev/null
+    installed=1
+    for f in $programs; do
+        [ -x "/usr/bin/$f" ] || fail "/usr/bin/$f was not installed"
+    done
+    tool=/usr/bin/encoder-config
+else
+    # Resolves the package's Depends against the system without changing it.
+    apt-get install -s -qq "$deb" >"$out/simulate.log" 2>&1 ||
+        { cat "$out/simulate.log" >&2; fail "apt-get cannot install the package"; }
+    tool=$tree/usr/bin/encoder-config
+fi
 
 # Still running after 3 s: it started. Any exit before that is a failure.
-QT_QPA_PLATFORM=offscreen /usr/bin/encoder-config >"$out/tool.log" 2>&1 &
+QT_QPA_PLATFORM=offscreen "$tool" >"$out/tool.log" 2>&1 &
 pid=$!
 i=0
 while [ $i -lt 30 ]; do
     if ! kill -0 "$pid" 2>/dev/null; then
         status=0
         wait "$pid" || status=$?
-        echo "40-deb: the installed tool exited early (status $status):" >&2
         cat "$out/tool.log" >&2
-        exit 1
+        fail "$tool exited early (status $status)"
     fi
     sleep 0.1
     i=$((i + 1))
@@ -53,11 +111,15 @@ wait "$pid" || status=$?
 pid=""
 # 143: ended by our SIGTERM.
 if [ "$status" -ne 143 ]; then
-    echo "40-deb: the installed tool ended with status $status instead of by the kill" >&2
     cat "$out/tool.log" >&2
-    exit 1
+    fail "$tool ended with status $status instead of by the kill"
 fi
 
-DEBIAN_FRONTEND=noninteractive $as_root apt-get remove -y -qq encoder-config >/dev/null
-[ ! -e /usr/bin/encoder-config ] || { echo "40-deb: removal left /usr/bin/encoder-config" >&2; exit 1; }
-echo "40-deb: installed, started and removed encoder-config"
+if [ -n "$installed" ]; then
+    DEBIAN_FRONTEND=noninteractive $as_root apt-get remove -y -qq encoder-config >/dev/null
+    installed=""
+    [ ! -e /usr/bin/encoder-config ] || fail "removal left /usr/bin/encoder-config"
+    echo "40-deb: installed, started and removed encoder-config"
+else
+    echo "40-deb: checked the package and started encoder-config from it, without installing it (CI unset)"
+fi

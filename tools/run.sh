@@ -1,7 +1,7 @@
 #!/bin/sh
-# Installs what is needed, builds and starts the tool.
+# Installs what building and running need, builds and starts the tool.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" base
 "$root/tools/build.sh"
 exec "$root/build/src/app/encoder-config"

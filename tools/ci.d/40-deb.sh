@@ -58,6 +58,10 @@ for f in usr/share/applications/encoder-config.desktop \
     [ -f "$tree/$f" ] || fail "/$f is not in the package"
 done
 ls "$tree"/usr/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "no AppStream metainfo file"
+for program in $programs; do
+    grep -q "<binary>$program</binary>" "$tree"/usr/share/metainfo/*.metainfo.xml ||
+        fail "$program is not among the <provides> of the AppStream metainfo file"
+done
 copyright="$tree/usr/share/doc/encoder-config/copyright"
 head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not machine-readable (DEP-5)"

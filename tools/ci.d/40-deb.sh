@@ -67,9 +67,11 @@ head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-
     fail "the copyright file is not machine-readable (DEP-5)"
 licences=$(sed -n 's/^License: *//p' "$copyright" | sort -u)
 [ "$licences" = "Apache-2.0" ] || fail "the copyright file names licences \"$licences\", not Apache-2.0 alone"
-grep -q 'Apache License' "$root/LICENSE" && grep -q 'Version 2.0, January 2004' "$root/LICENSE" ||
+if ! grep -q 'Apache License' "$root/LICENSE" || ! grep -q 'Version 2.0, January 2004' "$root/LICENSE"; then
     fail "LICENSE is not the Apache License 2.0"
-echo "programs with manual pages: $(echo $programs)"
+fi
+# shellcheck disable=SC2086 # one name a word
+echo "programs with manual pages: $(printf '%s ' $programs)"
 
 echo "-- appstreamcli validate"
 appstreamcli validate --no-net --strict "$tree"/usr/share/metainfo/*.metainfo.xml ||

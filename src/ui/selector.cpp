@@ -85,13 +85,18 @@ Selector::Selector(QWidget *parent) : QComboBox(parent)
     // Return or leaving the field would otherwise select an entry whose text
     // was typed, so typed text would count as a selection.
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = true; });
-    connect(this, qOverload<int>(&QComboBox::activated), this, [this] { m_typed = false; });
+    // textChanged, not textEdited: text set by a program or through the
+    // accessible text interface must unselect as typing does, or a save would
+    // write the old entry while the field shows another text. The combo box
+    // puts an entry's text into the field before it reports the entry chosen.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { m_unselected = true; });
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { m_unselected = false; });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] { m_unselected = false; });
 }
 
 int Selector::selectedIndex() const
 {
-    return m_typed ? -1 : currentIndex();
+    return m_unselected ? -1 : currentIndex();
 }
 
 void Selector::setSelectedIndex(int index)
@@ -101,21 +106,21 @@ void Selector::setSelectedIndex(int index)
     setCurrentIndex(index);
     // Also when the index was current already: the typed text goes.
     setEditText(itemText(index));
-    m_typed = false;
+    m_unselected = false;
 }
 
 void Selector::clearAll()
 {
     clear();
     clearEditText();
-    m_typed = false;
+    m_unselected = false;
 }
 
 void Selector::showUnselected(const QString &text)
 {
     setCurrentIndex(-1);
     setEditText(text);
-    m_typed = false;
+    m_unselected = false;
 }
 
 void Selector::showPopup()

@@ -2,14 +2,16 @@
 
 #include <QComboBox>
 
-// A drop-down with an editable text field and a fixed list. Typed text never
-// becomes an entry, and once the operator types, no entry counts as selected.
+// A drop-down with an editable text field and a fixed list. An entry counts
+// as selected only while the field shows it because it was chosen: any other
+// change of the field's text (typing, setEditText, assistive technology's text
+// interface) leaves no entry selected, and text never becomes an entry.
 class Selector : public QComboBox {
     Q_OBJECT
 public:
     explicit Selector(QWidget *parent = nullptr);
 
-    // Zero-based; -1 when none is selected or the operator typed since.
+    // Zero-based; -1 when none is selected or the field's text changed since.
     int selectedIndex() const;
     // Selects the entry and shows its text; throws std::out_of_range for an
     // index outside the list.
@@ -26,5 +28,5 @@ signals:
     void popupAboutToShow();
 
 private:
-    bool m_typed = false;
+    bool m_unselected = false; // the field's text changed since an entry was chosen
 };

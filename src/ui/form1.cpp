@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -379,15 +380,14 @@ void Form1::closePort()
 
 void Form1::Timer3_Timer()
 {
-    // Ticks keep coming while the box is open: one box, then one close.
-    if (m_timeoutBoxOpen)
-        return;
-    m_timeoutBoxOpen = true;
-    message(QStringLiteral("配置参数加载失败，请检查设备后重试"));
-    m_timeoutBoxOpen = false;
-    // The port may have gone away meanwhile; toggling would then open it.
-    if (MSComm1->portOpen())
-        Command1_Click();
+    // Ticks keep coming while the box is up; they raise no second box. The
+    // close runs only if the timeout is still due once the box is dismissed:
+    // a configuration reply handled meanwhile has stopped Timer3, and so has
+    // a lost device (toggling would then open the port again).
+    message(QStringLiteral("配置参数加载失败，请检查设备后重试"), QString(), [this] {
+        if (Timer3->isActive() && MSComm1->portOpen())
+            Command1_Click();
+    });
 }
 
 void Form1::deviceLost()
@@ -397,11 +397,7 @@ void Form1::deviceLost()
         closePort();
     } catch (const SerialException &) {
     }
-    if (m_lostBoxOpen)
-        return;
-    m_lostBoxOpen = true;
     message(QStringLiteral("串口错误"), serialErrorHint(SerialError::DeviceLost));
-    m_lostBoxOpen = false;
 }
 
 // ---- frames out and in -------------------------------------------------------
@@ -580,8 +576,7 @@ void Form1::Command3_Click()
         const FieldBinding &failed = bound(*enc.error.field);
         QWidget *w = failed.field->hidden ? Command2 : failed.control;
         w->setFocus();
-        message(enc.error.message);
-        w->setFocus();
+        message(enc.error.message, QString(), [w] { w->setFocus(); });
         return;
     }
     Module1 &m = m_module;
@@ -595,8 +590,7 @@ void Form1::Command4_Click()
     const PresetEncoding enc = encodePreset(Text9->text());
     if (!enc.ok) {
         Text9->setFocus();
-        message(enc.message);
-        Text9->setFocus();
+        message(enc.message, QString(), [this] { Text9->setFocus(); });
         return;
     }
     Module1 &m = m_module;
@@ -611,9 +605,27 @@ void Form1::Command5_Click()
 
 // ---- helpers -----------------------------------------------------------------
 
-void Form1::message(const QString &text, const QString &informative)
+void Form1::message(const QString &text, const QString &informative, std::function<void()> after)
 {
-    m_messageBox(text, informative);
+    // Ticks and the serial control's events are still handled while a modal
+    // box is up, so a second box could open on top of the first: one box at
+    // a time instead, in the order they were raised.
+    for (const Box &b : m_boxes)
+        if (b.text == text && b.informative == informative)
+            return;
+    m_boxes.push_back({text, informative, std::move(after)});
+    if (m_showingBoxes)
+        return;
+    m_showingBoxes = true;
+    const auto done = qScopeGuard([this] { m_showingBoxes = false; });
+    while (!m_boxes.empty()) {
+        const Box &box = m_boxes.front();
+        m_messageBox(box.text, box.informative);
+        const std::function<void()> then = std::move(m_boxes.front().after);
+        m_boxes.pop_front();
+        if (then)
+            then();
+    }
 }
 
 QString Form1::serialErrorHint(SerialError code) const

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -80,7 +81,11 @@ private:
     // steps before it have been shown).
     bool DecodeConfigReply();
 
-    void message(const QString &text, const QString &informative = QString());
+    // Shows a modal message box; `after` runs once it has been dismissed. A box
+    // raised while another is up waits until that one is dismissed, and a box
+    // already up or waiting is not raised again.
+    void message(const QString &text, const QString &informative = QString(),
+                 std::function<void()> after = {});
     QString serialErrorHint(SerialError code) const;
 
     Module1 m_module;
@@ -92,6 +97,10 @@ private:
     FieldBinding m_port;
     QByteArray m_lastSent;     // for adapters that echo the request
     bool m_rxOverflow = false; // the current run outgrew RxBuffer
-    bool m_timeoutBoxOpen = false;
-    bool m_lostBoxOpen = false;
+    struct Box {
+        QString text, informative;
+        std::function<void()> after;
+    };
+    std::deque<Box> m_boxes; // the one on screen first, then those waiting
+    bool m_showingBoxes = false;
 };

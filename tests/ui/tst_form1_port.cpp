@@ -54,7 +54,11 @@ void verifyClosed(Window &r)
     QCOMPARE(r.w.Label18->text(), QStringLiteral("串口关闭"));
     QCOMPARE(r.m().PollState, uint8_t(StateIdle));
 }
+// Something that happens while a box is up.
+using Step = std::function<void(Window &)>;
 } // namespace
+
+Q_DECLARE_METATYPE(Step)
 
 class TestForm1Port : public QObject {
     Q_OBJECT
@@ -69,7 +73,8 @@ private slots:
     void openCloseOpen();
     void timeoutClosesPort();
     void timeoutTickDuringBox();
-    void configReplyDuringTimeoutBox();
+    void duringTimeoutBox_data();
+    void duringTimeoutBox();
     void closeBeforeTimeoutStopsTimer3();
 };
 
@@ -265,17 +270,69 @@ void TestForm1Port::timeoutTickDuringBox()
     QCOMPARE(r.comm->openCount(), opens);
 }
 
-void TestForm1Port::configReplyDuringTimeoutBox()
+void TestForm1Port::duringTimeoutBox_data()
 {
-    Window r;
-    r.open();
-    r.duringMessage = [&] {
+    QTest::addColumn<Step>("meanwhile");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("boxes");
+
+    const QString timeout = QStringLiteral("配置参数加载失败，请检查设备后重试");
+    QTest::newRow("nothing") << Step([](Window &r) { r.w.Timer2_Timer(); }) << false << "串口关闭"
+                             << QStringList{timeout};
+    // The timeout is no longer due once a configuration reply was handled.
+    QTest::newRow("configuration reply") << Step([](Window &r) {
         r.w.Timer2_Timer();
         r.feed(rig::EncoderConfig().reply());
+        r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+    }) << true << "配置参数读取成功" << QStringList{timeout};
+    QTest::newRow("configuration that fails to decode") << Step([](Window &r) {
+        r.w.Timer2_Timer();
+        r.feed(rig::withByte(rig::EncoderConfig().reply(), 6, 6)); // baud-rate entry 6
+    }) << true << "数据超范围溢出" << QStringList{timeout};
+    QTest::newRow("only a position reply") << Step([](Window &r) {
+        r.w.Timer2_Timer();
+        r.feed(replies::position(5));
+    }) << false << "串口关闭" << QStringList{timeout};
+    // Closed at once; the toggle must not open the port again afterwards.
+    QTest::newRow("device lost") << Step([](Window &r) { r.comm->loseDevice(); }) << false
+                                 << "串口关闭" << QStringList{timeout, QStringLiteral("串口错误")};
+}
+
+// The box is shown as always; once it is dismissed the port closes only if
+// the timeout is still due.
+void TestForm1Port::duringTimeoutBox()
+{
+    QFETCH(Step, meanwhile);
+    QFETCH(bool, staysOpen);
+    QFETCH(QString, status);
+    QFETCH(QStringList, boxes);
+    Window r;
+    r.open();
+    const int opens = r.comm->openCount();
+    int open = 0;
+    int most = 0;
+    r.duringMessage = [&] {
+        most = std::max(most, ++open);
+        if (r.texts.size() == 1)
+            meanwhile(r);
+        --open;
     };
     r.w.Timer3_Timer();
-    QCOMPARE(r.texts.size(), 1);
-    verifyClosed(r);
+    QCOMPARE(r.texts, boxes);
+    QCOMPARE(most, 1);
+    QCOMPARE(r.comm->openCount(), opens);
+    QCOMPARE(r.w.Label18->text(), status);
+    if (staysOpen) {
+        QVERIFY(r.comm->portOpen());
+        QCOMPARE(r.w.Command1->text(), QStringLiteral("关闭串口"));
+        QVERIFY(r.w.Timer2->isActive());
+        QVERIFY(!r.w.Timer3->isActive());
+        QVERIFY(r.commandsEnabled());
+        QCOMPARE(r.m().PollState, uint8_t(StatePoll));
+    } else {
+        verifyClosed(r);
+    }
 }
 
 void TestForm1Port::closeBeforeTimeoutStopsTimer3()

@@ -393,6 +393,7 @@ void Form1::Timer3_Timer()
 void Form1::deviceLost()
 {
     // The adapter is gone: close as the button does, and say so once.
+    ++m_linesLost;
     try {
         closePort();
     } catch (const SerialException &) {
@@ -408,11 +409,23 @@ template <std::size_t N> void Form1::SendFrame(const std::array<uint8_t, N> &fra
     // check registers; with no line there is nothing to send.
     if (!MSComm1->portOpen())
         return;
-    MSComm1->setInBufferCount(0);
-    MSComm1->setOutBufferCount(0);
-    m_lastSent = QByteArray(reinterpret_cast<const char *>(frame.data()), N);
-    MSComm1->output(m_lastSent);
-    traceFrameSent(m_lastSent);
+    // An unplugged adapter's hang-up can surface in any step here; the window
+    // has then been closed by deviceLost(), and nothing more is done or said.
+    const int lost = m_linesLost;
+    try {
+        MSComm1->setInBufferCount(0);
+        if (m_linesLost == lost)
+            MSComm1->setOutBufferCount(0);
+        if (m_linesLost == lost) {
+            m_lastSent = QByteArray(reinterpret_cast<const char *>(frame.data()), N);
+            MSComm1->output(m_lastSent);
+        }
+        if (m_linesLost == lost)
+            traceFrameSent(m_lastSent);
+    } catch (const SerialException &) {
+        if (m_linesLost == lost)
+            throw;
+    }
 }
 
 void Form1::MSComm1_OnComm()
@@ -495,11 +508,16 @@ void Form1::sendRequest(RequestFrame which)
 void Form1::Timer2_Timer()
 {
     const TickAction action = schedulerTick(m_module.PollState);
+    const int lost = m_linesLost;
     try {
         sendRequest(action.send);
     } catch (const SerialException &) {
         // A failed write is not retried; the next tick decides what goes out.
     }
+    // The line went away during the send: the window is closed as for any
+    // unplug, and this tick has nothing left to change.
+    if (m_linesLost != lost)
+        return;
     if (action.changesState)
         m_module.PollState = action.nextState;
     if (action.status)

@@ -4,6 +4,10 @@
 
 QtSerialComm::QtSerialComm(QObject *parent) : SerialComm(parent)
 {
+    // The control's receive buffer is 1024 bytes. QSerialPort buffers without
+    // limit by default, so a line that never stops could grow memory for as
+    // long as nothing reads; bounded, the excess stays in the driver.
+    m_port.setReadBufferSize(kReceiveBufferSize);
     connect(&m_port, &QSerialPort::readyRead, this, [this] { raise(CommEvent::Receive); });
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialComm::onError);
 }

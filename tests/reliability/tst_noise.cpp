@@ -1,27 +1,15 @@
 // A noisy line: random bytes at the full rate of 115200 baud arrive on a real
 // pseudo-terminal while the tool polls an encoder that answers in between.
 
+#include "resident_memory.h"
 #include "window_on_pty.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTimer>
 
-#include <unistd.h>
-
 namespace {
-// Resident set size in bytes.
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
-}
-
 // 115200 baud 8N1 carries 11520 bytes a second: 115 bytes every 10 ms.
 constexpr int kTickMs = 10;
 constexpr int kBytesPerTick = 115;

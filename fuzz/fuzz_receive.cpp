@@ -1,7 +1,9 @@
 // libFuzzer target for the receive path: arbitrary bytes cut into arbitrary
 // receive events, interleaved with timer ticks and clicks, through the real
-// window on the in-memory port. Traps when RxCount leaves 0..81 or a handler
-// stores a PollState that the scheduler does not know.
+// window on the in-memory port. A message box may stay up for some of the
+// ops, as a modal box does while events go on. Traps when RxCount leaves
+// 0..81, a handler stores a PollState that the scheduler does not know, or a
+// second box opens while one is up.
 
 #include "form1.h"
 #include "fuzz_script.h"
@@ -62,6 +64,12 @@ QLineEdit *textField(Form1 &form, int i)
 Form1 *gForm = nullptr;
 MemorySerialComm *gPort = nullptr;
 
+// The script being run, and how the message boxes behave for it.
+Script *gScript = nullptr;
+bool gBoxesHold = false;
+int gBoxesUp = 0;
+uint8_t gInitialState = 0;
+
 void reset()
 {
     Form1 &form = *gForm;
@@ -89,6 +97,64 @@ void reset()
     form.Combo1->setEditText(QStringLiteral("COM1"));
     gPort->clearSent();
 }
+
+void runOp(Script &script)
+{
+    Form1 &form = *gForm;
+    MemorySerialComm *port = gPort;
+    switch (script.next() % kOpCount) {
+    case OpReceive:
+        port->receive(script.take(script.next()));
+        break;
+    case OpTimer1:
+        form.Timer1_Timer();
+        break;
+    case OpTimer2:
+        form.Timer2_Timer();
+        break;
+    case OpCommand2:
+        form.Command2_Click();
+        break;
+    case OpCommand3:
+        form.Command3_Click();
+        break;
+    case OpCommand4:
+        form.Command4_Click();
+        break;
+    case OpCommand1:
+        form.Command1_Click();
+        break;
+    case OpReceiveSealed:
+        port->receive(replies::seal(script.take(script.next() % 80)));
+        break;
+    case OpTimer3:
+        form.Timer3_Timer();
+        break;
+    case OpLoseDevice:
+        if (port->portOpen())
+            port->loseDevice();
+        break;
+    case OpEditText: {
+        QLineEdit *field = textField(form, script.next());
+        field->setText(QString::fromUtf8(script.take(script.next())));
+        break;
+    }
+    }
+    check(form, gInitialState);
+}
+
+// A box with the box-hold flag runs the ops its script byte asks for before
+// it is dismissed.
+void messageBox()
+{
+    if (++gBoxesUp > 1)
+        __builtin_trap();
+    if (gBoxesHold && gScript) {
+        for (int n = gScript->next() % 8; n > 0 && !gScript->atEnd(); --n)
+            runOp(*gScript);
+    }
+    --gBoxesUp;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -102,7 +168,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     gPort = port.get();
     gPort->addDevice(QStringLiteral("COM1"));
     gForm = new Form1(std::move(port));
-    gForm->setMessageBox([](const QString &, const QString &) {});
+    gForm->setMessageBox([](const QString &, const QString &) { messageBox(); });
     gForm->Form_Load();
     return 0;
 }
@@ -112,57 +178,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     reset();
     Script script(data, size);
     Form1 &form = *gForm;
-    MemorySerialComm *port = gPort;
     const uint8_t stateByte = script.next();
     const uint8_t flags = script.next();
+    gScript = &script;
+    gBoxesHold = flags & 4;
     if (flags & 2)
         form.Command1_Click();
     Module1 &m = form.module();
     m.PollState = (stateByte & 0x80) ? stateByte : stateByte % 10;
     m.LoadOnConnect = flags & 1;
-    const uint8_t initialState = m.PollState;
-    check(form, initialState);
+    gInitialState = m.PollState;
+    check(form, gInitialState);
 
-    while (!script.atEnd()) {
-        switch (script.next() % kOpCount) {
-        case OpReceive:
-            port->receive(script.take(script.next()));
-            break;
-        case OpTimer1:
-            form.Timer1_Timer();
-            break;
-        case OpTimer2:
-            form.Timer2_Timer();
-            break;
-        case OpCommand2:
-            form.Command2_Click();
-            break;
-        case OpCommand3:
-            form.Command3_Click();
-            break;
-        case OpCommand4:
-            form.Command4_Click();
-            break;
-        case OpCommand1:
-            form.Command1_Click();
-            break;
-        case OpReceiveSealed:
-            port->receive(replies::seal(script.take(script.next() % 80)));
-            break;
-        case OpTimer3:
-            form.Timer3_Timer();
-            break;
-        case OpLoseDevice:
-            if (port->portOpen())
-                port->loseDevice();
-            break;
-        case OpEditText: {
-            QLineEdit *field = textField(form, script.next());
-            field->setText(QString::fromUtf8(script.take(script.next())));
-            break;
-        }
-        }
-        check(form, initialState);
-    }
+    while (!script.atEnd())
+        runOp(script);
+    gScript = nullptr;
     return 0;
 }

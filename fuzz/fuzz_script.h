@@ -5,7 +5,8 @@
 //
 // byte 0: initial PollState (bit 7 set: the byte itself, so values the
 //         scheduler does not know occur too; else the byte mod 10)
-// byte 1: bit 0 LoadOnConnect, bit 1 open COM1 first
+// byte 1: bit 0 LoadOnConnect, bit 1 open COM1 first, bit 2 message boxes
+//         stay up: each reads n, then runs n mod 8 ops before it goes
 // then ops, each one byte (mod kOpCount) with its arguments after it.
 
 #include <cstdint>

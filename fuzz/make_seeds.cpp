@@ -1,5 +1,6 @@
 // Writes the seed corpus: one script per kind of valid reply, each sent in
-// the state that expects it, plus an echoed reply and an over-long run.
+// the state that expects it, plus an echoed reply, an over-long run, and the
+// timeout's box held up while the device goes or the configuration comes.
 // Usage: make_seeds DIR
 
 #include "fuzz_script.h"
@@ -15,6 +16,7 @@
 namespace {
 constexpr uint8_t kLoad = 1;
 constexpr uint8_t kOpen = 2;
+constexpr uint8_t kBoxesHold = 4;
 
 QByteArray script(uint8_t state, uint8_t flags)
 {
@@ -67,6 +69,14 @@ int main(int argc, char **argv)
         {"echoed_position", script(StatePoll, kOpen) + QByteArray(1, char(OpTimer2)) +
                                 receiveRun(readPosition + replies::position(7))},
         {"overlong_run", script(StatePoll, kOpen) + receiveRun(QByteArray(100, char(0x55)))},
+        {"timeout_box_unplug", script(StateConnectLoad, kOpen | kLoad | kBoxesHold) +
+                                   QByteArray(1, char(OpTimer3)) + QByteArray(1, char(2)) +
+                                   QByteArray(1, char(OpLoseDevice)) +
+                                   QByteArray(1, char(OpTimer2)) + QByteArray(1, char(0))},
+        {"config_behind_timeout_box", script(StateConnectLoad, kOpen | kLoad | kBoxesHold) +
+                                          QByteArray(1, char(OpTimer3)) + QByteArray(1, char(3)) +
+                                          QByteArray(1, char(OpTimer2)) +
+                                          receiveRun(replies::config(configRegisters()))},
     };
     for (const auto &seed : seeds) {
         QFile file(dir.filePath(QString::fromLatin1(seed.name)));

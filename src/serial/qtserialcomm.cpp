@@ -130,6 +130,12 @@ void QtSerialComm::output(const QByteArray &bytes)
         throw SerialException(SerialError::NotOpen);
     if (m_port.write(bytes) != bytes.size())
         throw SerialException(SerialError::Io, m_port.errorString());
+    // QSerialPort only queues the bytes and arms its write notifier, which
+    // then costs two passes of the event loop. The first flush writes them to
+    // the driver; the second completes that write and disarms the notifier.
+    // Bytes the driver did not take stay queued and go out as before.
+    m_port.flush();
+    m_port.flush();
 }
 
 QByteArray QtSerialComm::input()

@@ -49,6 +49,7 @@ private slots:
     void opensByPathAtFixedSettings();
     void everyByteValueReachesTheTool();
     void everyByteValueReachesTheLine();
+    void outputIsHandedToTheDriverAtOnce();
     void inBufferCountZeroDiscardsPendingInput();
     void outputWhenClosedThrows();
     void missingDeviceIsNotFound();
@@ -116,6 +117,20 @@ void TestQtSerialComm::everyByteValueReachesTheLine()
     QTRY_COMPARE_WITH_TIMEOUT((atMaster += m_pty->read(), atMaster.size()), all.size(), kWaitMs);
     QCOMPARE(atMaster.toHex(' '), all.toHex(' '));
     QTRY_COMPARE_WITH_TIMEOUT(m_comm->outBufferCount(), 0, kWaitMs);
+}
+
+void TestQtSerialComm::outputIsHandedToTheDriverAtOnce()
+{
+    openTool();
+    const QByteArray frame = QByteArray::fromHex("00 03 00 15 00 02 D4 1E");
+    m_comm->output(frame);
+    // Nothing is left for the event loop: no byte waits in the control.
+    QCOMPARE(m_comm->outBufferCount(), 0);
+    // The master side sees the frame without the tool's event loop running.
+    QByteArray atMaster = m_pty->read(kWaitMs);
+    for (int i = 0; i < 50 && atMaster.size() < frame.size(); ++i)
+        atMaster += m_pty->read(100);
+    QCOMPARE(atMaster.toHex(' '), frame.toHex(' '));
 }
 
 void TestQtSerialComm::inBufferCountZeroDiscardsPendingInput()

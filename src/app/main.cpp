@@ -4,6 +4,13 @@
 
 int main(int argc, char *argv[])
 {
+    // Under X11 with MIT-SHM, Qt waits for a round trip to the X server
+    // before it repaints a region it has just shown, and the position field
+    // is repainted five times a second. Without it Qt keeps the window's
+    // pixels in a server-side pixmap and sends only what changed, the same
+    // pixels. A value set by the operator is left alone.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder-config"));
     Form1 form;

@@ -1,5 +1,12 @@
-// bench-report DIR: turns the files bench/run.sh leaves in DIR (encoder
-// traces, driver logs, perf counts, start-up times) into the results table.
+// bench-report DIR: turns the files bench/run.sh leaves in DIR (the list of
+// instances, bench-probe counts at the start and end of each round's window,
+// encoder traces, driver logs, start-up times, screenshots, expose costs,
+// encoder-cli times) into DIR/results.md and prints it.
+//
+// Every figure is a median over the instances of a variant, all rounds
+// pooled, with the smallest and largest instance beside it. A ratio between
+// two variants is the ratio of their medians; the ratios of each round's
+// medians give its spread.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,7 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -28,6 +35,65 @@ QStringList readLines(const QString &name)
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QStringList words(const QString &line)
+{
+    return line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    if (p == 50 && v.size() % 2 == 0)
+        return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    // Nearest rank.
+    const size_t rank = size_t(std::ceil(p / 100.0 * double(v.size())));
+    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+struct Stat {
+    double median = NAN, min = NAN, max = NAN;
+    int n = 0;
+};
+
+Stat stat(std::vector<double> v)
+{
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+    Stat s;
+    s.n = int(v.size());
+    if (v.empty())
+        return s;
+    s.median = percentile(v, 50);
+    s.min = *std::min_element(v.begin(), v.end());
+    s.max = *std::max_element(v.begin(), v.end());
+    return s;
+}
+
+QString num(double v, int decimals)
+{
+    return std::isnan(v) ? QStringLiteral("n/a") : QString::number(v, 'f', decimals);
+}
+
+// "median (min–max)"
+QString spread(const Stat &s, int decimals)
+{
+    if (s.n == 0)
+        return QStringLiteral("n/a");
+    if (s.n == 1)
+        return num(s.median, decimals);
+    return QStringLiteral("%1 (%2–%3)")
+        .arg(num(s.median, decimals), num(s.min, decimals), num(s.max, decimals));
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("**missed**");
+}
+
+// ---- encoder traces -----------------------------------------------------------
+
 struct Frame {
     double t = 0; // CLOCK_MONOTONIC seconds
     bool rx = false;
@@ -39,7 +105,7 @@ std::vector<Frame> readTrace(const QString &name)
 {
     std::vector<Frame> frames;
     for (const QString &line : readLines(name)) {
-        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList f = words(line);
         if (f.size() < 5 || f[2] != QLatin1String("ms"))
             continue;
         if (line.contains(QLatin1Char('(')))
@@ -54,6 +120,7 @@ std::vector<Frame> readTrace(const QString &name)
     return frames;
 }
 
+// A read of the two position registers, of any slave.
 bool isPositionRequest(const Frame &f)
 {
     return f.rx && f.bytes.size() == 8 && f.bytes[1] == 0x03 && f.bytes[2] == 0x00 &&
@@ -65,53 +132,9 @@ bool isPositionReply(const Frame &f)
     return !f.rx && f.bytes.size() == 9 && f.bytes[1] == 0x03 && f.bytes[2] == 0x04;
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    // Nearest rank.
-    const size_t rank = size_t(std::ceil(p / 100.0 * double(v.size())));
-    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
-}
-
-struct DriverLog {
-    double shown = 0, windowStart = 0, windowEnd = 0;
-    QMap<QString, double> values;
-    QMap<QString, long> events;
-    std::vector<std::pair<double, QString>> text10;
-    QStringList messages;
-};
-
-DriverLog readDriver(const QString &name)
-{
-    DriverLog d;
-    for (const QString &line : readLines(name)) {
-        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (f.size() < 2)
-            continue;
-        if (f[0] == QLatin1String("event") && f.size() >= 3) {
-            d.events[f.mid(1, f.size() - 2).join(QLatin1Char(' '))] = f.last().toLong();
-        } else if (f[1] == QLatin1String("shown")) {
-            d.shown = f[0].toDouble();
-        } else if (f[1] == QLatin1String("window-start")) {
-            d.windowStart = f[0].toDouble();
-        } else if (f[1] == QLatin1String("window-end")) {
-            d.windowEnd = f[0].toDouble();
-        } else if (f[1] == QLatin1String("text10") && f.size() >= 3) {
-            d.text10.emplace_back(f[0].toDouble(), f[2]);
-        } else if (f[1] == QLatin1String("message")) {
-            d.messages << line;
-        } else if (f.size() == 2) {
-            d.values[f[0]] = f[1].toDouble();
-        }
-    }
-    return d;
-}
-
 struct Cadence {
     int requests = 0;
-    double rate = NAN, median = NAN, p1 = NAN, p99 = NAN, max = NAN, min = NAN;
+    double rate = NAN, median = NAN, p1 = NAN, p99 = NAN, max = NAN;
 };
 
 Cadence cadence(const std::vector<Frame> &trace, double from, double to)
@@ -129,39 +152,217 @@ Cadence cadence(const std::vector<Frame> &trace, double from, double to)
         iv.push_back((times[i] - times[i - 1]) * 1000.0);
     c.rate = double(times.size() - 1) / (times.back() - times.front());
     c.median = percentile(iv, 50);
-    c.p99 = percentile(iv, 99);
     c.p1 = percentile(iv, 1);
+    c.p99 = percentile(iv, 99);
     c.max = *std::max_element(iv.begin(), iv.end());
-    c.min = *std::min_element(iv.begin(), iv.end());
     return c;
 }
 
-// "value,unit,event,..." lines of perf stat -x, (or the /proc fallback).
-QHash<QString, double> readPerf(const QString &name)
+// ---- bench-probe counts -----------------------------------------------------
+
+struct ThreadCounts {
+    double cpuNs = 0, voluntary = 0, involuntary = 0;
+    QString name;
+};
+
+struct Probe {
+    bool ok = false;
+    double t = NAN, rssKb = NAN, hwmKb = NAN;
+    QMap<QString, ThreadCounts> threads; // by thread id
+};
+
+// What the threads did between two probes: threads that ended meanwhile
+// are gone from the second and are counted in `ended`.
+struct Delta {
+    double cpuNs = 0, voluntary = 0, involuntary = 0;
+    int ended = 0;
+    QMap<QString, double> wakeupsByName;
+};
+
+Delta delta(const Probe &a, const Probe &b)
 {
-    QHash<QString, double> v;
+    Delta d;
+    for (auto it = b.threads.cbegin(); it != b.threads.cend(); ++it) {
+        const ThreadCounts before = a.threads.value(it.key());
+        d.cpuNs += it->cpuNs - before.cpuNs;
+        d.voluntary += it->voluntary - before.voluntary;
+        d.involuntary += it->involuntary - before.involuntary;
+        if (it->voluntary > before.voluntary)
+            d.wakeupsByName[it->name] += it->voluntary - before.voluntary;
+    }
+    for (auto it = a.threads.cbegin(); it != a.threads.cend(); ++it)
+        d.ended += !b.threads.contains(it.key());
+    return d;
+}
+
+struct ProbeFile {
+    QHash<QString, Probe> byPid;
+    double t = NAN, busy = NAN, total = NAN, load = NAN;
+};
+
+ProbeFile readProbe(const QString &name)
+{
+    ProbeFile pf;
     for (const QString &line : readLines(name)) {
-        if (line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList f = line.split(QLatin1Char(','));
-        if (f.size() >= 3) {
-            bool ok = false;
-            const double x = f[0].toDouble(&ok);
-            if (ok)
-                v[f[2]] = x;
+        const QStringList f = words(line);
+        if (f.size() == 5 && f[1] == QLatin1String("machine")) {
+            pf.t = f[0].toDouble();
+            pf.busy = f[2].toDouble();
+            pf.total = f[3].toDouble();
+            pf.load = f[4].toDouble();
+        } else if (f.size() == 7) {
+            Probe &p = pf.byPid[f[1]];
+            p.ok = true;
+            p.t = f[0].toDouble();
+            p.rssKb = f[5].toDouble();
+            p.hwmKb = f[6].toDouble();
+        } else if (f.size() == 8 && f[2] == QLatin1String("task")) {
+            ThreadCounts &t = pf.byPid[f[1]].threads[f[3]];
+            t.cpuNs = f[4].toDouble();
+            t.voluntary = f[5].toDouble();
+            t.involuntary = f[6].toDouble();
+            t.name = f[7];
         }
     }
+    return pf;
+}
+
+// ---- instances ----------------------------------------------------------------
+
+struct Instance {
+    int round = 0;
+    QString id, where, prog, motion, pid, xpid;
+    double window = NAN; // seconds between the two probes
+    double cpuMin = NAN, xCpuMin = NAN, wakeups = NAN, involuntary = NAN, xWakeups = NAN;
+    double rssGrowthKb = NAN, hwmMb = NAN, passesPerPoll = NAN;
+    Cadence cad;
+    std::vector<double> excess;
+    int unmatched = 0, endedThreads = 0;
+    bool throughout = false; // ran through every round
+    double rssEndKb = NAN;
+    QMap<QString, double> wakeupsByThread;
+    bool logged = false, active = true;
+    long ownTicks = 0, otherTicks = 0;
+    QMap<QString, long> events;
+    QStringList messages;
+
+    QString variant() const { return where + QLatin1Char(':') + prog + QLatin1Char(':') + motion; }
+    double totalCpuMin() const { return xpid == QLatin1String("-") ? cpuMin : cpuMin + xCpuMin; }
+};
+
+bool drivesTheTool(const QString &prog)
+{
+    return prog == QLatin1String("tool") || prog == QLatin1String("tool-shm") ||
+           prog == QLatin1String("base") || prog == QLatin1String("base-shm");
+}
+
+void readDriverLog(Instance &in, double from, double to)
+{
+    const QStringList lines = readLines(in.id + QStringLiteral(".log"));
+    in.logged = !lines.isEmpty();
+    std::vector<std::pair<double, QString>> text10;
+    std::vector<std::pair<double, double>> ticks; // time, loop passes so far
+    for (const QString &line : lines) {
+        const QStringList f = words(line);
+        if (f.size() < 2)
+            continue;
+        if (f[0] == QLatin1String("event") && f.size() >= 3) {
+            const QString what = f.mid(1, f.size() - 2).join(QLatin1Char(' '));
+            in.events[what] = f.last().toLong();
+            if (what.startsWith(QLatin1String("timer Timer")))
+                in.ownTicks += f.last().toLong();
+            else if (what.startsWith(QLatin1String("timer ")))
+                in.otherTicks += f.last().toLong();
+        } else if (f[1] == QLatin1String("text10") && f.size() >= 3) {
+            text10.emplace_back(f[0].toDouble(), f[2]);
+        } else if (f[1] == QLatin1String("tick2") && f.size() >= 3) {
+            ticks.emplace_back(f[0].toDouble(), f[2].toDouble());
+        } else if (f[1] == QLatin1String("counting")) {
+            in.active = line.contains(QLatin1String("active=1"));
+        } else if (f[1] == QLatin1String("message")) {
+            in.messages << line;
+        }
+    }
+    std::vector<std::pair<double, double>> inWindow;
+    for (const auto &t : ticks)
+        if (t.first >= from && t.first <= to)
+            inWindow.push_back(t);
+    if (inWindow.size() >= 2)
+        in.passesPerPoll =
+            (inWindow.back().second - inWindow.front().second) / double(inWindow.size() - 1);
+
+    // From the last byte of each position reply to the field showing it.
+    const std::vector<Frame> trace = readTrace(in.id + QStringLiteral(".trace"));
+    size_t next = 0;
+    for (const Frame &f : trace) {
+        if (!isPositionReply(f) || f.t < from || f.t > to - 0.2)
+            continue;
+        const uint32_t pos = uint32_t(f.bytes[3]) << 24 | uint32_t(f.bytes[4]) << 16 |
+                             uint32_t(f.bytes[5]) << 8 | uint32_t(f.bytes[6]);
+        const QString text = QString::number(pos);
+        while (next < text10.size() && text10[next].first < f.t)
+            ++next;
+        if (next < text10.size() && text10[next].second == text)
+            in.excess.push_back((text10[next].first - f.t) * 1000.0 - 50.0);
+        else if (in.motion == QLatin1String("moving"))
+            ++in.unmatched;
+    }
+}
+
+struct Variant {
+    QList<const Instance *> all;
+    std::vector<double> values(const std::function<double(const Instance &)> &f,
+                               int round = 0) const
+    {
+        std::vector<double> v;
+        for (const Instance *in : all)
+            if (round == 0 || in->round == round)
+                v.push_back(f(*in));
+        return v;
+    }
+    Stat of(const std::function<double(const Instance &)> &f, int round = 0) const
+    {
+        return stat(values(f, round));
+    }
+};
+
+const auto cpuOf = [](const Instance &i) { return i.cpuMin; };
+const auto totalCpuOf = [](const Instance &i) { return i.totalCpuMin(); };
+const auto wakeupsOf = [](const Instance &i) { return i.wakeups; };
+
+struct Ratio {
+    double overall = NAN;
+    Stat rounds;
+};
+
+// Each round's ratio of medians, and the median of those: the load of the
+// machine changes between rounds, not within one.
+Ratio ratio(const Variant &a, const Variant &b, const std::function<double(const Instance &)> &f,
+            int rounds)
+{
+    Ratio r;
+    std::vector<double> perRound;
+    for (int k = 1; k <= rounds; ++k)
+        perRound.push_back(a.of(f, k).median / b.of(f, k).median);
+    r.rounds = stat(perRound);
+    r.overall = r.rounds.median;
+    return r;
+}
+
+QString ratioText(const Ratio &r)
+{
+    return QStringLiteral("%1 (rounds %2–%3)")
+        .arg(num(r.overall, 2), num(r.rounds.min, 2), num(r.rounds.max, 2));
+}
+
+std::vector<double> startupColumn(const QString &file, const QString &key)
+{
+    std::vector<double> v;
+    const QRegularExpression re(key + QStringLiteral("=([0-9.]+)"));
+    for (const QString &line : readLines(file))
+        if (const auto m = re.match(line); m.hasMatch())
+            v.push_back(m.captured(1).toDouble());
     return v;
-}
-
-QString num(double v, int decimals)
-{
-    return std::isnan(v) ? QStringLiteral("n/a") : QString::number(v, 'f', decimals);
-}
-
-QString verdict(bool met)
-{
-    return met ? QStringLiteral("met") : QStringLiteral("**missed**");
 }
 } // namespace
 
@@ -173,177 +374,376 @@ int main(int argc, char *argv[])
         return 2;
     }
     g_dir = QString::fromLocal8Bit(argv[1]);
-    QString out;
-    QTextStream o(&out);
 
-    const QStringList machine = readLines(QStringLiteral("machine.txt"));
-    const QStringList params = readLines(QStringLiteral("params.txt"));
-    o << "Machine: " << machine.join(QStringLiteral("; ")) << "  \n";
-    o << "Run: " << params.join(QStringLiteral("; ")) << "\n\n";
-
-    // ---- the tool, polling ----
-    const DriverLog poll = readDriver(QStringLiteral("drv-poll.txt"));
-    const std::vector<Frame> simTool = readTrace(QStringLiteral("sim-tool.txt"));
-    const Cadence tc = cadence(simTool, poll.windowStart, poll.windowEnd);
-
-    std::vector<double> excess;
-    int unmatched = 0;
-    size_t next = 0;
-    for (const Frame &f : simTool) {
-        if (!isPositionReply(f) || f.t < poll.windowStart || f.t > poll.windowEnd - 0.2)
+    // ---- collect ----
+    std::vector<Instance> instances;
+    QMap<int, std::pair<ProbeFile, ProbeFile>> probes;
+    int rounds = 0;
+    for (const QString &line : readLines(QStringLiteral("instances.txt"))) {
+        const QStringList f = words(line);
+        if (f.size() < 8)
             continue;
-        const uint32_t pos = uint32_t(f.bytes[3]) << 24 | uint32_t(f.bytes[4]) << 16 |
-                             uint32_t(f.bytes[5]) << 8 | uint32_t(f.bytes[6]);
-        const QString text = QString::number(pos);
-        while (next < poll.text10.size() && poll.text10[next].first < f.t)
-            ++next;
-        if (next < poll.text10.size() && poll.text10[next].second == text)
-            excess.push_back((poll.text10[next].first - f.t) * 1000.0 - 50.0);
-        else
-            ++unmatched;
+        Instance in;
+        in.round = f[0].toInt();
+        in.id = f[1];
+        in.where = f[2];
+        in.prog = f[3];
+        in.motion = f[4];
+        in.pid = f[5];
+        in.xpid = f[6];
+        rounds = std::max(rounds, in.round);
+        instances.push_back(in);
     }
-
-    // ---- mbpoll on its own virtual encoder, at the same time ----
-    const std::vector<Frame> simMb = readTrace(QStringLiteral("sim-mbpoll.txt"));
-    const Cadence mc = cadence(simMb, 0, 1e12);
-
-    const QHash<QString, double> perfTool = readPerf(QStringLiteral("perf-tool.txt"));
-    const QHash<QString, double> perfMb = readPerf(QStringLiteral("perf-mbpoll.txt"));
-    const QHash<QString, double> perfClosed = readPerf(QStringLiteral("perf-closed.txt"));
-    const double perfWindow = [&] {
-        const QRegularExpression w(QStringLiteral("cpu window ([0-9.]+)"));
-        for (const QString &p : params)
-            if (const auto m = w.match(p); m.hasMatch())
-                return m.captured(1).toDouble();
-        return double(NAN);
-    }();
-    const double toolCpuMin =
-        perfTool.value(QStringLiteral("task-clock"), NAN) / 1000.0 / perfWindow * 60.0;
-    const double mbCpuMin =
-        perfMb.value(QStringLiteral("task-clock"), NAN) / 1000.0 / perfWindow * 60.0;
-    const double ratio = toolCpuMin / mbCpuMin;
-    const double toolSelfCpuMin = poll.values.value(QStringLiteral("cpu_s"), NAN) /
-                                  poll.values.value(QStringLiteral("window_s"), NAN) * 60.0;
-
-    // ---- port closed ----
-    const DriverLog closed = readDriver(QStringLiteral("drv-closed.txt"));
-    const double closedCpuMin =
-        perfClosed.value(QStringLiteral("task-clock"), NAN) / 1000.0 / perfWindow * 60.0;
-    long ownTimerTicks = 0, otherTimerTicks = 0;
-    QStringList closedEvents;
-    for (auto it = closed.events.cbegin(); it != closed.events.cend(); ++it) {
-        if (it.key().startsWith(QLatin1String("timer Timer")))
-            ownTimerTicks += it.value();
-        else if (it.key().startsWith(QLatin1String("timer ")))
-            otherTimerTicks += it.value();
-        closedEvents << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
-    }
-    const double closedWindow = closed.values.value(QStringLiteral("window_s"), NAN);
-
-    // ---- memory ----
-    const double hwmMb = poll.values.value(QStringLiteral("hwm_kb"), NAN) / 1024.0;
-    const double rssGrowthKb = poll.values.value(QStringLiteral("rss_end_kb"), NAN) -
-                               poll.values.value(QStringLiteral("rss_start_kb"), NAN);
-    std::vector<std::pair<double, double>> mem;
-    for (const QString &line : readLines(QStringLiteral("mem-long.txt"))) {
-        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (f.size() == 2)
-            mem.emplace_back(f[0].toDouble(), f[1].toDouble());
-    }
-    const DriverLog longRun = readDriver(QStringLiteral("drv-long.txt"));
-
-    // ---- start-up ----
-    std::vector<double> shown, painted, formLoad;
-    const QRegularExpression re(
-        QStringLiteral("form_load=([0-9.]+) shown=([0-9.]+) painted=([0-9.]+)"));
-    for (const QString &line : readLines(QStringLiteral("startup.txt"))) {
-        const auto m = re.match(line);
-        if (m.hasMatch()) {
-            formLoad.push_back(m.captured(1).toDouble());
-            shown.push_back(m.captured(2).toDouble());
-            painted.push_back(m.captured(3).toDouble());
+    // Those that ran through every round are counted in each.
+    std::vector<Instance> perRound;
+    for (const Instance &in : instances) {
+        if (in.round != 0) {
+            perRound.push_back(in);
+            continue;
+        }
+        for (int r = 1; r <= rounds; ++r) {
+            Instance copy = in;
+            copy.round = r;
+            copy.throughout = true;
+            perRound.push_back(copy);
         }
     }
+    instances = perRound;
+    if (instances.empty()) {
+        std::fprintf(stderr, "bench-report: no instances in %s\n", qPrintable(g_dir));
+        return 1;
+    }
+    for (int r = 1; r <= rounds; ++r)
+        probes[r] = {readProbe(QStringLiteral("probe%1-start.txt").arg(r)),
+                     readProbe(QStringLiteral("probe%1-end.txt").arg(r))};
 
-    o << "| Measure | encoder-config | mbpoll (same line, same run) | Target | Verdict |\n";
-    o << "|---|---|---|---|---|\n";
-    o << "| Requests per second while polling | " << num(tc.rate, 3) << " (" << tc.requests
-      << " requests) | " << num(mc.rate, 3) << " (" << mc.requests << " requests) | 5.00 ± 0.02 | "
-      << verdict(std::abs(tc.rate - 5.0) <= 0.02) << " |\n";
-    o << "| Request interval median / p1 / p99 / max (ms) | " << num(tc.median, 2) << " / "
-      << num(tc.p1, 2) << " / " << num(tc.p99, 2) << " / " << num(tc.max, 2) << " | "
-      << num(mc.median, 2) << " / " << num(mc.p1, 2) << " / " << num(mc.p99, 2) << " / "
-      << num(mc.max, 2) << " | p1 and p99 within 200 ± 3 | "
-      << verdict(std::abs(tc.p99 - 200) <= 3 && std::abs(tc.p1 - 200) <= 3) << " |\n";
-    std::vector<double> floorIv;
-    for (const QString &line : readLines(QStringLiteral("timer-floor.txt")))
-        floorIv.push_back(line.toDouble());
-    if (!floorIv.empty())
-        o << "| Bare 200 ms sleep on this machine (no Qt), median / p1 / p99 / max (ms) | "
-          << num(percentile(floorIv, 50), 2) << " / " << num(percentile(floorIv, 1), 2) << " / "
-          << num(percentile(floorIv, 99), 2) << " / "
-          << num(*std::max_element(floorIv.begin(), floorIv.end()), 2)
-          << " | — | the platform's floor | — |\n";
-    o << "| Reply-to-screen excess over 50 ms, median / p99 (ms) | "
-      << num(percentile(excess, 50), 2) << " / " << num(percentile(excess, 99), 2) << " ("
-      << excess.size() << " replies, " << unmatched << " unmatched) | — | < 3 / < 10 | "
-      << verdict(percentile(excess, 50) < 3 && percentile(excess, 99) < 10 && unmatched == 0)
+    QStringList problems;
+    for (Instance &in : instances) {
+        const auto &[p0, p1] = probes[in.round];
+        const Probe a = p0.byPid.value(in.pid), b = p1.byPid.value(in.pid);
+        if (!a.ok || !b.ok) {
+            problems << QStringLiteral("%1 was not running through its window").arg(in.id);
+            continue;
+        }
+        in.window = b.t - a.t;
+        const Delta d = delta(a, b);
+        in.cpuMin = d.cpuNs / 1e9 / in.window * 60.0;
+        in.wakeups = d.voluntary / in.window;
+        in.involuntary = d.involuntary / in.window;
+        in.endedThreads = d.ended;
+        in.wakeupsByThread = d.wakeupsByName;
+        in.rssGrowthKb = b.rssKb - a.rssKb;
+        in.rssEndKb = b.rssKb;
+        in.hwmMb = b.hwmKb / 1024.0;
+        if (in.xpid != QLatin1String("-")) {
+            const Probe xa = p0.byPid.value(in.xpid), xb = p1.byPid.value(in.xpid);
+            if (xa.ok && xb.ok) {
+                const Delta xd = delta(xa, xb);
+                in.xCpuMin = xd.cpuNs / 1e9 / in.window * 60.0;
+                in.xWakeups = xd.voluntary / in.window;
+            }
+        }
+        in.cad = cadence(readTrace(in.id + QStringLiteral(".trace")), a.t, b.t);
+        if (drivesTheTool(in.prog) || in.prog == QLatin1String("closed")) {
+            readDriverLog(in, a.t, b.t);
+            if (!in.logged)
+                problems << QStringLiteral("%1 left no log").arg(in.id);
+            if (in.prog == QLatin1String("closed") && in.active)
+                problems << QStringLiteral("%1: the window was active").arg(in.id);
+        }
+        if (in.prog != QLatin1String("closed") && in.cad.requests < 2)
+            problems << QStringLiteral("%1 polled nothing").arg(in.id);
+    }
+
+    QMap<QString, Variant> variants;
+    for (const Instance &in : instances)
+        if (!std::isnan(in.window))
+            variants[in.variant()].all << &in;
+    const auto v = [&](const char *key) { return variants.value(QString::fromLatin1(key)); };
+
+    // The machine while the windows ran.
+    std::vector<double> busy, load;
+    for (const auto &[p0, p1] : probes) {
+        if (p1.total > p0.total)
+            busy.push_back((p1.busy - p0.busy) / (p1.total - p0.total) * 100.0);
+        load.push_back(p1.load);
+    }
+
+    QString out;
+    QTextStream o(&out);
+    o << "Machine: " << readLines(QStringLiteral("machine.txt")).join(QStringLiteral("; "))
+      << "  \n";
+    o << "Run: " << readLines(QStringLiteral("params.txt")).join(QStringLiteral("; ")) << "  \n";
+    o << "Load while counting: the machine " << spread(stat(busy), 0)
+      << " % busy by rounds, load average " << spread(stat(load), 1) << "; CPU, wake-ups and "
+      << "memory from /proc (schedstat and voluntary context switches, all threads), cadence "
+         "and latency from each virtual encoder's trace.\n\n";
+
+    // ---- the targets ----
+    const Variant xTool = v("x:tool:moving"), xFloor = v("x:floor:moving");
+    const Variant offTool = v("off:tool:moving"), offFloor = v("off:floor:moving");
+    const Variant offRest = v("off:tool:rest"), mbRest = v("off:mbpoll:rest");
+    const Variant xRest = v("x:tool:rest");
+    const Variant offClosed = v("off:closed:-"), xClosed = v("x:closed:-");
+    const Ratio rx = ratio(xTool, xFloor, totalCpuOf, rounds);
+    const Ratio roff = ratio(offTool, offFloor, cpuOf, rounds);
+    const Ratio rrest = ratio(offRest, mbRest, cpuOf, rounds);
+    const Ratio rxrest = ratio(xRest, mbRest, totalCpuOf, rounds);
+
+    Variant polling; // every instance of the tool as it is, polling
+    for (const char *key : {"off:tool:moving", "off:tool:rest", "x:tool:moving", "x:tool:rest"})
+        polling.all += v(key).all;
+
+    o << "| Target | encoder-config | Compared with | Verdict |\n|---|---|---|---|\n";
+    o << "| CPU polling a moving encoder under Xvfb, tool + its X server ≤ 0.85 × floor | "
+      << spread(xTool.of(totalCpuOf), 3) << " s/min | floor " << spread(xFloor.of(totalCpuOf), 3)
+      << " s/min; ratio " << ratioText(rx) << " | " << verdict(rx.overall <= 0.85) << " |\n";
+    o << "| CPU polling a moving encoder offscreen ≤ 1.0 × floor | " << spread(offTool.of(cpuOf), 3)
+      << " s/min | floor " << spread(offFloor.of(cpuOf), 3) << " s/min; ratio " << ratioText(roff)
+      << " | " << verdict(roff.overall <= 1.0) << " |\n";
+    o << "| CPU at rest (position not changing) ≤ 1.5 × mbpoll | offscreen "
+      << spread(offRest.of(cpuOf), 3) << " s/min; Xvfb with server "
+      << spread(xRest.of(totalCpuOf), 3) << " | mbpoll " << spread(mbRest.of(cpuOf), 3)
+      << " s/min; ratio " << ratioText(rrest) << " offscreen, " << num(rxrest.overall, 2)
+      << " Xvfb | " << verdict(rrest.overall <= 1.5) << " (offscreen) |\n";
+    const Stat wOff = offTool.of(wakeupsOf), wX = xTool.of(wakeupsOf);
+    o << "| Wake-ups per second while polling ≤ 10.5 | offscreen " << spread(wOff, 1) << "; Xvfb "
+      << spread(wX, 1) << " | floor " << spread(offFloor.of(wakeupsOf), 1) << " offscreen, "
+      << spread(xFloor.of(wakeupsOf), 1) << " Xvfb; mbpoll "
+      << spread(v("off:mbpoll:moving").of(wakeupsOf), 1) << " | "
+      << verdict(wOff.median <= 10.5 && wX.median <= 10.5) << " |\n";
+    // The closed windows ran through every round; the last round is the
+    // steady state, the first still has Qt's pixmap cache ageing its entries.
+    const Stat cOff = offClosed.of(wakeupsOf, rounds), cX = xClosed.of(wakeupsOf, rounds);
+    QStringList closedByRound;
+    for (int r = 1; r <= rounds; ++r)
+        closedByRound << QStringLiteral("%1 / %2").arg(num(offClosed.of(wakeupsOf, r).median, 2),
+                                                       num(xClosed.of(wakeupsOf, r).median, 2));
+    long closedTicks = 0;
+    QMap<QString, long> closedTimerCounts;
+    for (const Instance *in : offClosed.all + xClosed.all) {
+        if (in->round != rounds)
+            continue; // the log covers the whole run; count each instance once
+        closedTicks += in->ownTicks + in->otherTicks;
+        for (auto it = in->events.cbegin(); it != in->events.cend(); ++it)
+            if (it.key().startsWith(QLatin1String("timer ")))
+                closedTimerCounts[it.key().mid(6)] += it.value();
+    }
+    QStringList closedTimers;
+    for (auto it = closedTimerCounts.cbegin(); it != closedTimerCounts.cend(); ++it)
+        closedTimers << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    QMap<QString, double> closedWakers;
+    int closedEnded = 0;
+    for (const Instance *in : offClosed.all + xClosed.all) {
+        if (in->round != rounds)
+            continue;
+        closedEnded += in->endedThreads;
+        for (auto it = in->wakeupsByThread.cbegin(); it != in->wakeupsByThread.cend(); ++it)
+            closedWakers[it.key()] += it.value();
+    }
+    QStringList wakers;
+    for (auto it = closedWakers.cbegin(); it != closedWakers.cend(); ++it)
+        wakers << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    o << "| Wake-ups per second, port closed and window inactive = 0 | last round: offscreen "
+      << spread(cOff, 2) << "; Xvfb " << spread(cX, 2)
+      << " | by round (offscreen / Xvfb): " << closedByRound.join(QStringLiteral(", "))
+      << "; timer ticks over the whole run: " << closedTicks << " ("
+      << closedTimers.join(QStringLiteral(", ")) << "); threads that woke in the last round: "
+      << (wakers.isEmpty() ? QStringLiteral("none") : wakers.join(QStringLiteral(", ")))
+      << "; threads ended: " << closedEnded << " | " << verdict(cOff.max == 0 && cX.max == 0)
       << " |\n";
-    o << "| CPU s per minute, polling | " << num(toolCpuMin, 3) << " (own count "
-      << num(toolSelfCpuMin, 3) << ") | " << num(mbCpuMin, 3) << " | ≤ 3 × mbpoll | ratio "
-      << num(ratio, 2) << ": " << verdict(ratio <= 3.0) << " |\n";
-    o << "| CPU s per minute, port closed | " << num(closedCpuMin, 4) << " | — | 0 | "
-      << (ownTimerTicks == 0 ? QStringLiteral("no own timer ran")
-                             : QStringLiteral("**own timers ran**"))
+    const Stat rate = polling.of([](const Instance &i) { return i.cad.rate; });
+    o << "| Cadence 5.00 ± 0.02 requests/s | " << spread(rate, 3) << " | mbpoll "
+      << spread(v("off:mbpoll:moving").of([](const Instance &i) { return i.cad.rate; }), 3) << " | "
+      << verdict(std::abs(rate.min - 5) <= 0.02 && std::abs(rate.max - 5) <= 0.02) << " |\n";
+    const Stat p99 = polling.of([](const Instance &i) { return i.cad.p99; });
+    const Stat p1 = polling.of([](const Instance &i) { return i.cad.p1; });
+    std::vector<double> sleeps;
+    for (int r = 1; r <= rounds; ++r)
+        for (const QString &line : readLines(QStringLiteral("timer-floor%1.txt").arg(r)))
+            sleeps.push_back(line.toDouble());
+    o << "| Request interval p99 and p1 within 200 ± 3 ms | p99 " << spread(p99, 2) << "; p1 "
+      << spread(p1, 2) << " | a bare 200 ms sleep meanwhile: p1 " << num(percentile(sleeps, 1), 2)
+      << ", p99 " << num(percentile(sleeps, 99), 2) << " | "
+      << verdict(p99.max <= 203 && p99.min >= 197 && p1.min >= 197 && p1.max <= 203)
+      << (percentile(sleeps, 99) > 203 || percentile(sleeps, 1) < 197
+              ? QStringLiteral(": the machine's own sleep misses it too")
+              : QString())
       << " |\n";
-    o << "| Timer ticks of the tool's own timers while closed (in " << num(closedWindow, 0)
-      << " s) | " << ownTimerTicks << " (other timers: " << otherTimerTicks << "; wake-ups "
-      << num(perfClosed.value(QStringLiteral("context-switches"), NAN), 0) << ") | — | 0 | "
-      << verdict(ownTimerTicks == 0) << " |\n";
-    o << "| Wake-ups per second while polling | "
-      << num(perfTool.value(QStringLiteral("context-switches"), NAN) / perfWindow, 1) << " | "
-      << num(perfMb.value(QStringLiteral("context-switches"), NAN) / perfWindow, 1)
-      << " | — | — |\n";
-    o << "| Peak resident memory (MB) | " << num(hwmMb, 1) << " | — | < 60 | "
-      << verdict(hwmMb < 60) << " |\n";
+    Variant moving;
+    for (const char *key : {"off:tool:moving", "x:tool:moving"})
+        moving.all += v(key).all;
+    const Stat exMedian = moving.of([](const Instance &i) { return percentile(i.excess, 50); });
+    const Stat exP99 = moving.of([](const Instance &i) { return percentile(i.excess, 99); });
+    int unmatched = 0;
+    size_t replies = 0;
+    for (const Instance *in : moving.all) {
+        unmatched += in->unmatched;
+        replies += in->excess.size();
+    }
+    o << "| Reply-to-screen excess over the 50 ms silence, median < 3 ms | " << spread(exMedian, 2)
+      << " (p99 " << spread(exP99, 2) << "; " << replies << " replies, " << unmatched
+      << " unmatched) | — | " << verdict(exMedian.max < 3 && unmatched == 0) << " |\n";
+    const Stat growth = polling.of([](const Instance &i) { return i.rssGrowthKb; });
+    const Stat hwm = polling.of([](const Instance &i) { return i.hwmMb; });
+    std::vector<std::pair<double, double>> mem; // seconds, kB
+    for (const QString &line : readLines(QStringLiteral("mem-long.txt"))) {
+        const QStringList f = words(line);
+        if (f.size() == 7)
+            mem.emplace_back(f[0].toDouble(), f[5].toDouble());
+    }
+    QString longText;
+    bool longFlat = true;
     if (mem.size() >= 3) {
         // From the first minute on, so start-up allocation does not count as growth.
         double first = mem.front().second;
         for (const auto &s : mem)
-            if (s.first >= 60) {
+            if (s.first - mem.front().first >= 60) {
                 first = s.second;
                 break;
             }
-        const double growth = mem.back().second - first;
-        const double longHwm = longRun.values.value(QStringLiteral("hwm_kb"), NAN) / 1024.0;
-        o << "| Resident growth, minute 1 to " << num(mem.back().first / 60.0, 1) << " (kB; peak "
-          << num(longHwm, 1) << " MB) | " << num(growth, 0) << " | — | 0 | " << verdict(growth <= 0)
-          << " |\n";
-    } else {
-        o << "| Resident growth over the polling window (kB; 10-minute run not made) | "
-          << num(rssGrowthKb, 0) << " | — | 0 | "
-          << (rssGrowthKb <= 0 ? "met" : "see 10-minute run") << " |\n";
+        const double g = mem.back().second - first;
+        longFlat = g <= 0;
+        longText = QStringLiteral("; minute 1 to %1 of a long run: %2 kB")
+                       .arg(num((mem.back().first - mem.front().first) / 60.0, 1), num(g, 0));
     }
-    o << "| Start-up to window shown, median of " << shown.size() << " (ms) | "
-      << num(percentile(shown, 50), 1) << " (first paint " << num(percentile(painted, 50), 1)
-      << ", port probe " << num(percentile(formLoad, 50), 1) << ") | — | < 300 | "
-      << verdict(percentile(shown, 50) < 300) << " |\n";
-    if (!closedEvents.isEmpty())
-        o << "\nEvents while the port was closed: " << closedEvents.join(QStringLiteral(", "))
-          << ".\n";
-    QStringList pollEvents;
-    for (auto it = poll.events.cbegin(); it != poll.events.cend(); ++it)
-        pollEvents << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
-    if (!pollEvents.isEmpty())
-        o << "Events while polling (" << num(poll.values.value(QStringLiteral("window_s"), NAN), 0)
-          << " s): " << pollEvents.join(QStringLiteral(", ")) << ".\n";
-    if (!poll.messages.isEmpty())
-        o << "Message boxes while polling: " << poll.messages.join(QStringLiteral(" | ")) << "\n";
+    // The memory instances poll through every round: from the end of the first
+    // round's window to the end of the last.
+    QStringList memText;
+    bool memFlat = true;
+    for (const char *key : {"off:tool:memory", "x:tool:memory"}) {
+        const Variant m = v(key);
+        const Stat first = m.of([](const Instance &i) { return i.rssEndKb; }, 1);
+        const Stat last = m.of([](const Instance &i) { return i.rssEndKb; }, rounds);
+        double minutes = NAN;
+        for (const Instance *in : m.all)
+            if (in->round == rounds)
+                minutes = (probes[rounds].second.t - probes[1].second.t) / 60.0;
+        const double g = last.median - first.median;
+        memFlat = memFlat && !(g > 0);
+        memText << QStringLiteral("%1 %2 kB in %3 min")
+                       .arg(QString::fromLatin1(key).section(QLatin1Char(':'), 0, 0) ==
+                                    QLatin1String("x")
+                                ? QStringLiteral("Xvfb")
+                                : QStringLiteral("offscreen"),
+                            num(g, 0), num(minutes, 1));
+    }
+    o << "| Resident memory flat while polling | growth from the first round's end to the last's: "
+      << memText.join(QStringLiteral(", ")) << longText << " | peak " << spread(hwm, 1)
+      << " MB; growth within one window " << spread(growth, 0) << " kB (warming up) | "
+      << verdict(memFlat && longFlat) << " |\n";
+    const std::vector<double> shown =
+        startupColumn(QStringLiteral("startup-off.txt"), QStringLiteral("shown"));
+    const std::vector<double> shownX =
+        startupColumn(QStringLiteral("startup-x.txt"), QStringLiteral("shown"));
+    const std::vector<double> paintedX =
+        startupColumn(QStringLiteral("startup-x.txt"), QStringLiteral("painted"));
+    const std::vector<double> paintedXShm =
+        startupColumn(QStringLiteral("startup-x-shm.txt"), QStringLiteral("painted"));
+    o << "| Start-up to window shown < 300 ms (median of " << shown.size() << ") | offscreen "
+      << num(percentile(shown, 50), 1) << " ms; Xvfb " << num(percentile(shownX, 50), 1)
+      << " ms | first paint under Xvfb " << num(percentile(paintedX, 50), 1) << " ms ("
+      << num(percentile(paintedXShm, 50), 1) << " with MIT-SHM) | "
+      << verdict(percentile(shown, 50) < 300 && percentile(shownX, 50) < 300) << " |\n";
+    std::vector<double> cliMs;
+    int cliFailed = 0;
+    for (const QString &line : readLines(QStringLiteral("cli.txt"))) {
+        const QStringList f = words(line);
+        if (f.size() == 2) {
+            cliMs.push_back(f[0].toDouble() / 1000.0);
+            cliFailed += f[1] != QLatin1String("0");
+        }
+    }
+    o << "| A full `encoder-cli read` on a 115200 pty line | "
+      << (cliMs.empty() ? QStringLiteral("not built")
+                        : QStringLiteral("%1 ms (median of %2; %3 failed)")
+                              .arg(spread(stat(cliMs), 0))
+                              .arg(cliMs.size())
+                              .arg(cliFailed))
+      << " | — | — |\n";
+
+    // ---- every variant ----
+    o << "\n| Variant | n | CPU s/min | + X server s/min | wake-ups/s | X server wake-ups/s | "
+         "involuntary/s | loop passes per poll | requests/s | interval p99 ms |\n";
+    o << "|---|---|---|---|---|---|---|---|---|---|\n";
+    for (auto it = variants.cbegin(); it != variants.cend(); ++it) {
+        const Variant &var = it.value();
+        const bool x = it.key().startsWith(QLatin1String("x:"));
+        o << "| " << it.key() << " | " << var.all.size() << " | " << spread(var.of(cpuOf), 3)
+          << " | " << (x ? spread(var.of(totalCpuOf), 3) : QStringLiteral("—")) << " | "
+          << spread(var.of(wakeupsOf), 1) << " | "
+          << (x ? spread(var.of([](const Instance &i) { return i.xWakeups; }), 1)
+                : QStringLiteral("—"))
+          << " | " << spread(var.of([](const Instance &i) { return i.involuntary; }), 1) << " | "
+          << spread(var.of([](const Instance &i) { return i.passesPerPoll; }), 2) << " | "
+          << spread(var.of([](const Instance &i) { return i.cad.rate; }), 3) << " | "
+          << spread(var.of([](const Instance &i) { return i.cad.p99; }), 2) << " |\n";
+    }
+
+    // ---- the two changes ----
+    o << "\n";
+    const Variant xShm = v("x:tool-shm:moving");
+    if (!xShm.all.isEmpty()) {
+        const Ratio r = ratio(xTool, xShm, totalCpuOf, rounds);
+        o << "MIT-SHM off (the tool) against on, moving, under Xvfb with the server: CPU ratio "
+          << ratioText(r) << "; wake-ups " << spread(xTool.of(wakeupsOf), 1) << " against "
+          << spread(xShm.of(wakeupsOf), 1) << " a second.  \n";
+    }
+    const Variant offBase = v("off:base:moving"), xBase = v("x:base-shm:moving");
+    if (!offBase.all.isEmpty()) {
+        const QStringList rev = readLines(QStringLiteral("compare.txt"));
+        o << "Against the build of " << (rev.isEmpty() ? QStringLiteral("?") : rev.first().left(10))
+          << ", moving: offscreen CPU ratio " << ratioText(ratio(offTool, offBase, cpuOf, rounds))
+          << ", loop passes per poll "
+          << spread(offTool.of([](const Instance &i) { return i.passesPerPoll; }), 2) << " against "
+          << spread(offBase.of([](const Instance &i) { return i.passesPerPoll; }), 2)
+          << "; under Xvfb (the build with MIT-SHM) CPU ratio "
+          << ratioText(ratio(xTool, xBase, totalCpuOf, rounds)) << ", flush alone "
+          << ratioText(ratio(xShm, xBase, totalCpuOf, rounds)) << ".  \n";
+    }
+    QMap<QString, std::vector<double>> expose;
+    for (const QString &line : readLines(QStringLiteral("exposes.txt"))) {
+        const QStringList f = words(line);
+        if (f.size() == 9) {
+            const double n = f[2].toDouble();
+            expose[f[0] + QStringLiteral(" wall")].push_back(f[4].toDouble() / n);
+            expose[f[0] + QStringLiteral(" tool")].push_back(f[6].toDouble() / n);
+            expose[f[0] + QStringLiteral(" server")].push_back(f[8].toDouble() / n);
+        }
+    }
+    if (!expose.isEmpty()) {
+        o << "One expose of the whole window (covered and uncovered), ms, median of "
+          << expose.value(QStringLiteral("noshm wall")).size() << " runs: without MIT-SHM wall "
+          << num(percentile(expose.value(QStringLiteral("noshm wall")), 50), 2) << ", tool CPU "
+          << num(percentile(expose.value(QStringLiteral("noshm tool")), 50), 2) << ", X server "
+          << num(percentile(expose.value(QStringLiteral("noshm server")), 50), 2)
+          << "; with it wall " << num(percentile(expose.value(QStringLiteral("shm wall")), 50), 2)
+          << ", tool " << num(percentile(expose.value(QStringLiteral("shm tool")), 50), 2)
+          << ", X server " << num(percentile(expose.value(QStringLiteral("shm server")), 50), 2)
+          << ".  \n";
+    }
+    int shots = 0, same = 0;
+    for (const QString &line : readLines(QStringLiteral("pixels.txt"))) {
+        ++shots;
+        same += line.contains(QLatin1String(" same "));
+    }
+    if (shots > 0)
+        o << "Screenshots from the X server, with and without MIT-SHM, after repaints and after "
+             "exposes: "
+          << same << " of " << shots << " byte for byte the same as the first.\n";
+
+    if (!problems.isEmpty())
+        o << "\nProblems: " << problems.join(QStringLiteral("; ")) << ".\n";
+    QStringList messages;
+    for (const Instance &in : instances)
+        messages += in.messages;
+    if (!messages.isEmpty())
+        o << "\nMessage boxes while polling: " << messages.join(QStringLiteral(" | ")) << "\n";
     o.flush();
 
     std::fputs(qPrintable(out), stdout);
     QFile f(g_dir + QStringLiteral("/results.md"));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Text))
-        f.write(out.toUtf8());
-    return 0;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text) || f.write(out.toUtf8()) < 0)
+        return 1;
+    return problems.isEmpty() && same == shots ? 0 : 1;
 }

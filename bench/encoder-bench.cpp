@@ -1,26 +1,38 @@
 // encoder-bench: drives the real window as an operator would (pick the port,
-// press the open button) with no display, and logs on CLOCK_MONOTONIC, the
-// clock of the virtual encoder's --trace-monotonic stamps, when the window
-// was shown and each time the position field changed.
+// press the open button) and logs on CLOCK_MONOTONIC, the clock of the
+// virtual encoder's --trace-monotonic stamps, each request sent and each
+// change of the position field. CPU, wake-ups and memory are counted from
+// outside (bench-probe).
 //
-//   encoder-bench --port PATH --seconds S --log FILE   poll for S seconds
-//   encoder-bench --seconds S --log FILE               port left closed
+//   encoder-bench --port PATH --log FILE [--seconds S]  poll until SIGTERM (or S seconds)
+//   encoder-bench --log FILE [--seconds S]              port left closed
+//   encoder-bench --pixels PREFIX --port PATH          screenshots and exposes (X11)
 //   encoder-bench --startup N                          N start-ups, one per line
 //   encoder-bench --timer-floor N                      N bare 200 ms sleeps, no Qt
-// --count-events adds counts of timer ticks, notifications and paints by receiver.
+// --inactive  another window is active, not the tool's
+// --count-events  counts timer ticks, notifications and paints by receiver
+// --x11-shm  keeps Qt's MIT-SHM image transfer, which the tool turns off
 
 #include "form1.h"
+#include "proc_counts.h"
 #include "selector.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
+#include <QCursor>
 #include <QHash>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,36 +57,19 @@ double seconds(qint64 ns)
     return double(ns) / 1e9;
 }
 
-struct Usage {
-    double cpu = 0; // user + system, seconds
-    long voluntary = 0, involuntary = 0;
-};
-
-Usage usage()
+bool hasFlag(int argc, char *argv[], const char *flag)
 {
-    rusage r{};
-    ::getrusage(RUSAGE_SELF, &r);
-    Usage u;
-    u.cpu = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-            double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-    u.voluntary = r.ru_nvcsw;
-    u.involuntary = r.ru_nivcsw;
-    return u;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], flag) == 0)
+            return true;
+    return false;
 }
 
-long statusKb(const char *key)
+// The same choice as the tool's main(): no MIT-SHM unless asked for.
+void chooseImageTransfer(bool keepShm)
 {
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kb = -1;
-    const size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':')
-            kb = std::strtol(line + n + 1, nullptr, 10);
-    std::fclose(f);
-    return kb;
+    if (!keepShm && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 // Counts the timer events and socket notifications the event loop delivers,
@@ -110,10 +105,11 @@ private:
     const Form1 &m_form;
 };
 
-// Watches the window for its first show and first paint.
+// Watches a widget or window for its first show, first paint and every expose.
 class ShowWatcher : public QObject {
 public:
     qint64 shownNs = 0, paintedNs = 0;
+    int exposes = 0;
     std::function<void()> onPainted;
 
 protected:
@@ -121,6 +117,8 @@ protected:
     {
         if (event->type() == QEvent::Show && !shownNs)
             shownNs = nowNs();
+        if (event->type() == QEvent::Expose)
+            ++exposes;
         if (event->type() == QEvent::Paint && !paintedNs) {
             paintedNs = nowNs();
             if (onPainted)
@@ -129,6 +127,17 @@ protected:
         return false;
     }
 };
+
+// A window of its own that takes the activation away from the tool's.
+std::unique_ptr<QWidget> takeActivation()
+{
+    auto other = std::make_unique<QWidget>();
+    other->setWindowTitle(QStringLiteral("another program"));
+    other->setGeometry(1000, 0, 40, 40);
+    other->show();
+    other->activateWindow();
+    return other;
+}
 
 int startupChild(int argc, char *argv[], qint64 t0)
 {
@@ -151,13 +160,14 @@ int startupChild(int argc, char *argv[], qint64 t0)
 }
 
 // Each run is a fresh process, timed from just before exec.
-int startupRuns(const char *self, int runs)
+int startupRuns(const char *self, int runs, bool keepShm)
 {
     for (int i = 0; i < runs; ++i) {
         const std::string t0 = std::to_string(nowNs());
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::execl(self, self, "--startup-child", t0.c_str(), static_cast<char *>(nullptr));
+            ::execl(self, self, "--startup-child", t0.c_str(), keepShm ? "--x11-shm" : "--",
+                    static_cast<char *>(nullptr));
             std::_Exit(127);
         }
         int status = 0;
@@ -167,6 +177,7 @@ int startupRuns(const char *self, int runs)
     }
     return 0;
 }
+
 // What this machine allows: a bare thread sleeping to absolute 200 ms
 // deadlines, no Qt; prints each interval in ms.
 int timerFloor(int ticks)
@@ -187,10 +198,129 @@ int timerFloor(int ticks)
     }
     return 0;
 }
+
+double ownCpuSeconds()
+{
+    rusage r{};
+    ::getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop until done() or timeoutMs; false on the timeout.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    const qint64 end = nowNs() + qint64(timeoutMs) * 1000000;
+    while (!done()) {
+        if (nowNs() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void spinFor(int ms)
+{
+    const qint64 end = nowNs() + qint64(ms) * 1000000;
+    while (nowNs() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// What the X server shows where the window is, as raw RGB (PPM).
+bool grab(const QWidget &form, const QString &file)
+{
+    const QRect r = form.frameGeometry();
+    const QImage image = form.screen()
+                             ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB888);
+    return !image.isNull() && image.save(file, "PPM");
+}
+
+// Screenshots of what the X server shows: after the position field has been
+// repainted many times and once more to a fixed text, then after the window
+// has been covered and uncovered N times; prints the cost of those exposes.
+int pixels(Form1 &form, const QString &port, const QString &prefix, int exposes,
+           const QString &serverPid)
+{
+    // A steady text cursor, so no picture depends on the blink's phase, and
+    // the pointer off the window, so no control is drawn hovered.
+    QApplication::setCursorFlashTime(0);
+    QCursor::setPos(form.screen(), form.screen()->size().width() - 1,
+                    form.screen()->size().height() - 1);
+    form.move(0, 0);
+    form.show();
+    if (!spinUntil([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }, 5000))
+        return 1;
+    form.Combo1->showUnselected(port);
+    form.Command1->click();
+    // Connected (the configuration, check and version loaded), then fifteen
+    // polls of a moving position.
+    if (!form.MSComm1->portOpen() || !spinUntil([&] { return form.Command2->isEnabled(); }, 5000))
+        return 1;
+    spinFor(3000);
+    form.Command1->click();
+    form.Text10->setText(QStringLiteral("1234567"));
+    spinFor(500);
+    if (!grab(form, prefix + QStringLiteral("-repainted.ppm")))
+        return 1;
+
+    ShowWatcher watch;
+    form.windowHandle()->installEventFilter(&watch);
+    // A bare window that Qt never paints, so only the tool's window draws.
+    QWindow cover;
+    cover.setGeometry(form.geometry());
+    proc::Counts server0, server1;
+    proc::read(serverPid.toStdString(), server0);
+    const double cpu0 = ownCpuSeconds();
+    const qint64 t0 = nowNs();
+    for (int i = 0; i < exposes; ++i) {
+        cover.show();
+        if (!spinUntil([&] { return cover.isExposed(); }, 5000))
+            return 1;
+        const int seen = watch.exposes;
+        cover.hide();
+        if (!spinUntil([&] { return watch.exposes > seen && form.windowHandle()->isExposed(); },
+                       5000))
+            return 1;
+    }
+    // A round trip, so the server has drawn the last expose.
+    grab(form, prefix + QStringLiteral("-exposed.ppm"));
+    const qint64 t1 = nowNs();
+    const double cpu1 = ownCpuSeconds();
+    proc::read(serverPid.toStdString(), server1);
+    std::printf("exposes %d wall_ms %.3f tool_cpu_ms %.3f server_cpu_ms %.3f\n", exposes,
+                (t1 - t0) / 1e6, (cpu1 - cpu0) * 1e3, (server1.cpuNs - server0.cpuNs) / 1e6);
+    return 0;
+}
+
+int g_quitPipe[2] = {-1, -1};
+
+void onTermination(int)
+{
+    const char c = 0;
+    [[maybe_unused]] const ssize_t n = ::write(g_quitPipe[1], &c, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so the log is written out. The pipe
+// wakes the loop only when a signal comes.
+void quitOnTermination()
+{
+    if (::pipe(g_quitPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
+    struct sigaction sa {};
+    sa.sa_handler = onTermination;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const bool keepShm = hasFlag(argc, argv, "--x11-shm");
+    chooseImageTransfer(keepShm);
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--startup-child") == 0)
             return startupChild(1, argv, std::atoll(argv[i + 1]));
@@ -199,42 +329,62 @@ int main(int argc, char *argv[])
             return timerFloor(std::atoi(argv[i + 1]));
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--startup") == 0)
-            return startupRuns("/proc/self/exe", std::atoi(argv[i + 1]));
+            return startupRuns("/proc/self/exe", std::atoi(argv[i + 1]), keepShm);
 
     QApplication app(argc, argv);
     QCommandLineParser p;
     p.addOption(
         {QStringLiteral("port"), QStringLiteral("Device to open."), QStringLiteral("PATH")});
-    p.addOption({QStringLiteral("seconds"), QStringLiteral("Length of the run."),
-                 QStringLiteral("S"), QStringLiteral("60")});
-    p.addOption(
-        {QStringLiteral("settle"),
-         QStringLiteral("Seconds after opening before CPU is counted (configuration load)."),
-         QStringLiteral("S"), QStringLiteral("2")});
+    p.addOption({QStringLiteral("seconds"),
+                 QStringLiteral("Length of the run after opening; 0 runs until SIGTERM or SIGINT."),
+                 QStringLiteral("S"), QStringLiteral("0")});
+    p.addOption({QStringLiteral("settle"),
+                 QStringLiteral("Seconds after opening before events are counted."),
+                 QStringLiteral("S"), QStringLiteral("5")});
     p.addOption({QStringLiteral("count-events"),
                  QStringLiteral("Count timer, socket and paint events (costs some CPU).")});
+    p.addOption({QStringLiteral("inactive"),
+                 QStringLiteral("Activate another window, so the tool's is inactive.")});
+    p.addOption({QStringLiteral("x11-shm"), QStringLiteral("Keep Qt's MIT-SHM image transfer.")});
+    p.addOption({QStringLiteral("pixels"),
+                 QStringLiteral("Take screenshots to PREFIX-*.ppm and time exposes."),
+                 QStringLiteral("PREFIX")});
+    p.addOption({QStringLiteral("exposes"), QStringLiteral("Exposes to time with --pixels."),
+                 QStringLiteral("N"), QStringLiteral("50")});
+    p.addOption({QStringLiteral("server-pid"),
+                 QStringLiteral("The X server's process, for its CPU with --pixels."),
+                 QStringLiteral("PID"), QStringLiteral("0")});
     p.addOption({QStringLiteral("log"), QStringLiteral("Log file."), QStringLiteral("FILE")});
     p.process(app);
+    const QString port = p.value(QStringLiteral("port"));
+
+    Form1 form;
+    if (p.isSet(QStringLiteral("pixels"))) {
+        form.setMessageBox([](const QString &, const QString &) {});
+        form.Form_Load();
+        return pixels(form, port, p.value(QStringLiteral("pixels")),
+                      p.value(QStringLiteral("exposes")).toInt(),
+                      p.value(QStringLiteral("server-pid")));
+    }
 
     FILE *log = std::fopen(qPrintable(p.value(QStringLiteral("log"))), "w");
     if (!log) {
         std::fprintf(stderr, "encoder-bench: --log FILE is needed\n");
         return 2;
     }
-    const QString port = p.value(QStringLiteral("port"));
     const double runSeconds = p.value(QStringLiteral("seconds")).toDouble();
     const double settle = p.value(QStringLiteral("settle")).toDouble();
 
     // Buffered in memory until the end, so logging adds no writes to the run.
-    // About 110 bytes a second are logged; the buffer is sized for the run and
+    // About 150 bytes a second are logged; the buffer is sized for the run (a
+    // quarter of an hour when it runs until told to stop) and
     // written through now, or its pages, faulted in as the log grows, would be
     // counted as the window's resident growth.
-    const size_t bufferSize = std::max<size_t>(size_t(runSeconds + settle + 10) * 256, 1 << 16);
+    const size_t bufferSize = std::max<size_t>(size_t(std::max(runSeconds, 900.0)) * 256, 1 << 16);
     const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     std::memset(buffer.get(), ' ', bufferSize);
     std::setvbuf(log, buffer.get(), _IOFBF, bufferSize);
 
-    Form1 form;
     form.setMessageBox([log](const QString &text, const QString &informative) {
         std::fprintf(log, "%.6f message %s %s\n", seconds(nowNs()), qPrintable(text),
                      qPrintable(informative));
@@ -246,16 +396,22 @@ int main(int argc, char *argv[])
         std::fprintf(log, "%.6f text10 %s\n", seconds(nowNs()), qPrintable(text));
     });
 
+    // Passes of the event loop: each is one return from poll(), asleep before or not.
+    long passes = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                     [&passes] { ++passes; });
     // Connected after the window's own handler: stamps the moment a request went to the port.
-    QObject::connect(form.Timer2, &QTimer::timeout,
-                     [log] { std::fprintf(log, "%.6f tick2\n", seconds(nowNs())); });
+    QObject::connect(form.Timer2, &QTimer::timeout, [log, &passes] {
+        std::fprintf(log, "%.6f tick2 %ld\n", seconds(nowNs()), passes);
+    });
 
     form.Form_Load();
     form.show();
+    std::unique_ptr<QWidget> other;
+    if (p.isSet(QStringLiteral("inactive")))
+        other = takeActivation();
     std::fprintf(log, "%.6f shown\n", seconds(nowNs()));
 
-    Usage start;
-    long rssStart = 0;
     QTimer::singleShot(0, &form, [&] {
         if (!port.isEmpty()) {
             form.Combo1->showUnselected(port);
@@ -264,27 +420,19 @@ int main(int argc, char *argv[])
                          form.MSComm1->portOpen() ? "ok" : "failed");
         }
         QTimer::singleShot(int(settle * 1000), Qt::PreciseTimer, &form, [&] {
-            start = usage();
-            rssStart = statusKb("VmRSS");
-            std::fprintf(log, "%.6f window-start\n", seconds(nowNs()));
+            std::fprintf(log, "%.6f counting active=%d\n", seconds(nowNs()),
+                         int(form.isActiveWindow()));
             counter.counting = true;
-            QTimer::singleShot(int(runSeconds * 1000), Qt::PreciseTimer, &form, [&] {
-                counter.counting = false;
-                const Usage end = usage();
-                const double t = seconds(nowNs());
-                std::fprintf(log, "%.6f window-end\n", t);
-                std::fprintf(log, "cpu_s %.6f\nwindow_s %.3f\n", end.cpu - start.cpu, runSeconds);
-                std::fprintf(log, "voluntary_switches %ld\ninvoluntary_switches %ld\n",
-                             end.voluntary - start.voluntary, end.involuntary - start.involuntary);
-                std::fprintf(log, "rss_start_kb %ld\nrss_end_kb %ld\nhwm_kb %ld\n", rssStart,
-                             statusKb("VmRSS"), statusKb("VmHWM"));
-                for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it)
-                    std::fprintf(log, "event %s %ld\n", qPrintable(it.key()), it.value());
-                app.quit();
-            });
         });
+        if (runSeconds > 0)
+            QTimer::singleShot(int(runSeconds * 1000), Qt::PreciseTimer, &app,
+                               &QCoreApplication::quit);
     });
+    quitOnTermination();
     const int rc = app.exec();
+    std::fprintf(log, "%.6f end active=%d\n", seconds(nowNs()), int(form.isActiveWindow()));
+    for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it)
+        std::fprintf(log, "event %s %ld\n", qPrintable(it.key()), it.value());
     std::fclose(log);
     return rc;
 }

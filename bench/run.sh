@@ -1,35 +1,92 @@
 #!/bin/sh
-# The timing benchmark: the tool polling a virtual encoder offscreen, mbpoll
-# polling a second one at the same time, the tool with its port closed, and
-# start-up. Writes bench/results.md and prints the table.
+# The benchmark: the tool, the plain Qt floor program (bench/encoder-floor.cpp)
+# and mbpoll, each instance polling a virtual encoder of its own, all at the
+# same time in a shuffled order; offscreen and under Xvfb (one X server per
+# instance, its CPU counted), with the position moving and at rest; the tool
+# with its port closed and its window inactive; start-up; screenshots and the
+# cost of exposes with and without MIT-SHM; a full `encoder-cli read`.
+# Writes bench/results.md and prints the table.
 #
-#   sh bench/run.sh                 60 s of polling (about 1.5 minutes in all)
-#   sh bench/run.sh --seconds 15    a quick check
-#   sh bench/run.sh --long          also the 10-minute memory run (BENCH_LONG=1 too)
+#   sh bench/run.sh                    3 rounds x 3 instances x 60 s (about 6 minutes)
+#   sh bench/run.sh --seconds 20 --rounds 2 --instances 2     a quick check
+#   sh bench/run.sh --compare REF      also the tool built from git REF's src/, side by side
+#   sh bench/run.sh --long             also the 10-minute memory run (BENCH_LONG=1 too)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60
-long=${BENCH_LONG:-0}
+rounds=3
+instances=3
 startups=7
+exposes=200
+compare=""
+long=${BENCH_LONG:-0}
 while [ $# -gt 0 ]; do
     case $1 in
     --seconds) seconds=$2; shift 2 ;;
-    --long) long=1; shift ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --instances) instances=$2; shift 2 ;;
     --startups) startups=$2; shift 2 ;;
-    *) echo "usage: $0 [--seconds S] [--long] [--startups N]" >&2; exit 2 ;;
+    --exposes) exposes=$2; shift 2 ;;
+    --compare) compare=$2; shift 2 ;;
+    --long) long=1; shift ;;
+    *) echo "usage: $0 [--seconds S] [--rounds R] [--instances N] [--startups N] [--exposes N] [--compare REF] [--long]" >&2; exit 2 ;;
     esac
 done
 
-for tool in mbpoll /usr/bin/time; do
-    command -v $tool >/dev/null 2>&1 || { echo "bench: $tool is missing; sh tools/install-deps.sh installs it" >&2; exit 1; }
+die() {
+    echo "bench: $*" >&2
+    exit 1
+}
+for tool in mbpoll Xvfb cmake ninja shuf; do
+    command -v $tool >/dev/null 2>&1 || die "$tool is missing; sh tools/install-deps.sh installs it"
 done
+[ -z "$compare" ] || command -v git >/dev/null 2>&1 || die "git is missing (needed by --compare)"
+
+# Configures with the "bench" preset where there is one, else by hand.
+configure() {
+    src=$1 dir=$2
+    if [ -f "$src/CMakePresets.json" ] && (cd "$src" && cmake --list-presets 2>/dev/null) | grep -q '"bench"'; then
+        (cd "$src" && cmake --preset bench -B "$dir" -DENCODER_BUILD_TESTS=OFF >/dev/null)
+    else
+        cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DENCODER_BUILD_TESTS=OFF >/dev/null
+    fi
+    cmake --build "$dir" -j6 >/dev/null || die "the build in $dir failed"
+}
 
 build=$root/build-bench
-sh "$root/tools/build.sh" "$build" -DENCODER_BUILD_TESTS=OFF >/dev/null
+echo "bench: building into $build..." >&2
+configure "$root" "$build"
+for f in tools/encoder-sim/encoder-sim bench/encoder-bench bench/encoder-floor bench/bench-probe bench/bench-report; do
+    [ -x "$build/$f" ] || die "$build/$f was not built"
+done
 sim=$build/tools/encoder-sim/encoder-sim
 drv=$build/bench/encoder-bench
+floor=$build/bench/encoder-floor
+probe=$build/bench/bench-probe
 out=$(mktemp -d /tmp/encoder-bench.XXXXXX)
-export QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96
+
+# The unchanged tool: REF's sources with this benchmark's programs.
+basedrv=""
+if [ -n "$compare" ]; then
+    rev=$(git -C "$root" rev-parse --verify "$compare^{commit}") || die "no commit $compare"
+    basesrc=$root/build-bench-base-src
+    rm -rf "$basesrc"
+    mkdir -p "$basesrc"
+    git -C "$root" archive "$rev" | tar -x -C "$basesrc"
+    rm -rf "$basesrc/bench"
+    cp -r "$root/bench" "$basesrc/bench"
+    echo "bench: building $compare ($rev) into $root/build-bench-base..." >&2
+    configure "$basesrc" "$root/build-bench-base"
+    basedrv=$root/build-bench-base/bench/encoder-bench
+    echo "$rev" >"$out/compare.txt"
+fi
+
+export QT_FONT_DPI=96
+XDG_RUNTIME_DIR=$out/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR
+unset DBUS_SESSION_BUS_ADDRESS 2>/dev/null || true
 
 pids=""
 cleanup() {
@@ -37,124 +94,249 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Starts a virtual encoder tracing into FILE; sets $sim_pid and $sim_pty.
+# Starts a virtual encoder tracing into $out/NAME.trace; sets $sim_pid and $sim_pty.
 start_sim() {
     name=$1
     shift
-    "$sim" --trace --trace-monotonic "$@" >"$out/$name.tmp" 2>&1 &
+    "$sim" --trace --trace-monotonic "$@" >"$out/$name.trace" 2>&1 &
     sim_pid=$!
     pids="$pids $sim_pid"
-    for _ in $(seq 50); do
-        sim_pty=$(grep -m1 '^/dev/' "$out/$name.tmp" 2>/dev/null || true)
+    for _ in $(seq 100); do
+        sim_pty=$(grep -m1 '^/dev/' "$out/$name.trace" 2>/dev/null || true)
         [ -n "$sim_pty" ] && return 0
-        sleep 0.1
+        sleep 0.05
     done
-    echo "bench: the virtual encoder did not start" >&2
-    exit 1
+    die "the virtual encoder did not start"
 }
 
-perf_ok=0
-if command -v perf >/dev/null 2>&1 && perf stat -x, -e task-clock,context-switches -o /dev/null -- true 2>/dev/null; then
-    perf_ok=1
-fi
-
-# CPU time and wake-ups of PID over the next S seconds, as "value,unit,event" lines.
-cpu_window() {
-    pid=$1 s=$2 file=$3
-    if [ $perf_ok = 1 ]; then
-        perf stat -x, -e task-clock,context-switches -p "$pid" -o "$file" -- sleep "$s" 2>/dev/null
-    else
-        # Without perf: the process's own counters (10 ms ticks; voluntary switches).
-        t0=$(awk '{print $14+$15}' "/proc/$pid/stat")
-        w0=$(cat /proc/"$pid"/task/*/status | awk '/^voluntary_ctxt/ {n+=$2} END {print n}')
-        sleep "$s"
-        t1=$(awk '{print $14+$15}' "/proc/$pid/stat")
-        w1=$(cat /proc/"$pid"/task/*/status | awk '/^voluntary_ctxt/ {n+=$2} END {print n}')
-        hz=$(getconf CLK_TCK)
-        echo "$(( (t1 - t0) * 1000 / hz )),msec,task-clock" >"$file"
-        echo "$((w1 - w0)),,context-switches" >>"$file"
-    fi
+# Starts an X server of its own; sets $x_pid and $x_display.
+start_x() {
+    name=$1
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/$name.display" \
+        >"$out/$name.xlog" 2>&1 &
+    x_pid=$!
+    pids="$pids $x_pid"
+    for _ in $(seq 100); do
+        x_display=$(head -n1 "$out/$name.display" 2>/dev/null || true)
+        [ -n "$x_display" ] && return 0
+        sleep 0.05
+    done
+    die "Xvfb did not start (see $out/$name.xlog)"
 }
 
 {
-    echo "$(uname -srm)"
+    uname -srm
     awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo
     echo "$(nproc) cores"
     echo "Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo '?')"
     echo "mbpoll $(mbpoll -V 2>&1 | head -1)"
-    [ $perf_ok = 1 ] && echo "CPU by perf stat" || echo "CPU by /proc ticks"
+    echo "Xvfb $(Xvfb -version 2>&1 | awk '/X.Org X Server/ {print $4; exit}')"
 } >"$out/machine.txt"
 
-echo "bench: $seconds s of polling, the tool and mbpoll side by side, and the port closed..." >&2
-settle=3
-start_sim sim-tool
-tool_pty=$sim_pty tool_sim=$sim_pid
-start_sim sim-mbpoll --address 1
-mb_pty=$sim_pty mb_sim=$sim_pid
+# variant: where (off|x), program, motion (moving|rest|-). The programs: the
+# tool (tool-shm: keeping MIT-SHM; base, base-shm: the build of --compare),
+# the floor (floor-50ms, floor-50ms-clear: with the tool's framing and queue
+# clearing added), mbpoll, and the tool with its port closed (closed).
+variants="off:tool:moving off:tool:rest off:floor:moving off:floor:rest
+    off:floor-50ms:moving off:floor-50ms-clear:moving off:mbpoll:moving off:mbpoll:rest
+    x:tool:moving x:tool:rest x:tool-shm:moving x:floor:moving x:floor:rest"
+[ -n "$basedrv" ] && variants="$variants off:base:moving x:base-shm:moving"
+# These run through every round, counted in each: the closed window's last
+# wake-ups end some time after it last painted, and memory is watched for
+# minutes, not one window.
+throughout="off:closed:- x:closed:- off:tool:memory x:tool:memory"
 
-# The driver counts from $settle s after opening (configuration loaded) for
-# $seconds s; the CPU window lies inside that.
-"$drv" --port "$tool_pty" --settle "$settle" --seconds "$((seconds + 3))" --log "$out/drv-poll.txt" &
-drv_pid=$!
-pids="$pids $drv_pid"
-"$drv" --count-events --settle 1 --seconds "$((seconds + settle + 3))" --log "$out/drv-closed.txt" &
-closed_pid=$!
-pids="$pids $closed_pid"
-sleep 1
-# mbpoll: holding registers 22-23 counted from 1 (0x15-0x16), every 200 ms.
-mbpoll -m rtu -b 115200 -P none -d 8 -s 1 -a 1 -r 22 -c 2 -t 4 -l 200 "$mb_pty" >/dev/null 2>&1 &
-mb_pid=$!
-pids="$pids $mb_pid"
-sleep "$settle"
-# What the machine itself allows: bare 200 ms sleeps, no Qt, at the same time.
-"$drv" --timer-floor "$((seconds * 5))" >"$out/timer-floor.txt" &
-floor_pid=$!
-cpu_window "$drv_pid" "$seconds" "$out/perf-tool.txt" &
-w1=$!
-cpu_window "$mb_pid" "$seconds" "$out/perf-mbpoll.txt" &
-w2=$!
-cpu_window "$closed_pid" "$seconds" "$out/perf-closed.txt" &
-w3=$!
-wait $w1 $w2 $w3 $floor_pid
-kill -INT "$mb_pid" 2>/dev/null || true
-wait "$drv_pid" "$closed_pid" "$mb_pid" || true
-kill -INT "$tool_sim" "$mb_sim" 2>/dev/null || true
-wait "$tool_sim" "$mb_sim" || true
+settle=6
+# Starts one instance: its virtual encoder, its X server, the program; notes
+# "round id where prog motion pid xpid simpid" in instances.txt.
+launch() {
+    round=$1 where=$2 prog=$3 motion=$4 i=$5
+    id=r$round.$where.$prog.$motion.$i
+    pty=-
+    simp=-
+    if [ "$prog" != closed ]; then
+        step=100
+        [ "$motion" = rest ] && step=0
+        if [ "$prog" = mbpoll ]; then
+            start_sim "$id" --step "$step" --address 1
+        else
+            start_sim "$id" --step "$step"
+        fi
+        pty=$sim_pty
+        simp=$sim_pid
+    fi
+    xp=-
+    if [ "$where" = x ]; then
+        start_x "$id"
+        xp=$x_pid
+        export QT_QPA_PLATFORM=xcb DISPLAY=:$x_display
+    else
+        export QT_QPA_PLATFORM=offscreen
+        unset DISPLAY 2>/dev/null || true
+    fi
+    log=$out/$id.log
+    # Each runs until told to stop; the window's own counting starts before the round's.
+    s=$((settle - 2))
+    case $prog in
+    tool) "$drv" --port "$pty" --settle "$s" --log "$log" >/dev/null 2>&1 & ;;
+    tool-shm) "$drv" --x11-shm --port "$pty" --settle "$s" --log "$log" >/dev/null 2>&1 & ;;
+    base) "$basedrv" --port "$pty" --settle "$s" --log "$log" >/dev/null 2>&1 & ;;
+    base-shm) "$basedrv" --x11-shm --port "$pty" --settle "$s" --log "$log" >/dev/null 2>&1 & ;;
+    floor) "$floor" --port "$pty" --log "$log" >/dev/null 2>&1 & ;;
+    floor-50ms) "$floor" --silence --port "$pty" --log "$log" >/dev/null 2>&1 & ;;
+    floor-50ms-clear) "$floor" --silence --clear --port "$pty" --log "$log" >/dev/null 2>&1 & ;;
+    closed) "$drv" --inactive --count-events --settle "$s" --log "$log" >/dev/null 2>&1 & ;;
+    mbpoll)
+        # Holding registers 22-23 counted from 1 (0x15-0x16) of slave 1, every 200 ms.
+        mbpoll -m rtu -b 115200 -P none -d 8 -s 1 -a 1 -r 22 -c 2 -t 4 -l 200 "$pty" >/dev/null 2>&1 & ;;
+    esac
+    p=$!
+    pids="$pids $p $xp $simp"
+    echo "$round $id $where $prog $motion $p $xp $simp" >>"$out/instances.txt"
+    unset DISPLAY 2>/dev/null || true
+    export QT_QPA_PLATFORM=offscreen
+}
+
+# Ends the instances of ROUND: mbpoll on SIGINT, the others write their logs
+# on SIGTERM; then their encoders and X servers.
+finish() {
+    awk -v r="$1" '$1 == r {print $4, $6}' "$out/instances.txt" | while read -r prog p; do
+        if [ "$prog" = mbpoll ]; then kill -INT "$p"; else kill -TERM "$p"; fi 2>/dev/null || true
+    done
+    for p in $(awk -v r="$1" '$1 == r {print $6}' "$out/instances.txt"); do
+        wait "$p" 2>/dev/null || true
+    done
+    for p in $(awk -v r="$1" '$1 == r {if ($7 != "-") print $7; if ($8 != "-") print $8}' "$out/instances.txt"); do
+        kill -INT "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+}
+
+: >"$out/instances.txt"
+i=1
+while [ "$i" -le "$instances" ]; do
+    for v in $throughout; do
+        where=${v%%:*}
+        rest=${v#*:}
+        # One of each memory instance is enough.
+        [ "${rest#*:}" = memory ] && [ "$i" -gt 1 ] && continue
+        launch 0 "$where" "${rest%%:*}" "${rest#*:}" "$i"
+    done
+    i=$((i + 1))
+done
+
+r=1
+while [ "$r" -le "$rounds" ]; do
+    echo "bench: round $r of $rounds, $seconds s..." >&2
+    list=$out/round$r.list
+    : >"$list"
+    for v in $variants; do
+        i=1
+        while [ "$i" -le "$instances" ]; do
+            echo "$v:$i" >>"$list"
+            i=$((i + 1))
+        done
+    done
+    shuf "$list" -o "$list"
+    while IFS=: read -r where prog motion i; do
+        launch "$r" "$where" "$prog" "$motion" "$i"
+    done <"$list"
+    sleep "$settle"
+    watched=$(awk -v r="$r" '$1 == r || $1 == 0 {print $6; if ($7 != "-") print $7}' "$out/instances.txt")
+    # What a bare thread sleeping to 200 ms deadlines gets on this machine meanwhile.
+    "$drv" --timer-floor "$((seconds * 5))" >"$out/timer-floor$r.txt" &
+    floor_pid=$!
+    # shellcheck disable=SC2086
+    "$probe" $watched >"$out/probe$r-start.txt"
+    sleep "$seconds"
+    # shellcheck disable=SC2086
+    "$probe" $watched >"$out/probe$r-end.txt"
+    wait "$floor_pid"
+    finish "$r"
+    r=$((r + 1))
+done
+finish 0
 pids=""
-mv "$out/sim-tool.tmp" "$out/sim-tool.txt"
-mv "$out/sim-mbpoll.tmp" "$out/sim-mbpoll.txt"
 
-echo "bench: $startups start-ups..." >&2
-"$drv" --startup "$startups" >"$out/startup.txt"
+echo "bench: $startups start-ups offscreen and under Xvfb..." >&2
+QT_QPA_PLATFORM=offscreen "$drv" --startup "$startups" >"$out/startup-off.txt" || die "start-up runs failed"
+start_x startup
+QT_QPA_PLATFORM=xcb DISPLAY=:$x_display "$drv" --startup "$startups" >"$out/startup-x.txt" || die "start-up runs under Xvfb failed"
+QT_QPA_PLATFORM=xcb DISPLAY=:$x_display "$drv" --x11-shm --startup "$startups" >"$out/startup-x-shm.txt" || die "start-up runs under Xvfb failed"
+
+echo "bench: screenshots and $exposes exposes, with and without MIT-SHM..." >&2
+: >"$out/exposes.txt"
+for run in 1 2 3; do
+    for mode in noshm shm; do
+        # Through one link, so the port field shows the same text every time.
+        start_sim "pixels-$mode-$run" --step 1000 --check pass --link "$out/encoder"
+        flag=""
+        [ $mode = shm ] && flag=--x11-shm
+        # shellcheck disable=SC2086
+        line=$(QT_QPA_PLATFORM=xcb DISPLAY=:$x_display "$drv" --pixels "$out/px-$mode-$run" \
+            --port "$out/encoder" --exposes "$exposes" --server-pid "$x_pid" $flag 2>/dev/null) ||
+            die "the screenshot run failed"
+        echo "$mode $line" >>"$out/exposes.txt"
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    done
+done
+kill "$x_pid" 2>/dev/null || true
+wait "$x_pid" 2>/dev/null || true
+pids=""
+: >"$out/pixels.txt"
+for shot in repainted exposed; do
+    for f in "$out"/px-*-"$shot".ppm; do
+        if cmp -s "$out/px-noshm-1-$shot.ppm" "$f"; then same=same; else same=differs; fi
+        echo "$shot $(basename "$f") $same $(wc -c <"$f")" >>"$out/pixels.txt"
+    done
+done
+
+cli=""
+for c in "$build/src/cli/encoder-cli" "$build/src/cli/encoder-cli/encoder-cli"; do
+    [ -x "$c" ] && cli=$c && break
+done
+if [ -n "$cli" ]; then
+    echo "bench: encoder-cli read..." >&2
+    start_sim cli --step 0
+    : >"$out/cli.txt"
+    for _ in 1 2 3 4 5 6 7; do
+        t0=$(date +%s%N)
+        if QT_QPA_PLATFORM=offscreen "$cli" --port "$sim_pty" read >"$out/cli-read.out" 2>"$out/cli-read.err"; then rc=0; else rc=$?; fi
+        t1=$(date +%s%N)
+        echo "$(((t1 - t0) / 1000)) $rc" >>"$out/cli.txt"
+    done
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    pids=""
+fi
 
 long_note=""
 if [ "$long" = 1 ]; then
     echo "bench: 10 minutes of polling for memory..." >&2
-    start_sim sim-long
-    "$drv" --port "$sim_pty" --settle 1 --seconds 600 --log "$out/drv-long.txt" &
+    start_sim long
+    QT_QPA_PLATFORM=offscreen "$drv" --port "$sim_pty" --seconds 610 --log "$out/long.log" >/dev/null 2>&1 &
     long_pid=$!
     pids="$pids $long_pid"
-    t=0
     : >"$out/mem-long.txt"
     while kill -0 "$long_pid" 2>/dev/null; do
-        rss=$(awk '/^VmRSS/ {print $2}' "/proc/$long_pid/status" 2>/dev/null || true)
-        [ -n "$rss" ] && echo "$t $rss" >>"$out/mem-long.txt"
+        "$probe" "$long_pid" | awk '$2 != "machine" && $3 != "gone"' >>"$out/mem-long.txt"
         sleep 10
-        t=$((t + 10))
     done
     wait "$long_pid" || true
     kill -INT "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" || true
+    wait "$sim_pid" 2>/dev/null || true
     pids=""
-    rm -f "$out/sim-long.tmp"
     long_note="; 10-minute memory run"
 fi
 
 {
-    echo "polling window $seconds s; cpu window $seconds s$long_note"
-    echo "$(date -u '+%Y-%m-%d %H:%M UTC')"
+    echo "$rounds rounds x $instances instances of each variant, all at once in a shuffled order; $seconds s counted per round$long_note"
+    date -u '+%Y-%m-%d %H:%M UTC'
 } >"$out/params.txt"
 
-"$build/bench/bench-report" "$out"
+if "$build/bench/bench-report" "$out"; then rc=0; else rc=$?; fi
+[ -s "$out/results.md" ] || die "the report failed (raw files in $out)"
 cp "$out/results.md" "$root/bench/results.md"
 echo "bench: raw files in $out; table in bench/results.md" >&2
+[ $rc = 0 ] || die "see the problems listed at the end of the table"

@@ -494,24 +494,54 @@ int main(int argc, char *argv[])
     for (const char *key : {"off:tool:moving", "off:tool:rest", "x:tool:moving", "x:tool:rest"})
         polling.all += v(key).all;
 
-    o << "| Target | encoder-config | Compared with | Verdict |\n|---|---|---|---|\n";
-    o << "| CPU polling a moving encoder under Xvfb, tool + its X server ≤ 0.85 × floor | "
-      << spread(xTool.of(totalCpuOf), 3) << " s/min | floor " << spread(xFloor.of(totalCpuOf), 3)
-      << " s/min; ratio " << ratioText(rx) << " | " << verdict(rx.overall <= 0.85) << " |\n";
-    o << "| CPU polling a moving encoder offscreen ≤ 1.0 × floor | " << spread(offTool.of(cpuOf), 3)
-      << " s/min | floor " << spread(offFloor.of(cpuOf), 3) << " s/min; ratio " << ratioText(roff)
-      << " | " << verdict(roff.overall <= 1.0) << " |\n";
-    o << "| CPU at rest (position not changing) ≤ 1.5 × mbpoll | offscreen "
-      << spread(offRest.of(cpuOf), 3) << " s/min; Xvfb with server "
-      << spread(xRest.of(totalCpuOf), 3) << " | mbpoll " << spread(mbRest.of(cpuOf), 3)
-      << " s/min; ratio " << ratioText(rrest) << " offscreen, " << num(rxrest.overall, 2)
-      << " Xvfb | " << verdict(rrest.overall <= 1.5) << " (offscreen) |\n";
+    // One row per target; the reason is given where it is missed.
+    o << "| Target | encoder-config | Compared with | Verdict | Why |\n|---|---|---|---|---|\n";
+    const auto row = [&o](const QString &target, const QString &measured, const QString &against,
+                          bool met, const QString &why) {
+        o << "| " << target << " | " << measured << " | " << against << " | " << verdict(met)
+          << " | " << (met || why.isEmpty() ? QStringLiteral("—") : why) << " |\n";
+    };
+    const Variant floor50 = v("off:floor-50ms:moving"), floor50c = v("off:floor-50ms-clear:moving");
+    const Variant xShm = v("x:tool-shm:moving");
+    const Ratio framing = ratio(floor50, offFloor, cpuOf, rounds);
+    const Ratio clearing = ratio(floor50c, offFloor, cpuOf, rounds);
+    const QString framingWhy =
+        QStringLiteral("the floor with the tool's 50 ms framing added (floor-50ms) is already "
+                       "%1 × the floor offscreen (%2 × with the queue clearing as well, "
+                       "floor-50ms-clear): the silence after each reply costs a wake-up that "
+                       "the floor does not have, and the framing stays as it is")
+            .arg(num(framing.overall, 2), num(clearing.overall, 2));
+    row(QStringLiteral("CPU polling a moving encoder under Xvfb, tool + its X server ≤ 0.85 × "
+                       "floor"),
+        spread(xTool.of(totalCpuOf), 3) + QStringLiteral(" s/min"),
+        QStringLiteral("floor %1 s/min; ratio %2; with MIT-SHM the tool is %3 × the floor")
+            .arg(spread(xFloor.of(totalCpuOf), 3), ratioText(rx),
+                 num(ratio(xShm, xFloor, totalCpuOf, rounds).overall, 2)),
+        rx.overall <= 0.85, framingWhy);
+    row(QStringLiteral("CPU polling a moving encoder offscreen ≤ 1.0 × floor"),
+        spread(offTool.of(cpuOf), 3) + QStringLiteral(" s/min"),
+        QStringLiteral("floor %1 s/min; ratio %2")
+            .arg(spread(offFloor.of(cpuOf), 3), ratioText(roff)),
+        roff.overall <= 1.0, framingWhy);
+    row(QStringLiteral("CPU at rest (position not changing) ≤ 1.5 × mbpoll"),
+        QStringLiteral("offscreen %1 s/min; Xvfb with its server %2")
+            .arg(spread(offRest.of(cpuOf), 3), spread(xRest.of(totalCpuOf), 3)),
+        QStringLiteral("mbpoll %1 s/min; ratio %2 offscreen, %3 Xvfb")
+            .arg(spread(mbRest.of(cpuOf), 3), ratioText(rrest), num(rxrest.overall, 2)),
+        rrest.overall <= 1.5,
+        QStringLiteral("mbpoll is a plain C loop that wakes twice a poll; the tool wakes three "
+                       "times through Qt's event loop, and even the floor at rest is %1 × mbpoll")
+            .arg(num(ratio(v("off:floor:rest"), mbRest, cpuOf, rounds).overall, 2)));
     const Stat wOff = offTool.of(wakeupsOf), wX = xTool.of(wakeupsOf);
-    o << "| Wake-ups per second while polling ≤ 10.5 | offscreen " << spread(wOff, 1) << "; Xvfb "
-      << spread(wX, 1) << " | floor " << spread(offFloor.of(wakeupsOf), 1) << " offscreen, "
-      << spread(xFloor.of(wakeupsOf), 1) << " Xvfb; mbpoll "
-      << spread(v("off:mbpoll:moving").of(wakeupsOf), 1) << " | "
-      << verdict(wOff.median <= 10.5 && wX.median <= 10.5) << " |\n";
+    row(QStringLiteral("Wake-ups per second while polling ≤ 10.5"),
+        QStringLiteral("offscreen %1; Xvfb %2").arg(spread(wOff, 1), spread(wX, 1)),
+        QStringLiteral("floor %1 offscreen, %2 Xvfb; floor-50ms %3; mbpoll %4")
+            .arg(spread(offFloor.of(wakeupsOf), 1), spread(xFloor.of(wakeupsOf), 1),
+                 spread(floor50.of(wakeupsOf), 1), spread(v("off:mbpoll:moving").of(wakeupsOf), 1)),
+        wOff.median <= 10.5 && wX.median <= 10.5,
+        QStringLiteral("three a poll: the tick that sends, the reply, and the end of the 50 ms "
+                       "of silence that frames it; the floor handles the reply as it comes, so "
+                       "two (the notifier passes saved do not sleep, so they were no wake-ups)"));
     // The closed windows ran through every round; the last round is the
     // steady state, the first still has Qt's pixmap cache ageing its entries.
     const Stat cOff = offClosed.of(wakeupsOf, rounds), cX = xClosed.of(wakeupsOf, rounds);
@@ -544,32 +574,36 @@ int main(int argc, char *argv[])
     QStringList wakers;
     for (auto it = closedWakers.cbegin(); it != closedWakers.cend(); ++it)
         wakers << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-    o << "| Wake-ups per second, port closed and window inactive = 0 | last round: offscreen "
-      << spread(cOff, 2) << "; Xvfb " << spread(cX, 2)
-      << " | by round (offscreen / Xvfb): " << closedByRound.join(QStringLiteral(", "))
-      << "; timer ticks over the whole run: " << closedTicks << " ("
-      << closedTimers.join(QStringLiteral(", ")) << "); threads that woke in the last round: "
-      << (wakers.isEmpty() ? QStringLiteral("none") : wakers.join(QStringLiteral(", ")))
-      << "; threads ended: " << closedEnded << " | " << verdict(cOff.max == 0 && cX.max == 0)
-      << " |\n";
+    row(QStringLiteral("Wake-ups per second, port closed and window inactive = 0"),
+        QStringLiteral("last round: offscreen %1; Xvfb %2").arg(spread(cOff, 2), spread(cX, 2)),
+        QStringLiteral("by round (offscreen / Xvfb): %1; timer ticks over the whole run: %2 (%3)")
+            .arg(closedByRound.join(QStringLiteral(", ")))
+            .arg(closedTicks)
+            .arg(closedTimers.join(QStringLiteral(", "))),
+        cOff.max == 0 && cX.max == 0,
+        QStringLiteral("threads that woke in the last round: %1; threads that ended: %2")
+            .arg(wakers.isEmpty() ? QStringLiteral("none") : wakers.join(QStringLiteral(", ")))
+            .arg(closedEnded));
     const Stat rate = polling.of([](const Instance &i) { return i.cad.rate; });
-    o << "| Cadence 5.00 ± 0.02 requests/s | " << spread(rate, 3) << " | mbpoll "
-      << spread(v("off:mbpoll:moving").of([](const Instance &i) { return i.cad.rate; }), 3) << " | "
-      << verdict(std::abs(rate.min - 5) <= 0.02 && std::abs(rate.max - 5) <= 0.02) << " |\n";
+    row(QStringLiteral("Cadence 5.00 ± 0.02 requests/s"), spread(rate, 3),
+        QStringLiteral("mbpoll %1")
+            .arg(
+                spread(v("off:mbpoll:moving").of([](const Instance &i) { return i.cad.rate; }), 3)),
+        std::abs(rate.min - 5) <= 0.02 && std::abs(rate.max - 5) <= 0.02, QString());
     const Stat p99 = polling.of([](const Instance &i) { return i.cad.p99; });
     const Stat p1 = polling.of([](const Instance &i) { return i.cad.p1; });
     std::vector<double> sleeps;
     for (int r = 1; r <= rounds; ++r)
         for (const QString &line : readLines(QStringLiteral("timer-floor%1.txt").arg(r)))
             sleeps.push_back(line.toDouble());
-    o << "| Request interval p99 and p1 within 200 ± 3 ms | p99 " << spread(p99, 2) << "; p1 "
-      << spread(p1, 2) << " | a bare 200 ms sleep meanwhile: p1 " << num(percentile(sleeps, 1), 2)
-      << ", p99 " << num(percentile(sleeps, 99), 2) << " | "
-      << verdict(p99.max <= 203 && p99.min >= 197 && p1.min >= 197 && p1.max <= 203)
-      << (percentile(sleeps, 99) > 203 || percentile(sleeps, 1) < 197
-              ? QStringLiteral(": the machine's own sleep misses it too")
-              : QString())
-      << " |\n";
+    const bool sleepMisses = percentile(sleeps, 99) > 203 || percentile(sleeps, 1) < 197;
+    row(QStringLiteral("Request interval p99 and p1 within 200 ± 3 ms"),
+        QStringLiteral("p99 %1; p1 %2").arg(spread(p99, 2), spread(p1, 2)),
+        QStringLiteral("a bare 200 ms sleep meanwhile: p1 %1, p99 %2")
+            .arg(num(percentile(sleeps, 1), 2), num(percentile(sleeps, 99), 2)),
+        p99.max <= 203 && p99.min >= 197 && p1.min >= 197 && p1.max <= 203,
+        sleepMisses ? QStringLiteral("the machine's own sleep misses it too: it was loaded")
+                    : QStringLiteral("late ticks of the tool's own"));
     Variant moving;
     for (const char *key : {"off:tool:moving", "x:tool:moving"})
         moving.all += v(key).all;
@@ -581,9 +615,12 @@ int main(int argc, char *argv[])
         unmatched += in->unmatched;
         replies += in->excess.size();
     }
-    o << "| Reply-to-screen excess over the 50 ms silence, median < 3 ms | " << spread(exMedian, 2)
-      << " (p99 " << spread(exP99, 2) << "; " << replies << " replies, " << unmatched
-      << " unmatched) | — | " << verdict(exMedian.max < 3 && unmatched == 0) << " |\n";
+    row(QStringLiteral("Reply-to-screen excess over the 50 ms silence, median < 3 ms"),
+        QStringLiteral("%1 (p99 %2; %3 replies, %4 unmatched)")
+            .arg(spread(exMedian, 2), spread(exP99, 2))
+            .arg(replies)
+            .arg(unmatched),
+        QStringLiteral("—"), exMedian.max < 3 && unmatched == 0, QString());
     const Stat growth = polling.of([](const Instance &i) { return i.rssGrowthKb; });
     const Stat hwm = polling.of([](const Instance &i) { return i.hwmMb; });
     std::vector<std::pair<double, double>> mem; // seconds, kB
@@ -611,27 +648,22 @@ int main(int argc, char *argv[])
     // round's window to the end of the last.
     QStringList memText;
     bool memFlat = true;
+    const double minutes = (probes[rounds].second.t - probes[1].second.t) / 60.0;
     for (const char *key : {"off:tool:memory", "x:tool:memory"}) {
         const Variant m = v(key);
-        const Stat first = m.of([](const Instance &i) { return i.rssEndKb; }, 1);
-        const Stat last = m.of([](const Instance &i) { return i.rssEndKb; }, rounds);
-        double minutes = NAN;
-        for (const Instance *in : m.all)
-            if (in->round == rounds)
-                minutes = (probes[rounds].second.t - probes[1].second.t) / 60.0;
-        const double g = last.median - first.median;
+        const double g = m.of([](const Instance &i) { return i.rssEndKb; }, rounds).median -
+                         m.of([](const Instance &i) { return i.rssEndKb; }, 1).median;
         memFlat = memFlat && !(g > 0);
-        memText << QStringLiteral("%1 %2 kB in %3 min")
-                       .arg(QString::fromLatin1(key).section(QLatin1Char(':'), 0, 0) ==
-                                    QLatin1String("x")
-                                ? QStringLiteral("Xvfb")
-                                : QStringLiteral("offscreen"),
-                            num(g, 0), num(minutes, 1));
+        memText << QStringLiteral("%1 %2 kB")
+                       .arg(key[0] == 'x' ? QStringLiteral("Xvfb") : QStringLiteral("offscreen"),
+                            num(g, 0));
     }
-    o << "| Resident memory flat while polling | growth from the first round's end to the last's: "
-      << memText.join(QStringLiteral(", ")) << longText << " | peak " << spread(hwm, 1)
-      << " MB; growth within one window " << spread(growth, 0) << " kB (warming up) | "
-      << verdict(memFlat && longFlat) << " |\n";
+    row(QStringLiteral("Resident memory flat while polling"),
+        QStringLiteral("from the first round's end to the last's (%1 min): %2%3")
+            .arg(num(minutes, 1), memText.join(QStringLiteral(", ")), longText),
+        QStringLiteral("peak %1 MB; within one round's window %2 kB (still warming up)")
+            .arg(spread(hwm, 1), spread(growth, 0)),
+        memFlat && longFlat, QStringLiteral("it grew"));
     const std::vector<double> shown =
         startupColumn(QStringLiteral("startup-off.txt"), QStringLiteral("shown"));
     const std::vector<double> shownX =
@@ -640,11 +672,12 @@ int main(int argc, char *argv[])
         startupColumn(QStringLiteral("startup-x.txt"), QStringLiteral("painted"));
     const std::vector<double> paintedXShm =
         startupColumn(QStringLiteral("startup-x-shm.txt"), QStringLiteral("painted"));
-    o << "| Start-up to window shown < 300 ms (median of " << shown.size() << ") | offscreen "
-      << num(percentile(shown, 50), 1) << " ms; Xvfb " << num(percentile(shownX, 50), 1)
-      << " ms | first paint under Xvfb " << num(percentile(paintedX, 50), 1) << " ms ("
-      << num(percentile(paintedXShm, 50), 1) << " with MIT-SHM) | "
-      << verdict(percentile(shown, 50) < 300 && percentile(shownX, 50) < 300) << " |\n";
+    row(QStringLiteral("Start-up to window shown < 300 ms (median of %1)").arg(shown.size()),
+        QStringLiteral("offscreen %1 ms; Xvfb %2 ms")
+            .arg(num(percentile(shown, 50), 1), num(percentile(shownX, 50), 1)),
+        QStringLiteral("first paint under Xvfb %1 ms (%2 with MIT-SHM)")
+            .arg(num(percentile(paintedX, 50), 1), num(percentile(paintedXShm, 50), 1)),
+        percentile(shown, 50) < 300 && percentile(shownX, 50) < 300, QString());
     std::vector<double> cliMs;
     int cliFailed = 0;
     for (const QString &line : readLines(QStringLiteral("cli.txt"))) {
@@ -660,7 +693,9 @@ int main(int argc, char *argv[])
                               .arg(spread(stat(cliMs), 0))
                               .arg(cliMs.size())
                               .arg(cliFailed))
-      << " | — | — |\n";
+      << " | — | — | — |\n";
+    if (cliFailed > 0)
+        problems << QStringLiteral("encoder-cli read failed %1 times").arg(cliFailed);
 
     // ---- every variant ----
     o << "\n| Variant | n | CPU s/min | + X server s/min | wake-ups/s | X server wake-ups/s | "
@@ -682,7 +717,6 @@ int main(int argc, char *argv[])
 
     // ---- the two changes ----
     o << "\n";
-    const Variant xShm = v("x:tool-shm:moving");
     if (!xShm.all.isEmpty()) {
         const Ratio r = ratio(xTool, xShm, totalCpuOf, rounds);
         o << "MIT-SHM off (the tool) against on, moving, under Xvfb with the server: CPU ratio "

@@ -130,7 +130,7 @@ start_x() {
     echo "$(nproc) cores"
     echo "Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo '?')"
     echo "mbpoll $(mbpoll -V 2>&1 | head -1)"
-    echo "Xvfb $(Xvfb -version 2>&1 | awk '/X.Org X Server/ {print $4; exit}')"
+    echo "Xvfb $(dpkg-query -W -f='${Version}' xvfb 2>/dev/null || echo '?')"
 } >"$out/machine.txt"
 
 # variant: where (off|x), program, motion (moving|rest|-). The programs: the

@@ -672,12 +672,18 @@ int main(int argc, char *argv[])
         startupColumn(QStringLiteral("startup-x.txt"), QStringLiteral("painted"));
     const std::vector<double> paintedXShm =
         startupColumn(QStringLiteral("startup-x-shm.txt"), QStringLiteral("painted"));
+    const ProbeFile su0 = readProbe(QStringLiteral("startup-probe-start.txt"));
+    const ProbeFile su1 = readProbe(QStringLiteral("startup-probe-end.txt"));
+    const double startupBusy = (su1.busy - su0.busy) / (su1.total - su0.total) * 100.0;
     row(QStringLiteral("Start-up to window shown < 300 ms (median of %1)").arg(shown.size()),
         QStringLiteral("offscreen %1 ms; Xvfb %2 ms")
             .arg(num(percentile(shown, 50), 1), num(percentile(shownX, 50), 1)),
         QStringLiteral("first paint under Xvfb %1 ms (%2 with MIT-SHM)")
             .arg(num(percentile(paintedX, 50), 1), num(percentile(paintedXShm, 50), 1)),
-        percentile(shown, 50) < 300 && percentile(shownX, 50) < 300, QString());
+        percentile(shown, 50) < 300 && percentile(shownX, 50) < 300,
+        QStringLiteral("start-up is loading Qt, the fonts and the window from disk and cache, "
+                       "and slows with the machine: it was %1 % busy meanwhile")
+            .arg(num(startupBusy, 0)));
     std::vector<double> cliMs;
     int cliFailed = 0;
     for (const QString &line : readLines(QStringLiteral("cli.txt"))) {

@@ -259,10 +259,12 @@ finish 0
 pids=""
 
 echo "bench: $startups start-ups offscreen and under Xvfb..." >&2
+"$probe" >"$out/startup-probe-start.txt"
 QT_QPA_PLATFORM=offscreen "$drv" --startup "$startups" >"$out/startup-off.txt" || die "start-up runs failed"
 start_x startup
 QT_QPA_PLATFORM=xcb DISPLAY=:$x_display "$drv" --startup "$startups" >"$out/startup-x.txt" || die "start-up runs under Xvfb failed"
 QT_QPA_PLATFORM=xcb DISPLAY=:$x_display "$drv" --x11-shm --startup "$startups" >"$out/startup-x-shm.txt" || die "start-up runs under Xvfb failed"
+"$probe" >"$out/startup-probe-end.txt"
 
 echo "bench: screenshots and $exposes exposes, with and without MIT-SHM..." >&2
 : >"$out/exposes.txt"

@@ -1,8 +1,8 @@
 // encoder-floor: the least a Qt program does to show a moving position, for
 // the benchmark to measure the tool against. One QLineEdit with the position
-// field's font and size, set five times a second to the position read with
-// QSerialPort in the plain way: write the request on a timer, decode the reply
-// as soon as its nine bytes are in.
+// field's font and size (Text10's own), set five times a second to the
+// position read with QSerialPort in the plain way: write the request on a
+// timer, decode the reply as soon as its nine bytes are in.
 //
 //   encoder-floor --port PATH [--seconds S] [--log FILE]   (without --seconds, until killed)
 //
@@ -13,9 +13,10 @@
 //   --clear    also empty the port's queues before each request and after each read, as
 //              the tool's serial control does
 
+#include "form1.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFont>
 #include <QLineEdit>
 #include <QSerialPort>
 #include <QTimer>
@@ -55,16 +56,14 @@ int main(int argc, char *argv[])
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("encoder-floor"));
-    // The tool's position field: 4335 x 555 twips, 21.75 pt, the same faces.
-    window.setFixedSize(289, 37);
     QLineEdit edit(QStringLiteral("0"), &window);
-    edit.setGeometry(0, 0, 289, 37);
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSizeF(21.75);
-    edit.setFont(font);
+    {
+        // The position field's own font and size, from a window that is never shown.
+        const Form1 tool;
+        edit.setFont(tool.Text10->font());
+        window.setFixedSize(tool.Text10->size());
+        edit.setGeometry(QRect(QPoint(0, 0), tool.Text10->size()));
+    }
     // While the tool polls, no text field has the focus, so no cursor blinks.
     edit.setFocusPolicy(Qt::NoFocus);
     window.show();

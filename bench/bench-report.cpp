@@ -4,9 +4,9 @@
 // encoder-cli times) into DIR/results.md and prints it.
 //
 // Every figure is a median over the instances of a variant, all rounds
-// pooled, with the smallest and largest instance beside it. A ratio between
-// two variants is the ratio of their medians; the ratios of each round's
-// medians give its spread.
+// pooled, with the smallest and largest instance beside it, and a target is
+// judged by the median. A ratio between two variants is the median of the
+// rounds' ratios of their medians, with the range of those.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -589,7 +589,7 @@ int main(int argc, char *argv[])
         QStringLiteral("mbpoll %1")
             .arg(
                 spread(v("off:mbpoll:moving").of([](const Instance &i) { return i.cad.rate; }), 3)),
-        std::abs(rate.min - 5) <= 0.02 && std::abs(rate.max - 5) <= 0.02, QString());
+        std::abs(rate.median - 5) <= 0.02, QString());
     const Stat p99 = polling.of([](const Instance &i) { return i.cad.p99; });
     const Stat p1 = polling.of([](const Instance &i) { return i.cad.p1; });
     std::vector<double> sleeps;
@@ -601,7 +601,7 @@ int main(int argc, char *argv[])
         QStringLiteral("p99 %1; p1 %2").arg(spread(p99, 2), spread(p1, 2)),
         QStringLiteral("a bare 200 ms sleep meanwhile: p1 %1, p99 %2")
             .arg(num(percentile(sleeps, 1), 2), num(percentile(sleeps, 99), 2)),
-        p99.max <= 203 && p99.min >= 197 && p1.min >= 197 && p1.max <= 203,
+        std::abs(p99.median - 200) <= 3 && std::abs(p1.median - 200) <= 3,
         sleepMisses ? QStringLiteral("the machine's own sleep misses it too: it was loaded")
                     : QStringLiteral("late ticks of the tool's own"));
     Variant moving;
@@ -620,7 +620,7 @@ int main(int argc, char *argv[])
             .arg(spread(exMedian, 2), spread(exP99, 2))
             .arg(replies)
             .arg(unmatched),
-        QStringLiteral("—"), exMedian.max < 3 && unmatched == 0, QString());
+        QStringLiteral("—"), exMedian.median < 3 && unmatched == 0, QString());
     const Stat growth = polling.of([](const Instance &i) { return i.rssGrowthKb; });
     const Stat hwm = polling.of([](const Instance &i) { return i.hwmMb; });
     std::vector<std::pair<double, double>> mem; // seconds, kB

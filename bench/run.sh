@@ -38,7 +38,7 @@ die() {
     exit 1
 }
 for tool in mbpoll Xvfb cmake ninja shuf; do
-    command -v $tool >/dev/null 2>&1 || die "$tool is missing; sh tools/install-deps.sh installs it"
+    command -v $tool >/dev/null 2>&1 || die "$tool is missing; sh tools/install-deps.sh base bench installs it"
 done
 [ -z "$compare" ] || command -v git >/dev/null 2>&1 || die "git is missing (needed by --compare)"
 

@@ -8,6 +8,15 @@
 // Frame helpers shared by the master and the virtual encoder. In every RTU
 // frame the CRC covers all bytes before it and goes low byte first.
 
+// The two functions of the MODBUS application protocol the tool uses.
+enum class ModbusFunction : uint8_t {
+    ReadHoldingRegisters = 0x03,
+    WriteMultipleRegisters = 0x10,
+};
+
+// A slave answers a request it cannot carry out with the function code plus this bit.
+constexpr uint8_t kExceptionBit = 0x80;
+
 // Writes the CRC of frame[0..n-1] into frame[n] (low) and frame[n+1] (high).
 void sealFrame(uint8_t *frame, int n);
 

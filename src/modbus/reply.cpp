@@ -7,10 +7,12 @@ ReplyKind classifyReply(const uint8_t *reply, int length)
 {
     if (length < kMinReplyLength)
         return ReplyKind::Ignored;
+    constexpr uint8_t kRead = static_cast<uint8_t>(ModbusFunction::ReadHoldingRegisters);
+    constexpr uint8_t kWrite = static_cast<uint8_t>(ModbusFunction::WriteMultipleRegisters);
     switch (reply[1]) {
-    case 0x03: {
+    case kRead: {
         const int count = reply[kReplyByteCount];
-        if (length != count + 5)
+        if (length != kReplyData + count + 2)
             return ReplyKind::Ignored;
         switch (count) {
         case 4:
@@ -25,9 +27,9 @@ ReplyKind classifyReply(const uint8_t *reply, int length)
             return ReplyKind::Ignored;
         }
     }
-    case 0x10:
+    case kWrite:
         return ReplyKind::WriteAck;
-    case 0x83:
+    case kRead | kExceptionBit:
         return ReplyKind::Exception;
     default:
         return ReplyKind::Ignored;

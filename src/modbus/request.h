@@ -1,19 +1,13 @@
 #pragma once
 
+#include "frame.h"
+
 #include <cstdint>
 #include <vector>
 
 // Requests for any slave address and registers, and how an answer to one is
 // recognised. The window sends its six fixed frames; a master that talks to
 // other addresses or registers builds its requests here.
-
-enum class ModbusFunction : uint8_t {
-    ReadHoldingRegisters = 0x03,
-    WriteMultipleRegisters = 0x10,
-};
-
-// A slave answers a request it cannot carry out with the function code plus this bit.
-constexpr uint8_t kExceptionBit = 0x80;
 
 // Limits of one request in the MODBUS application protocol.
 constexpr int kMaxReadRegisters = 125;

@@ -9,7 +9,7 @@ const char *const kParityWords[] = {"no parity", "odd parity", "even parity"};
 
 int LineChoice::baud() const
 {
-    return listEntries("Combo2").value(baudIndex).toInt();
+    return baudOfEntry(baudIndex);
 }
 
 char LineChoice::parityLetter() const

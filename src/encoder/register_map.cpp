@@ -42,6 +42,17 @@ const ConfigField &positionField()
     return field;
 }
 
+int baudOfEntry(int index)
+{
+    const QStringList entries = listEntries("Combo2");
+    return index >= 0 && index < entries.size() ? entries[index].toInt() : 0;
+}
+
+int entryOfBaud(int baud)
+{
+    return static_cast<int>(listEntries("Combo2").indexOf(QString::number(baud)));
+}
+
 QString rangeText(FieldKind kind)
 {
     switch (kind) {

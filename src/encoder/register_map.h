@@ -55,6 +55,11 @@ const ConfigField &positionField();
 // The fixed entries of a drop-down list, by its control name; empty if none.
 QStringList listEntries(const char *control);
 
+// The line speed of entry `index` of the baud-rate list; 0 past its end.
+int baudOfEntry(int index);
+// The entry of the baud-rate list for a line speed; -1 when it has none.
+int entryOfBaud(int baud);
+
 // Protocol code <-> entry of the protocol list ("主动", "被动", "MODBUS").
 // Reading: codes 0-2 select entries 0-2, codes 3-5 entry code-3; -1 for 6 or more.
 int protocolEntryForCode(int code);

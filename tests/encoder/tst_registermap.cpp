@@ -14,6 +14,8 @@ private slots:
     void registerOrder();
     void rangeText_data();
     void rangeText();
+    void baudEntries_data();
+    void baudEntries();
 };
 
 // The window's labels, each with its caption and the field it names.
@@ -89,6 +91,27 @@ void TestRegisterMap::rangeText()
     QFETCH(FieldKind, kind);
     QFETCH(QString, text);
     QCOMPARE(::rangeText(kind), text);
+}
+
+void TestRegisterMap::baudEntries_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("baud");
+    QTest::newRow("first") << 0 << 4800;
+    QTest::newRow("9600") << 1 << 9600;
+    QTest::newRow("last") << 5 << 115200;
+    QTest::newRow("past the list") << 6 << 0;
+    QTest::newRow("negative") << -1 << 0;
+}
+
+void TestRegisterMap::baudEntries()
+{
+    QFETCH(int, index);
+    QFETCH(int, baud);
+    QCOMPARE(baudOfEntry(index), baud);
+    if (baud > 0)
+        QCOMPARE(entryOfBaud(baud), index);
+    QCOMPARE(entryOfBaud(1200), -1);
 }
 
 QTEST_APPLESS_MAIN(TestRegisterMap)

@@ -73,13 +73,6 @@ constexpr struct {
     {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
 };
 
-// Speed of entry `index` of the baud-rate register's list; 0 past its end.
-int baudOfEntry(int index)
-{
-    const QStringList entries = listEntries(configField("Combo2").control);
-    return index >= 0 && index < entries.size() ? entries[index].toInt() : 0;
-}
-
 void makeRaw(int fd)
 {
     termios t{};
@@ -205,8 +198,7 @@ void EncoderSim::setGapMs(int ms)
 
 bool EncoderSim::setBaudRate(int baud)
 {
-    const QStringList entries = listEntries(configField("Combo2").control);
-    const qsizetype index = entries.indexOf(QString::number(baud));
+    const int index = entryOfBaud(baud);
     if (index < 0)
         return false;
     m_baud = baud;

@@ -6,7 +6,6 @@
 #include "field_binding.h"
 #include "frame.h"
 #include "line_trace.h"
-#include "number_text.h"
 #include "port_naming.h"
 #include "qtserialcomm.h"
 #include "reply_decode.h"

@@ -42,19 +42,9 @@ def main():
     assert set(EXPECTED) == set(at.PLACES)
     proc = at.start_tool(sys.argv[1])
     try:
-        def all_found():
-            if proc.poll() is not None:
-                raise SystemExit(f"atspi: the tool exited early with {proc.returncode}")
-            app = at.find_app()
-            window = at.window_of(app) if app is not None else None
-            found = at.controls(window) if window is not None else {}
-            return found if len(found) == len(EXPECTED) else None
-
-        found = at.wait_for("every control", all_found, DEADLINE_S)
-        if found is None:
-            app = at.find_app()
-            window = at.window_of(app) if app is not None else None
-            found = at.controls(window) if window is not None else {}
+        got = at.wait_for_controls(proc, DEADLINE_S)
+        # Short of every control, the failures below name those missing.
+        _, found = got if got is not None else at.window_controls(proc)
 
         failures = []
         for control, name in EXPECTED.items():

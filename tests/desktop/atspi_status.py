@@ -110,15 +110,7 @@ def run(tool, sim, work):
     encoder = None
     failures = []
     try:
-        def ready():
-            if proc.poll() is not None:
-                raise SystemExit(f"atspi: the tool exited early with {proc.returncode}")
-            app = at.find_app()
-            window = at.window_of(app) if app is not None else None
-            found = at.controls(window) if window is not None else {}
-            return (app, found) if len(found) == len(at.PLACES) else None
-
-        got = at.wait_for("the window", ready, DEADLINE_S)
+        got = at.wait_for_controls(proc, DEADLINE_S)
         if got is None:
             return ["the window's controls are not all in the accessibility tree"]
         app, found = got

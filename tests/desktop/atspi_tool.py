@@ -189,6 +189,26 @@ def wait_for(what, probe, deadline_s):
         pump(0.25)
 
 
+def window_controls(proc):
+    """The tool's application and the controls of its window found so far
+    ({} while there is no window); stops the check if the tool has exited."""
+    if proc.poll() is not None:
+        raise SystemExit(f"atspi: the tool exited early with {proc.returncode}")
+    app = find_app()
+    window = window_of(app) if app is not None else None
+    return app, (controls(window) if window is not None else {})
+
+
+def wait_for_controls(proc, deadline_s):
+    """Waits until every control of the window is in the tree: returns
+    (app, controls), or None at the deadline."""
+    def ready():
+        app, found = window_controls(proc)
+        return (app, found) if len(found) == len(PLACES) else None
+
+    return wait_for("every control", ready, deadline_s)
+
+
 def start_tool(path):
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
     env.pop("QT_QPA_PLATFORM", None)  # a real X window, not offscreen

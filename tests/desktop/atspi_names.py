@@ -61,12 +61,8 @@ def main():
                                 f"expected {description!r}")
             if not node.getState().contains(pyatspi.STATE_SHOWING):
                 failures.append(f"{control}: not showing")
-        for f in failures:
-            at.log(f)
-        if failures:
-            return 1
-        at.log(f"{len(EXPECTED)} controls found at their places, by name and description")
-        return 0
+        return at.report(
+            failures, f"{len(EXPECTED)} controls found at their places, by name and description")
     finally:
         at.stop(proc)
 

@@ -153,12 +153,8 @@ def run(tool, sim, work):
 def main():
     with tempfile.TemporaryDirectory() as work:
         failures = run(sys.argv[1], sys.argv[2], work)
-    for f in failures:
-        at.log(f)
-    if failures:
-        return 1
-    at.log(f"the status texts of {len(ENCODERS)} connected encoders read through AT-SPI")
-    return 0
+    return at.report(
+        failures, f"the status texts of {len(ENCODERS)} connected encoders read through AT-SPI")
 
 
 if __name__ == "__main__":

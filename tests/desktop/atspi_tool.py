@@ -209,6 +209,17 @@ def wait_for_controls(proc, deadline_s):
     return wait_for("every control", ready, deadline_s)
 
 
+def report(failures, success):
+    """Logs every failure, or the success line when there is none; returns
+    the exit status."""
+    for f in failures:
+        log(f)
+    if failures:
+        return 1
+    log(success)
+    return 0
+
+
 def start_tool(path):
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
     env.pop("QT_QPA_PLATFORM", None)  # a real X window, not offscreen

@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "trace_output.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder-config"));
+    routeLineTrace();
     Form1 form;
     form.Form_Load();
     form.show();

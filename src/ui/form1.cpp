@@ -6,8 +6,8 @@
 #include "field_binding.h"
 #include "frame.h"
 #include "line_trace.h"
+#include "local_serial.h"
 #include "port_naming.h"
-#include "qtserialcomm.h"
 #include "reply_decode.h"
 #include "reply_transition.h"
 #include "rx_run.h"
@@ -83,7 +83,7 @@ void enable(QTimer *timer)
 } // namespace
 
 Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
-    : QWidget(parent), m_comm(comm ? std::move(comm) : std::make_unique<QtSerialComm>())
+    : QWidget(parent), m_comm(comm ? std::move(comm) : makeLocalSerialComm())
 {
     MSComm1 = m_comm.get();
     MSComm1->setObjectName(QStringLiteral("MSComm1"));

@@ -1,0 +1,8 @@
+#include "trace_output.h"
+
+void routeLineTrace() {}
+
+QString lineTraceFile()
+{
+    return {};
+}

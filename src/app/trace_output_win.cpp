@@ -1,0 +1,68 @@
+#include "trace_output.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+QtMessageHandler g_next = nullptr;
+HANDLE g_stderr = nullptr;
+QFile *g_file = nullptr;
+
+bool usable(HANDLE h)
+{
+    return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+void write(const QByteArray &line)
+{
+    if (g_stderr) {
+        DWORD n = 0;
+        WriteFile(g_stderr, line.constData(), DWORD(line.size()), &n, nullptr);
+        return;
+    }
+    if (!g_file) {
+        g_file = new QFile(lineTraceFile());
+        QDir().mkpath(QFileInfo(*g_file).absolutePath());
+        if (!g_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            return;
+    }
+    if (g_file->isOpen())
+        g_file->write(line);
+}
+
+void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && std::strcmp(context.category, "encoder.line") == 0) {
+        // The same line as on Unix, where Qt's default pattern prefixes the category.
+        write(QByteArray("encoder.line: ") + message.toUtf8() + '\n');
+        return;
+    }
+    g_next(type, context, message);
+}
+
+} // namespace
+
+QString lineTraceFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/line-trace.txt");
+}
+
+void routeLineTrace()
+{
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    // Started from a console (cmd, PowerShell): write there, as a console program would.
+    if (!usable(h) && AttachConsole(ATTACH_PARENT_PROCESS))
+        h = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+    if (usable(h))
+        g_stderr = h;
+    g_next = qInstallMessageHandler(handler);
+}

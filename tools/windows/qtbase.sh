@@ -1,0 +1,104 @@
+#!/bin/sh
+# Builds qtbase for 64-bit Windows (MinGW-w64) from Debian's source package,
+# once per machine: the result is cached under
+#   ${XDG_CACHE_HOME:-$HOME/.cache}/encoder-config/qtbase-win64-<version>-<key>
+# where <key> is a digest of the configure line, so a second run only prints
+# the prefix. Prints the prefix on standard output; progress goes to stderr.
+#   JOBS=N sh tools/windows/qtbase.sh      (default: every core)
+#   sh tools/windows/qtbase.sh --prefix-only   the prefix if built, else fail
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+jobs=${JOBS:-$(nproc)}
+log() { echo "qtbase: $*" >&2; }
+
+if [ "${1:-}" != "--prefix-only" ]; then
+    for tool in x86_64-w64-mingw32-g++-posix dpkg-source ninja moc; do
+        if ! command -v "$tool" >/dev/null 2>&1 && ! [ -x /usr/lib/qt6/libexec/$tool ]; then
+            sh "$here/../install-deps.sh" windows
+            break
+        fi
+    done
+fi
+
+# The host tools (moc, rcc, uic, ...) must be the same Qt version as the
+# target libraries, so the version is the host's.
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)
+[ -n "$version" ] || { log "qt6-base-dev-tools is not installed"; exit 1; }
+upstream=${version%%+*}
+
+# What the window, the CLI and their tests need, and nothing else.  The
+# +dfsg tarball has no wintab headers, so tablet input is left out.
+features="-DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF
+ -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_printsupport=OFF
+ -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_tabletevent=OFF
+ -DFEATURE_network=ON -DFEATURE_testlib=ON
+ -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF -DBUILD_SHARED_LIBS=ON
+ -DCMAKE_BUILD_TYPE=Release"
+compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null || echo none)
+key=$( (echo "$version"; echo "$compiler"; echo $features) | sha256sum | cut -c1-12)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/encoder-config
+prefix=$cache/qtbase-win64-$upstream-$key
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+if [ "${1:-}" = "--prefix-only" ]; then
+    log "not built yet: run sh tools/windows/qtbase.sh"
+    exit 1
+fi
+
+if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
+
+# apt-get source needs deb-src entries; derive them from the machine's own
+# deb entries (deb822 .sources files, or one-line sources.list) when absent.
+has_src() {
+    grep -qs -E '^[[:space:]]*(Types:.*deb-src|deb-src[[:space:]])' \
+        /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
+}
+if ! has_src; then
+    log "adding deb-src entries beside the deb entries"
+    tmp=$(mktemp)
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        sed -n '/^Types:/s/.*/Types: deb-src/;p' "$f" >>"$tmp"
+        echo >>"$tmp"
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >>"$tmp"
+    done
+    case $(basename "$(ls /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1)") in
+    "") $as_root cp "$tmp" /etc/apt/sources.list.d/encoder-config-src.list ;;
+    *) $as_root cp "$tmp" /etc/apt/sources.list.d/encoder-config-src.sources ;;
+    esac
+    rm -f "$tmp"
+    $as_root chmod 644 /etc/apt/sources.list.d/encoder-config-src.*
+    $as_root apt-get update -qq
+fi
+
+work=$cache/qtbase-win64-work-$key
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+log "fetching qt6-base $version source"
+# Unpacking (dpkg-source) applies Debian's patches.
+apt-get source -qq "qt6-base=$version" >/dev/null
+src=$(find . -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
+[ -n "$src" ] || { log "no unpacked source"; exit 1; }
+
+log "configuring into $prefix"
+# shellcheck disable=SC2086
+cmake -G Ninja -S "$src" -B build \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    $features >build-configure.log 2>&1 || { tail -40 build-configure.log >&2; exit 1; }
+log "building with $jobs jobs"
+cmake --build build --parallel "$jobs" >build.log 2>&1 || { tail -40 build.log >&2; exit 1; }
+cmake --install build --strip >install.log 2>&1 || { tail -40 install.log >&2; exit 1; }
+touch "$prefix/.complete"
+cd /
+rm -rf "$work"
+log "done"
+echo "$prefix"

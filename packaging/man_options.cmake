@@ -1,6 +1,7 @@
-# cmake -DPROGRAM=exe -DPAGE=page.1 -P man_options.cmake: fails unless the
-# manual page and `PROGRAM --help` name the same long options.
-execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help ERROR_VARIABLE help
+# cmake -DPROGRAM=exe -DPAGE=page.1 [-DEMULATOR=runner] -P man_options.cmake:
+# fails unless the manual page and `PROGRAM --help` name the same long
+# options. EMULATOR runs a cross-built program (Wine for the Windows build).
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} --help OUTPUT_VARIABLE help ERROR_VARIABLE help
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} --help failed (${rc}):\n${help}")

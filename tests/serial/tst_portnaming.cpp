@@ -1,6 +1,7 @@
 // Port texts as the operator types them, and which system devices count as
 // serial adapters.
 #include "memoryserialcomm.h"
+#include "platform_ports.h"
 #include "port_naming.h"
 #include "serial_error_of.h"
 
@@ -15,6 +16,8 @@ private slots:
     void selectPort();
     void usbSerialPaths_data();
     void usbSerialPaths();
+    void portDeviceName_data();
+    void portDeviceName();
 };
 
 void TestPortNaming::portNumberOfText_data()
@@ -78,10 +81,10 @@ void TestPortNaming::selectPort_data()
                                     << "COM3";
     QTest::newRow("typed above the probe") << "COM25"
                                            << "COM25";
-    QTest::newRow("device path") << "/dev/ttyUSB0"
-                                 << "/dev/ttyUSB0";
-    QTest::newRow("path with a blank") << "/dev/serial/by-id/usb-FTDI 1"
-                                       << "/dev/serial/by-id/usb-FTDI 1";
+    QTest::newRow("device path") << "/dev/ttyUSB0" << devicePathOnThisPlatform("/dev/ttyUSB0");
+    QTest::newRow("path with a blank")
+        << "/dev/serial/by-id/usb-FTDI 1"
+        << devicePathOnThisPlatform("/dev/serial/by-id/usb-FTDI 1");
     QTest::newRow("empty") << ""
                            << "";
     QTest::newRow("COM alone") << "COM"
@@ -136,7 +139,32 @@ void TestPortNaming::usbSerialPaths()
 {
     QFETCH(QStringList, locations);
     QFETCH(QStringList, adapters);
-    QCOMPARE(::usbSerialPaths(locations), adapters);
+    QCOMPARE(::usbSerialPaths(locations), onThisPlatform(adapters));
+}
+
+void TestPortNaming::portDeviceName_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("device");
+#ifdef Q_OS_WIN
+    QTest::newRow("COM1") << 1 << "COM1";
+    QTest::newRow("COM9") << 9 << "COM9";
+    QTest::newRow("two digits") << 10 << "COM10";
+    QTest::newRow("highest") << 255 << "COM255";
+#else
+    // COM1 is ttyS0.
+    QTest::newRow("COM1") << 1 << "/dev/ttyS0";
+    QTest::newRow("COM9") << 9 << "/dev/ttyS8";
+    QTest::newRow("two digits") << 11 << "/dev/ttyS10";
+    QTest::newRow("highest") << 255 << "/dev/ttyS254";
+#endif
+}
+
+void TestPortNaming::portDeviceName()
+{
+    QFETCH(int, port);
+    QFETCH(QString, device);
+    QCOMPARE(::portDeviceName(port), device);
 }
 
 QTEST_APPLESS_MAIN(TestPortNaming)

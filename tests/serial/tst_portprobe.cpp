@@ -1,6 +1,7 @@
 // The start-up probe and how the list follows adapters afterwards, on the
 // in-memory serial control.
 #include "memoryserialcomm.h"
+#include "platform_ports.h"
 #include "portprobe.h"
 
 #include <QTest>
@@ -65,6 +66,7 @@ void TestPortProbe::probe()
     const auto comm = commWith(devices, busy, denied);
     PortProbe ports;
     ports.probe(*comm);
+    entries = onThisPlatform(entries);
     QCOMPARE(ports.entries(), entries);
     // Each listed port was opened once and closed again.
     QCOMPARE(comm->openCount(), entries.size());
@@ -130,9 +132,10 @@ void TestPortProbe::refresh()
 
     PortProbe ports;
     ports.probe(*commWith(devices, busy));
+    // What the control reports as present at each look.
     for (const QStringList &present : looks)
-        ports.refresh(present);
-    QCOMPARE(ports.entries(), entries);
+        ports.refresh(onThisPlatform(present));
+    QCOMPARE(ports.entries(), onThisPlatform(entries));
 }
 
 QTEST_APPLESS_MAIN(TestPortProbe)

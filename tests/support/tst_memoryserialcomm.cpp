@@ -1,4 +1,5 @@
 #include "memoryserialcomm.h"
+#include "platform_ports.h"
 #include "serial_error_of.h"
 
 #include <QSignalSpy>
@@ -199,11 +200,12 @@ void TestMemorySerialComm::adaptersAndUnplugging()
         comm.addDevice(QString::fromLatin1(d));
     comm.setBusy(QStringLiteral("/dev/ttyUSB2"));
     // Busy or not, an adapter is present; listing opens nothing.
-    QCOMPARE(comm.adapterDevices(), (QStringList{"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
+    QCOMPARE(comm.adapterDevices(),
+             onThisPlatform({"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
     QCOMPARE(comm.openCount(), 0);
 
     comm.removeDevice(QStringLiteral("/dev/ttyUSB2"));
-    QCOMPARE(comm.adapterDevices(), (QStringList{"/dev/ttyACM0", "/dev/ttyUSB10"}));
+    QCOMPARE(comm.adapterDevices(), onThisPlatform({"/dev/ttyACM0", "/dev/ttyUSB10"}));
     comm.setDevicePath(QStringLiteral("/dev/ttyUSB2"));
     QCOMPARE(errorOf([&] { comm.setPortOpen(true); }), SerialError::NotFound);
     comm.addDevice(QStringLiteral("/dev/ttyUSB2"));

@@ -44,6 +44,14 @@ struct ButtonAccess : QPushButton {
 constexpr int kEditMargin = 2;
 constexpr int kCursorWidth = 1;
 
+#ifdef Q_OS_WIN
+// GDI reports advances and glyph bounds in whole pixels and draws on them, so
+// each may be up to a pixel off the fractional layout.
+constexpr qreal kWholePixels = 1.0;
+#else
+constexpr qreal kWholePixels = 0.0;
+#endif
+
 // Where a control draws its text, and where that text's ink and advance go.
 struct Placement {
     QRectF area;    // the text must stay inside
@@ -148,7 +156,7 @@ QString describe(const QRectF &r)
 bool within(const QRectF &inner, const QRectF &outer)
 {
     // A hair of rounding in the glyph metrics is no clipped pixel.
-    constexpr qreal slack = 0.01;
+    constexpr qreal slack = 0.01 + kWholePixels;
     return inner.left() >= outer.left() - slack && inner.right() <= outer.right() + slack &&
            inner.top() >= outer.top() - slack && inner.bottom() <= outer.bottom() + slack;
 }
@@ -177,7 +185,7 @@ void TestTextFit::fallbackFace()
         const QFontMetricsF fm(c->font());
         const qreal latin = fm.horizontalAdvance(QStringLiteral("00"));
         const qreal chinese = fm.horizontalAdvance(QStringLiteral("中"));
-        QVERIFY2(qAbs(latin - chinese) < 0.1,
+        QVERIFY2(qAbs(latin - chinese) < 0.1 + kWholePixels,
                  qPrintable(QStringLiteral("%1 against %2").arg(latin).arg(chinese)));
     }
 }

@@ -39,10 +39,12 @@ void write(const QByteArray &line)
 
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (context.category && std::strcmp(context.category, "encoder.line") == 0) {
-        // The same line as on Unix, where Qt's default pattern prefixes the category.
-        write(QByteArray("encoder.line: ") + message.toUtf8() + '\n');
-        return;
+    for (const char *traced : {"encoder.line", "encoder.window"}) {
+        if (context.category && std::strcmp(context.category, traced) == 0) {
+            // The same line as on Unix, where Qt's default pattern prefixes the category.
+            write(QByteArray(traced) + ": " + message.toUtf8() + '\n');
+            return;
+        }
     }
     g_next(type, context, message);
 }

@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -81,6 +82,9 @@ void enable(QTimer *timer)
 }
 
 } // namespace
+
+// What the window tells the operator, for a trace beside the line's.
+Q_LOGGING_CATEGORY(lcEncoderWindow, "encoder.window", QtWarningMsg)
 
 Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
     : QWidget(parent), m_comm(comm ? std::move(comm) : makeLocalSerialComm())
@@ -361,7 +365,7 @@ void Form1::openPort()
     m_module.LoadOnConnect = 1;
     m_module.PollState = StateConnectLoad;
     m_module.connectPhase = ConnectPhase::Connecting;
-    Label18->setText(QStringLiteral("正在加载配置参数"));
+    setStatus(QStringLiteral("正在加载配置参数"));
 }
 
 void Form1::closePort()
@@ -372,7 +376,7 @@ void Form1::closePort()
     Timer2->stop();
     Timer3->stop();
     setCommandsEnabled(false);
-    Label18->setText(QStringLiteral("串口关闭"));
+    setStatus(QStringLiteral("串口关闭"));
     m_module.PollState = StateIdle;
     m_module.connectPhase = ConnectPhase::Closed;
 }
@@ -520,7 +524,7 @@ void Form1::Timer2_Timer()
     if (action.changesState)
         m_module.PollState = action.nextState;
     if (action.status)
-        Label18->setText(QString::fromUtf8(action.status));
+        setStatus(QString::fromUtf8(action.status));
 }
 
 void Form1::Command2_Click()
@@ -552,7 +556,7 @@ void Form1::HandleResponse()
 void Form1::applyReply(const ReplyOutcome &outcome)
 {
     if (outcome.label18)
-        Label18->setText(*outcome.label18);
+        setStatus(*outcome.label18);
     if (outcome.label19)
         Label19->setText(*outcome.label19);
     if (outcome.label20)
@@ -622,6 +626,12 @@ void Form1::Command5_Click()
 
 // ---- helpers -----------------------------------------------------------------
 
+void Form1::setStatus(const QString &text)
+{
+    Label18->setText(text);
+    qCDebug(lcEncoderWindow).noquote() << "status" << text;
+}
+
 void Form1::message(const QString &text, const QString &informative, std::function<void()> after)
 {
     // Ticks and the serial control's events are still handled while a modal
@@ -631,6 +641,7 @@ void Form1::message(const QString &text, const QString &informative, std::functi
         if (b.text == text && b.informative == informative)
             return;
     m_boxes.push_back({text, informative, std::move(after)});
+    qCDebug(lcEncoderWindow).noquote() << "box" << text;
     if (m_showingBoxes)
         return;
     m_showingBoxes = true;

@@ -71,6 +71,8 @@ private:
     void refreshPortList();
     void fillPortList();
     void setCommandsEnabled(bool enabled);
+    // The status line Label18, traced on the category "encoder.window".
+    void setStatus(const QString &text);
     void deviceLost();
 
     template <std::size_t N> void SendFrame(const std::array<uint8_t, N> &frame);

@@ -9,6 +9,9 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
+# With no console (none under Wine without a terminal) Qt writes its messages,
+# and Qt Test its results, to the debugger only.
+export QT_FORCE_STDERR_LOGGING="${QT_FORCE_STDERR_LOGGING:-1}"
 for var in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
     eval "export WINE$var=\"\$$var\""
 done

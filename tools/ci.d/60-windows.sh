@@ -1,0 +1,179 @@
+#!/bin/sh
+# The Windows build, checked under Wine: builds qtbase for Windows once (cached,
+# tools/windows/qtbase.sh), cross-builds the "windows" preset, then in a Wine
+# prefix of its own under a fresh Xvfb:
+#   - every unit test of the Windows build (ctest --preset windows);
+#   - the window starts, a screenshot shows it whole, it closes cleanly;
+#   - end to end on COM5, which the prefix maps to the virtual encoder's
+#     pseudo-terminal, through the Win32 serial control: the window opens
+#     COM5 and reads the configuration, a save lands in the encoder's
+#     registers, pulling the pseudo-terminal away ends in "串口错误";
+#     encoder-cli.exe reads the same JSON as the Linux CLI;
+#   - cpack makes the zip and the installer; the installer runs silently,
+#     the installed program starts, the uninstaller removes it.
+# Uses the Linux build of tools/test.sh (build/, or $BUILD_DIR) for the
+# virtual encoder and the Linux CLI. Keeps the screenshot in build-windows/.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BUILD_DIR:-$root/build}
+wbuild=$root/build-windows
+fail() {
+    echo "60-windows: $*" >&2
+    exit 1
+}
+
+if [ -z "${WINDOWS_CHECK_INNER:-}" ]; then
+    sh "$root/tools/windows/qtbase.sh" >/dev/null
+    cd "$root"
+    cmake --preset windows >/dev/null
+    cmake --build --preset windows
+    # Again inside an X server of its own: Wine draws its windows there.
+    WINDOWS_CHECK_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" sh "$0"
+fi
+
+rig=$(mktemp -d)
+export WINEPREFIX="$rig/prefix"
+here=$root/tools/windows
+. "$here/wine-env.sh"
+run() { sh "$here/wine-run.sh" "$@"; }
+sim=""
+tool=""
+cleanup() {
+    for pid in $tool $sim; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $tool $sim; do
+        wait "$pid" 2>/dev/null || true
+    done
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    "$WINESERVER" -w >/dev/null 2>&1 || true
+    rm -rf "$rig"
+}
+trap cleanup EXIT
+
+# Waits up to $2 seconds until file $1 has a line matching $3.
+wait_for() {
+    n=0
+    until grep -q -- "$3" "$1" 2>/dev/null; do
+        n=$((n + 1))
+        [ "$n" -le $(($2 * 4)) ] || return 1
+        sleep 0.25
+    done
+}
+start_sim() {
+    rm -f "$rig/com5"
+    "$build/tools/encoder-sim/encoder-sim" --link "$rig/com5" --step 0 "$@" >"$rig/sim.out" 2>&1 &
+    sim=$!
+    wait_for "$rig/sim.out" 20 '^/dev/' || fail "the virtual encoder did not start"
+}
+stop_sim() {
+    kill "$sim"
+    wait "$sim" 2>/dev/null || true
+    sim=""
+}
+# Clicks at a point of the window, which the rig places at the desktop's corner.
+click() {
+    xdotool mousemove "$1" "$2" click 1
+    sleep 0.5
+}
+
+echo "-- Wine prefix"
+sh "$here/wine-prefix.sh" "$rig/com5" >/dev/null
+"$WINESERVER" -p >/dev/null 2>&1
+# The first program to draw starts Wine's desktop and builds its font cache;
+# done once here instead of by many tests at once.
+QT_QPA_PLATFORM=windows run "$wbuild/tst_selector.exe" >/dev/null 2>&1 || true
+
+echo "-- unit tests under Wine"
+(cd "$root" && ctest --preset windows --parallel "$(nproc)")
+
+echo "-- the window under Wine"
+start_sim --trace
+trace=$rig/window.trace
+QT_LOGGING_RULES="encoder.line.debug=true;encoder.window.debug=true" \
+    run "$wbuild/encoder-config.exe" -qwindowgeometry +0+0 2>"$trace" &
+tool=$!
+# The probe found COM5 (and only COM5) and selected it; the window is drawn.
+sleep 6
+kill -0 "$tool" || fail "the window did not start"
+import -window root "$wbuild/windows-screenshot.png"
+shot=$wbuild/windows-screenshot.png
+# Trimming the desktop's colour off leaves the window: whole, it is smaller
+# than the screen and starts at the corner; drawn, it has many colours.
+desktop=$(convert "$shot" -format '%[pixel:p{1279,1023}]' info:)
+set -- $(convert "$shot" -bordercolor "$desktop" -border 1 -trim -format '%w %h %X %Y' info:)
+colours=$(convert "$shot" -crop "$1x$2+0+0" -format %k info:)
+echo "screenshot: the window is $1 x $2 pixels at the desktop's corner, $colours colours"
+[ "$1" -gt 600 ] && [ "$2" -gt 400 ] || fail "the screenshot shows no window ($1 x $2)"
+[ "$1" -lt 1270 ] && [ "$2" -lt 1014 ] || fail "the window does not fit the screen ($1 x $2)"
+[ "$colours" -gt 50 ] || fail "the window is not drawn ($colours colours)"
+
+click 120 195 # 打开串口
+wait_for "$trace" 60 'status 配置参数读取成功' || fail "no configuration read (trace: $trace)"
+wait_for "$trace" 30 'rx  00 03 2A .*(accepted)' || fail "the configuration reply is not in the trace"
+echo "window: opened COM5, 配置参数读取成功"
+
+# The address field (通讯地址) becomes 7; 保存配置 saves it; 读取参数
+# reads it back from the encoder's registers.
+click 472 130
+xdotool key ctrl+a type 7
+click 120 351 # 保存配置
+wait_for "$trace" 30 'status 保存配置参数成功' || fail "the save did not succeed"
+wait_for "$rig/sim.out" 10 ' 00 10 00 00 ' || fail "the encoder saw no write"
+click 120 278 # 读取参数
+wait_for "$trace" 30 'rx  00 03 2A 00 07 ' || fail "the saved address is not in the encoder's registers"
+echo "window: the save landed (address 7 read back)"
+
+stop_sim # the pseudo-terminal goes away, as an unplugged adapter does
+wait_for "$trace" 30 'box 串口错误' || fail "pulling the line away did not end in 串口错误"
+wait_for "$trace" 10 'status 串口关闭' || fail "the port was not closed"
+echo "window: line pulled away, 串口错误, port closed"
+
+xdotool key Return # dismisses the box
+sleep 1
+"$WINE" taskkill /IM encoder-config.exe >/dev/null 2>&1 || true
+n=0
+while kill -0 "$tool" 2>/dev/null; do
+    n=$((n + 1))
+    [ "$n" -le 120 ] || fail "the window did not close"
+    sleep 0.25
+done
+wait "$tool" || fail "the window ended with status $?"
+tool=""
+echo "window: closed cleanly"
+
+echo "-- encoder-cli.exe on COM5"
+start_sim
+run "$wbuild/encoder-cli.exe" --port COM5 read --json | tr -d '\r' >"$rig/win.json"
+"$build/src/cli/encoder-cli" --port "$rig/com5" read --json >"$rig/linux.json"
+stop_sim
+diff "$rig/win.json" "$rig/linux.json" || fail "encoder-cli.exe and the Linux CLI differ"
+echo "encoder-cli.exe: the same $(wc -l <"$rig/win.json")-line JSON as on Linux"
+
+echo "-- the zip and the installer"
+(cd "$wbuild" && cpack -G "ZIP;NSIS" -B "$rig/pkg" >/dev/null)
+zip=$(ls "$rig"/pkg/encoder-config-*-win64.zip)
+setup=$(ls "$rig"/pkg/encoder-config-*-win64-setup.exe)
+echo "packages: $(basename "$zip") $(basename "$setup")"
+unzip -l "$zip" | grep -q 'bin/platforms/qwindows.dll' || fail "the zip has no Qt platform plugin"
+run "$setup" /S
+installed="$WINEPREFIX/drive_c/Program Files/encoder-config"
+[ -f "$installed/bin/encoder-config.exe" ] || fail "the installer installed no program"
+[ -f "$installed/bin/Qt6Widgets.dll" ] || fail "the installer installed no Qt"
+find "$WINEPREFIX/drive_c" -name '绝对值编码器配置工具.lnk' | grep -q . || fail "no Start-menu entry"
+# The installed program alone: no DLL search path of the build.
+WINEPATH= "$WINE" "$installed/bin/encoder-config.exe" 2>/dev/null &
+tool=$!
+sleep 6
+kill -0 "$tool" || fail "the installed program did not start"
+"$WINE" taskkill /IM encoder-config.exe >/dev/null 2>&1 || true
+wait "$tool" || fail "the installed program ended with status $?"
+tool=""
+"$WINE" "$installed/Uninstall.exe" /S
+n=0
+while [ -e "$installed/bin/encoder-config.exe" ]; do
+    n=$((n + 1))
+    [ "$n" -le 120 ] || fail "the uninstaller left the program"
+    sleep 0.25
+done
+echo "installer: installed silently, program started, uninstalled"

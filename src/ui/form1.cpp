@@ -22,7 +22,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSysInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -642,29 +641,5 @@ void Form1::message(const QString &text, const QString &informative, std::functi
         m_boxes.pop_front();
         if (then)
             then();
-    }
-}
-
-QString Form1::serialErrorHint(SerialError code) const
-{
-    const bool onLinux = QSysInfo::kernelType() == QLatin1String("linux");
-    switch (code) {
-    case SerialError::PermissionDenied:
-        return onLinux ? QStringLiteral("没有打开该串口的权限。请将当前用户加入 dialout 组："
-                                        "sudo usermod -aG dialout $USER，然后注销并重新登录。")
-                       : QStringLiteral("没有打开该串口的权限，请以有权限的用户运行本程序。");
-    case SerialError::NotFound:
-        return QStringLiteral("该串口不存在，请检查串口号，或确认串口线和 USB 转换器已连接。");
-    case SerialError::Busy:
-        return QStringLiteral("该串口已被其他程序占用，请关闭占用它的程序后重试。");
-    case SerialError::BadPortNumber:
-        return onLinux ? QStringLiteral("串口号无效，请从列表中选择串口，或输入 COM 加串口号"
-                                        "（例如 COM3）或设备路径（例如 /dev/ttyUSB0）。")
-                       : QStringLiteral("串口号无效，请从列表中选择串口，或输入 COM 加串口号"
-                                        "（例如 COM3）。");
-    case SerialError::DeviceLost:
-        return QStringLiteral("串口连接已断开，请检查串口线或 USB 转换器，然后重新打开串口。");
-    default:
-        return QStringLiteral("串口操作失败，请检查串口后重试。");
     }
 }

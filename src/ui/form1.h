@@ -86,7 +86,6 @@ private:
     // already up or waiting is not raised again.
     void message(const QString &text, const QString &informative = QString(),
                  std::function<void()> after = {});
-    QString serialErrorHint(SerialError code) const;
 
     Module1 m_module;
     std::unique_ptr<SerialComm> m_comm;

@@ -10,7 +10,6 @@
 #include "qtserialcomm.h"
 #include "reply_decode.h"
 #include "reply_transition.h"
-#include "rx_run.h"
 #include "scheduler.h"
 #include "selector.h"
 #include "serialcomm.h"
@@ -25,7 +24,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 const char *const Form1::kProductTitle = "绝对值编码器配置工具";
@@ -82,7 +80,8 @@ void enable(QTimer *timer)
 } // namespace
 
 Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
-    : QWidget(parent), m_comm(comm ? std::move(comm) : std::make_unique<QtSerialComm>())
+    : QWidget(parent), m_comm(comm ? std::move(comm) : std::make_unique<QtSerialComm>()),
+      m_rx(m_module)
 {
     MSComm1 = m_comm.get();
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
@@ -414,12 +413,13 @@ template <std::size_t N> void Form1::SendFrame(const std::array<uint8_t, N> &fra
         MSComm1->setInBufferCount(0);
         if (m_linesLost == lost)
             MSComm1->setOutBufferCount(0);
+        const QByteArray bytes(reinterpret_cast<const char *>(frame.data()), N);
         if (m_linesLost == lost) {
-            m_lastSent = QByteArray(reinterpret_cast<const char *>(frame.data()), N);
-            MSComm1->output(m_lastSent);
+            m_rx.sent(bytes);
+            MSComm1->output(bytes);
         }
         if (m_linesLost == lost)
-            traceFrameSent(m_lastSent);
+            traceFrameSent(bytes);
     } catch (const SerialException &) {
         if (m_linesLost == lost)
             throw;
@@ -433,16 +433,7 @@ void Form1::MSComm1_OnComm()
         Timer1->stop();
         const QByteArray bytes = MSComm1->input();
         MSComm1->setInBufferCount(0);
-        Module1 &m = m_module;
-        for (char byte : bytes) {
-            // A run longer than the buffer is no reply of ours: it is dropped whole.
-            if (m.RxCount >= Module1::kRxBufferSize) {
-                m_rxOverflow = true;
-                break;
-            }
-            m.RxBuffer[m.RxCount] = static_cast<uint8_t>(byte);
-            ++m.RxCount;
-        }
+        m_rx.collect(bytes);
         Timer1->start();
         break;
     }
@@ -457,23 +448,9 @@ void Form1::MSComm1_OnComm()
 void Form1::Timer1_Timer()
 {
     Timer1->stop();
-    Module1 &m = m_module;
-    traceRunReceived(m.RxBuffer.data(), m.RxCount, m_rxOverflow, m_lastSent);
-    if (!m_rxOverflow && m.RxCount >= kMinReplyLength) {
-        const RunVerdict v = judgeRun(m.RxBuffer.data(), m.RxCount,
-                                      reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
-                                      static_cast<int>(m_lastSent.size()));
-        if (v.accepted) {
-            if (v.offset > 0) {
-                std::memmove(m.RxBuffer.data(), m.RxBuffer.data() + v.offset,
-                             static_cast<size_t>(v.length));
-                m.RxCount = static_cast<int16_t>(v.length);
-            }
-            HandleResponse();
-        }
-    }
-    m.RxCount = 0;
-    m_rxOverflow = false;
+    if (m_rx.cutRun())
+        HandleResponse();
+    m_rx.finishRun();
 }
 
 void Form1::sendRequest(RequestFrame which)

@@ -3,6 +3,7 @@
 #include "field_binding.h"
 #include "module1.h"
 #include "portprobe.h"
+#include "rxcollector.h"
 #include "serialcomm.h"
 
 #include <QWidget>
@@ -89,13 +90,12 @@ private:
 
     Module1 m_module;
     std::unique_ptr<SerialComm> m_comm;
+    RxCollector m_rx; // fills m_module's RxBuffer
     PortProbe m_ports;
     MessageBox m_messageBox;
     std::vector<FieldBinding> m_fields; // in the order of configFields()
     FieldBinding m_position;
     FieldBinding m_port;
-    QByteArray m_lastSent;     // for adapters that echo the request
-    bool m_rxOverflow = false; // the current run outgrew RxBuffer
     struct Box {
         QString text, informative;
         std::function<void()> after;

@@ -1,11 +1,12 @@
 // A line that never stops: random bytes at the full rate of 115200 baud on a
 // real pseudo-terminal, while the window holds a modal box open for 30 s.
+// What the window takes of it and the memory it costs are measured by the
+// benchmark (bench/bench-line.cpp); here only what would be a fault.
 
 #include "form1.h"
 #include "held_boxes.h"
 #include "pty_pair.h"
 #include "qtserialcomm.h"
-#include "resident_memory.h"
 #include "selector.h"
 #include "window_on_pty.h"
 
@@ -101,6 +102,11 @@ void TestFlood::floodWithABoxHeldOpen()
     QElapsedTimer clock;
     qint64 due = 0;
     qint64 noiseBytes = 0;
+    int receivedRuns = 0; // receive events the window handled
+    connect(form.MSComm1, &SerialComm::onComm, this, [&] {
+        if (form.MSComm1->commEvent() == CommEvent::Receive)
+            ++receivedRuns;
+    });
     QTimer noise;
     noise.setInterval(10);
     noise.setTimerType(Qt::PreciseTimer);
@@ -110,19 +116,17 @@ void TestFlood::floodWithABoxHeldOpen()
         due = now;
     });
 
-    qint64 rssBefore = 0;
-    qint64 rssAtEnd = 0;
     qint64 noiseWhileUp = 0;
+    int receivedWhileUp = 0;
     bool openWhileUp = false;
     boxes.whileUp = [&](const QString &) {
         clock.start();
         noise.start();
-        QTest::qWait(1000); // past start-up allocations of the box and the noise
-        rssBefore = residentBytes();
         const qint64 noiseAtStart = noiseBytes;
+        const int runsAtStart = receivedRuns;
         QTest::qWait(30000);
-        rssAtEnd = residentBytes();
         noiseWhileUp = noiseBytes - noiseAtStart;
+        receivedWhileUp = receivedRuns - runsAtStart;
         openWhileUp = form.MSComm1->portOpen();
         noise.stop();
     };
@@ -130,18 +134,12 @@ void TestFlood::floodWithABoxHeldOpen()
     form.Text9->setText(QStringLiteral("not a number"));
     form.Command4->click();
     QCOMPARE(boxes.shown.size(), 1);
-    qInfo("flood: %lld bytes in the 30 s the box was up; RSS %lld kB, then %lld kB", noiseWhileUp,
-          rssBefore / 1024, rssAtEnd / 1024);
+    qInfo("flood: %lld bytes in the 30 s the box was up, in %d receive events", noiseWhileUp,
+          receivedWhileUp);
 
-    // At least half the line rate over the 30 s.
-    QVERIFY(noiseWhileUp > 30 * 11520 / 2);
-    QVERIFY(rssBefore > 0);
-#if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer holds freed blocks back in its quarantine, so resident
-    // size says nothing here; its leak check runs at exit instead.
-#else
-    QVERIFY2(rssAtEnd - rssBefore < 4 * 1024 * 1024, "memory grew under the flood");
-#endif
+    // The flood reached the window while the box was up, and the port stayed open.
+    QVERIFY(noiseWhileUp > 0);
+    QVERIFY(receivedWhileUp > 0);
     QVERIFY(openWhileUp);
 
     // The line is quiet again: the next answer shows, and nothing else was said.

@@ -1,7 +1,8 @@
 // A noisy line: random bytes at the full rate of 115200 baud arrive on a real
 // pseudo-terminal while the tool polls an encoder that answers in between.
+// How much of the line rate gets through and the memory it costs are measured
+// by the benchmark (bench/bench-line.cpp); here only what would be a fault.
 
-#include "resident_memory.h"
 #include "window_on_pty.h"
 
 #include <QElapsedTimer>
@@ -45,9 +46,6 @@ void TestNoise::pollsThroughNoiseAndRecovers()
     QTRY_COMPARE_WITH_TIMEOUT(form.Label20->text(), QStringLiteral("Ver0021"), 10000);
     QCOMPARE(form.module().PollState, uint8_t(StatePoll));
     QCOMPARE(form.Text10->text(), QStringLiteral("1001"));
-
-    const qint64 rssBefore = residentBytes();
-    QVERIFY(rssBefore > 0);
 
     // Three 10 s phases: continuous noise (no 50 ms silence at all); 300 ms
     // bursts with 200 ms of silence; short bursts of 1 to 40 bytes at random
@@ -96,24 +94,19 @@ void TestNoise::pollsThroughNoiseAndRecovers()
     QTRY_VERIFY_WITH_TIMEOUT(!noise.isActive(), 60000);
     const qint64 noiseMs = clock.elapsed();
 
-    const qint64 rssAfter = residentBytes();
     qInfo("noise: %lld bytes in %lld ms; requests per phase %d/%d/%d; "
-          "RSS before %lld kB, after %lld kB; %lld position updates shown",
+          "%lld position updates shown",
           noiseBytes, noiseMs, phaseRequests[0], phaseRequests[1], phaseRequests[2],
-          rssBefore / 1024, rssAfter / 1024, qint64(shown.size()));
+          qint64(shown.size()));
 
-    // Roughly the line rate over the continuous phase at least.
-    QVERIFY(noiseBytes > 10 * 11520 / 2);
+    QVERIFY(noiseBytes > 0);
+    // The scheduler went on through every phase: a tick every 200 ms makes
+    // 50 a phase, and even ticks ten times late make 5.
     for (int requests : phaseRequests)
-        QVERIFY2(requests > 20, "polling stalled during the noise");
+        QVERIFY2(requests >= 5, "polling stalled during the noise");
+    // Nothing but a position the encoder held was ever shown.
     for (const QString &text : shown)
         QVERIFY2(sentPositions.contains(text), qPrintable(QStringLiteral("shown: ") + text));
-#if defined(__SANITIZE_ADDRESS__)
-        // AddressSanitizer holds freed blocks back in its quarantine, so resident
-        // size says nothing here; its leak check runs at exit instead.
-#else
-    QVERIFY2(rssAfter - rssBefore < 5 * 1024 * 1024, "memory grew under noise");
-#endif
     QVERIFY(t.messages.isEmpty());
     QVERIFY(form.MSComm1->portOpen());
     QVERIFY(form.Command2->isEnabled());

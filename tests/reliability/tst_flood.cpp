@@ -91,10 +91,8 @@ void TestFlood::floodWithABoxHeldOpen()
     Form1 &form = t.w;
     HeldBoxes boxes(form);
     t.sim.setPosition(12345);
-    QVERIFY(t.open());
-    QVERIFY(form.MSComm1->portOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(form.Command2->isEnabled(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(form.Text10->text(), QStringLiteral("12345"), kWait);
+    QVERIFY(t.openConnected());
+    QCOMPARE(form.Text10->text(), QStringLiteral("12345"));
 
     // 115200 baud 8N1 carries 11520 bytes a second. Every 10 ms what is due
     // goes out (a late tick sends more), so there is never a 50 ms silence.

@@ -42,8 +42,8 @@ void TestNoise::pollsThroughNoiseAndRecovers()
     connect(form.Text10, &QLineEdit::textChanged, this,
             [&shown](const QString &text) { shown << text; });
     QVERIFY(t.openPort(t.sim.slavePath()));
-    QTRY_VERIFY_WITH_TIMEOUT(form.Command2->isEnabled(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(form.Label20->text(), QStringLiteral("Ver0021"), 10000);
+    QVERIFY(t.waitConnected());
+    QCOMPARE(form.Label20->text(), QStringLiteral("Ver0021"));
     QCOMPARE(form.module().PollState, uint8_t(StatePoll));
     QCOMPARE(form.Text10->text(), QStringLiteral("1001"));
 

@@ -95,6 +95,10 @@ void Run::traceTo(SerialTransaction &t)
     t.onReceived = [this](const QByteArray &run, const Answer &answer) {
         m_env.trace(lineTraceText(m_clock.elapsed(), "rx", run, runNote(run, answer, m_lastSent)));
     };
+    t.onLate = [this](const QByteArray &run) {
+        m_env.trace(lineTraceText(m_clock.elapsed(), "rx", run,
+                                  "dropped: the late answer to a request given up"));
+    };
 }
 
 // Opens the chosen port at `line`, closing it first if it is open.
@@ -105,6 +109,7 @@ bool Run::open(const LineChoice &line)
         m_comm->setPortOpen(false);
         m_comm->setSettings(line.settingsText());
         m_comm->setPortOpen(true);
+        m_transaction->lineReopened();
     } catch (const SerialException &e) {
         note(QStringLiteral("cannot open %1: %2").arg(m_port, serialProblem(e, m_port)));
         return false;

@@ -201,8 +201,9 @@ void TestCliLine::scanRetriesWhenAsked()
     QCOMPARE(settingsOf(m_line->requests()),
              (QStringList{"115200,n", "115200,n", "115200,o", "115200,o", "115200,e", "115200,e",
                           "57600,n", "57600,n", "57600,o"}));
-    QVERIFY2(m_env->out.startsWith("[\n  {\"port\": \"COM1\", \"baud\": \"57600\", \"parity\": "
-                                   "\"ODD\", \"configuration\": {\n    \"address\": 1,"),
+    QVERIFY2(m_env->out.startsWith("[\n  {\n    \"port\": \"COM1\",\n    \"baud\": \"57600\",\n"
+                                   "    \"parity\": \"ODD\",\n    \"configuration\": {\n"
+                                   "      \"address\": 1,\n"),
              qPrintable(m_env->out));
 }
 
@@ -228,8 +229,9 @@ void TestCliLine::scanTakesAnExceptionForAnAnswer()
     m_encoder->override = [](const QByteArray &) { return replies::exception(0x83, 0x04); };
     QCOMPARE(run({"--port", "COM1", "--json", "scan"}), int(kExitOk));
     QCOMPARE(m_line->requests().size(), 3);
-    QCOMPARE(m_env->out, QStringLiteral("[\n  {\"port\": \"COM1\", \"baud\": \"115200\", "
-                                        "\"parity\": \"EVEN\", \"configuration\": null}\n]\n"));
+    QCOMPARE(m_env->out, QStringLiteral("[\n  {\n    \"port\": \"COM1\",\n    \"baud\": \"115200\",\n"
+                                        "    \"parity\": \"EVEN\",\n    \"configuration\": null\n"
+                                        "  }\n]\n"));
 }
 
 void TestCliLine::scanAsksAtTheGivenAddress()

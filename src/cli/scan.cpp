@@ -24,6 +24,7 @@ ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &po
                 comm.setPortOpen(false);
                 comm.setSettings(line.settingsText());
                 comm.setPortOpen(true);
+                transaction.lineReopened();
                 const auto config = link.readConfiguration();
                 const EncoderLink::Failure f = link.failure();
                 if (config || f == EncoderLink::Failure::Refused ||

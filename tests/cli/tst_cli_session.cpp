@@ -68,6 +68,8 @@ private slots:
     void presetThenReadsThePosition();
     void silentEncoder_data();
     void silentEncoder();
+    void lateAnswersAreNotTakenForLaterOnes_data();
+    void lateAnswersAreNotTakenForLaterOnes();
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
     void traceShowsEveryFrame_data();
@@ -296,6 +298,50 @@ void TestCliSession::silentEncoder()
         QVERIFY2(m_sim->received().size() >= 3 * 2, qPrintable(m_trace.join('\n')));
     else
         QCOMPARE(m_sim->received().size(), 2);
+}
+
+void TestCliSession::lateAnswersAreNotTakenForLaterOnes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("preset") << QStringList{"preset", "4242"};
+    // The write's first try times out; its late acknowledgement comes during the second.
+    QTest::newRow("set") << QStringList{"set", "resolution=2048"};
+}
+
+void TestCliSession::lateAnswersAreNotTakenForLaterOnes()
+{
+    QFETCH(QStringList, args);
+    // Every answer 350 ms late, the timeout 300 ms; the encoder turns on at
+    // 100 counts a second, so its position has moved on from any preset by
+    // the time it is read.
+    SimFaults f;
+    f.delayMs = 350;
+    m_sim->setFaults(f);
+    m_sim->setStepPerSecond(100);
+    const CliOutcome r = runCliProgram(at(QStringList{"--timeout", "300"} + args));
+    QVERIFY(r.finished);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    if (args.first() == QLatin1String("preset")) {
+        QCOMPARE(uint32_t(m_sim->reg(0x13)) << 16 | m_sim->reg(0x14), 4242u);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("preset    4242"));
+        // The position the encoder answered with, not the late answer of the
+        // preset read, which has the same shape.
+        QVERIFY2(lines[1].startsWith("position  "), qPrintable(r.out));
+        const int shown = lines[1].mid(10).toInt();
+        QVERIFY2(shown > 4242 && uint32_t(shown) <= m_sim->position(), qPrintable(r.out));
+    } else {
+        QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+        QCOMPARE(r.out.count(QRegularExpression("^resolution .* 2048$",
+                                                QRegularExpression::MultilineOption)),
+                 1);
+        // Two tries of the write; it is reported written once.
+        int writes = 0;
+        for (const SimFrame &request : m_sim->received())
+            writes += uint8_t(request.bytes[1]) == 0x10;
+        QCOMPARE(writes, 2);
+    }
 }
 
 void TestCliSession::refusedVersionIsShownBlank()

@@ -15,6 +15,7 @@
 
 #include "encodersim.h"
 #include "form1.h"
+#include "line_noise.h"
 #include "resident_memory.h"
 #include "selector.h"
 
@@ -23,7 +24,6 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <cstdio>
@@ -111,11 +111,10 @@ struct Rig {
 // of 300 ms in every 500, 2 short bursts at random gaps; -1 continuous).
 qint64 runNoise(Rig &r, int seconds, bool phased)
 {
-    QRandomGenerator random(20240611);
+    LineNoise lineNoise(20240611);
     QElapsedTimer clock;
     qint64 due = 0;
     qint64 put = 0;
-    qint64 quietUntil = 0;
     QTimer noise;
     noise.setInterval(10);
     noise.setTimerType(Qt::PreciseTimer);
@@ -124,19 +123,9 @@ qint64 runNoise(Rig &r, int seconds, bool phased)
         const qint64 owed = now * kLineBytesPerSecond / 1000 - due;
         due += owed;
         const int phase = phased ? int(now * 3 / (seconds * 1000)) : 0;
-        int count = int(owed);
-        if (phase == 1 && now % 500 >= 300)
-            return;
-        if (phase == 2) {
-            if (now < quietUntil)
-                return;
-            count = int(random.bounded(1, 41));
-            quietUntil = now + random.bounded(10, 120);
-        }
-        QByteArray bytes(count, '\0');
-        for (char &b : bytes)
-            b = char(random.bounded(256));
-        put += r.sim.putNoise(bytes);
+        const QByteArray bytes = lineNoise.next(phase, now, now, int(owed));
+        if (!bytes.isEmpty())
+            put += r.sim.putNoise(bytes);
     });
     clock.start();
     noise.start();
@@ -145,46 +134,40 @@ qint64 runNoise(Rig &r, int seconds, bool phased)
     return put;
 }
 
-Figures flood(int seconds)
+// Runs the noise and takes the figures around it.
+void measure(Figures &f, Rig &r, int seconds, bool phased)
 {
-    Figures f{"flood, a message box up"};
-    f.growthLimit = 4 * 1024 * 1024;
-    Rig r;
-    if (!r.connect())
-        return f;
-    r.whileBoxUp = [&] {
-        spinFor(1000); // past the box's own start-up allocations
-        f.rssBefore = residentBytes();
-        const int before = int(r.sim.received().size());
-        QElapsedTimer clock;
-        clock.start();
-        f.bytes = runNoise(r, seconds, false);
-        f.ms = f.fullRateMs = clock.elapsed();
-        f.requests = int(r.sim.received().size()) - before;
-        f.rssAfter = residentBytes();
-    };
-    r.w.Text9->setText(QStringLiteral("not a number")); // a refused preset raises the box
-    r.w.Command4->click();
-    f.recovered = r.recovers();
-    return f;
-}
-
-Figures noise(int seconds)
-{
-    Figures f{"noise in three phases, polling"};
-    f.growthLimit = 5 * 1024 * 1024;
-    Rig r;
-    if (!r.connect())
-        return f;
     f.rssBefore = residentBytes();
     const int before = int(r.sim.received().size());
     QElapsedTimer clock;
     clock.start();
-    f.bytes = runNoise(r, seconds, true);
+    f.bytes = runNoise(r, seconds, phased);
     f.ms = clock.elapsed();
-    f.fullRateMs = f.ms / 3; // the continuous phase; the others are quieter by design
+    // The noise's phases after the first are quieter by design.
+    f.fullRateMs = phased ? f.ms / 3 : f.ms;
     f.requests = int(r.sim.received().size()) - before;
     f.rssAfter = residentBytes();
+}
+
+// The flood goes on while a message box is up (a refused preset raises it);
+// the noise, in its three phases, while the window polls.
+Figures runOnce(bool flood, int seconds)
+{
+    Figures f{flood ? "flood, a message box up" : "noise in three phases, polling"};
+    f.growthLimit = (flood ? 4 : 5) * 1024 * 1024;
+    Rig r;
+    if (!r.connect())
+        return f;
+    if (flood) {
+        r.whileBoxUp = [&] {
+            spinFor(1000); // past the box's own start-up allocations
+            measure(f, r, seconds, false);
+        };
+        r.w.Text9->setText(QStringLiteral("not a number"));
+        r.w.Command4->click();
+    } else {
+        measure(f, r, seconds, true);
+    }
     f.recovered = r.recovers();
     return f;
 }
@@ -199,7 +182,7 @@ int main(int argc, char *argv[])
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::max(3, std::atoi(argv[i + 1]));
 
-    const Figures runs[] = {flood(seconds), noise(seconds)};
+    const Figures runs[] = {runOnce(true, seconds), runOnce(false, seconds)};
     std::printf("| Run | Share of the line rate (target >= 50 %%) | Requests sent | "
                 "Resident memory before, after | Growth target | Recovered | Verdict |\n"
                 "|---|---|---|---|---|---|---|\n");

@@ -5,6 +5,7 @@
 
 #include "form1.h"
 #include "held_boxes.h"
+#include "line_noise.h"
 #include "pty_pair.h"
 #include "qtserialcomm.h"
 #include "selector.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 
@@ -22,14 +22,6 @@
 
 namespace {
 constexpr int kWait = 10000;
-
-QByteArray randomBytes(QRandomGenerator &random, int count)
-{
-    QByteArray bytes(count, '\0');
-    for (char &b : bytes)
-        b = char(random.bounded(256));
-    return bytes;
-}
 
 // Writes what the line takes now; the rest is lost, as on a real line.
 qint64 offer(int fd, const QByteArray &bytes)
@@ -67,10 +59,10 @@ void TestFlood::takesAtMostTheReceiveBufferAtOnce()
     });
 
     // Written while the tool handles no event, so it all waits in the driver.
-    QRandomGenerator random(7);
+    LineNoise random(7);
     QByteArray sent;
     for (int i = 0; i < 64; ++i) {
-        const QByteArray bytes = randomBytes(random, 256);
+        const QByteArray bytes = random.bytes(256);
         const qint64 n = offer(pty.masterFd(), bytes);
         sent += bytes.left(n);
         if (n < bytes.size())
@@ -96,7 +88,7 @@ void TestFlood::floodWithABoxHeldOpen()
 
     // 115200 baud 8N1 carries 11520 bytes a second. Every 10 ms what is due
     // goes out (a late tick sends more), so there is never a 50 ms silence.
-    QRandomGenerator random(20240612);
+    LineNoise random(20240612);
     QElapsedTimer clock;
     qint64 due = 0;
     qint64 noiseBytes = 0;
@@ -110,7 +102,7 @@ void TestFlood::floodWithABoxHeldOpen()
     noise.setTimerType(Qt::PreciseTimer);
     connect(&noise, &QTimer::timeout, this, [&] {
         const qint64 now = clock.elapsed() * 11520 / 1000;
-        noiseBytes += t.sim.putNoise(randomBytes(random, int(now - due)));
+        noiseBytes += t.sim.putNoise(random.bytes(int(now - due)));
         due = now;
     });
 

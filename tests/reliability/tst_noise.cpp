@@ -3,10 +3,10 @@
 // How much of the line rate gets through and the memory it costs are measured
 // by the benchmark (bench/bench-line.cpp); here only what would be a fault.
 
+#include "line_noise.h"
 #include "window_on_pty.h"
 
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QTimer>
 
@@ -51,14 +51,13 @@ void TestNoise::pollsThroughNoiseAndRecovers()
     // bursts with 200 ms of silence; short bursts of 1 to 40 bytes at random
     // gaps, so small garbage runs and runs mixed with replies both occur.
     const auto requestCount = [&t] { return int(t.sim.received().size()); };
-    QRandomGenerator random(20240611);
+    LineNoise lineNoise(20240611);
     QElapsedTimer clock;
     qint64 noiseBytes = 0;
     int phaseRequests[3] = {0, 0, 0};
     int phase = 0;
     qint64 phaseStart = 0;
     int requestsAtPhaseStart = requestCount();
-    qint64 quietUntil = 0;
     QTimer noise;
     noise.setInterval(kTickMs);
     noise.setTimerType(Qt::PreciseTimer);
@@ -74,20 +73,10 @@ void TestNoise::pollsThroughNoiseAndRecovers()
             }
         }
         nextPosition();
-        int count = kBytesPerTick;
-        if (phase == 1 && (now - phaseStart) % 500 >= 300)
-            return;
-        if (phase == 2) {
-            if (now < quietUntil)
-                return;
-            count = int(random.bounded(1, 41));
-            quietUntil = now + random.bounded(10, 120);
-        }
-        QByteArray bytes(count, '\0');
-        for (char &b : bytes)
-            b = char(random.bounded(256));
+        const QByteArray bytes = lineNoise.next(phase, now, now - phaseStart, kBytesPerTick);
         // Whatever does not fit into the line now is lost, as on a real line.
-        noiseBytes += t.sim.putNoise(bytes);
+        if (!bytes.isEmpty())
+            noiseBytes += t.sim.putNoise(bytes);
     });
     clock.start();
     noise.start();

@@ -67,10 +67,7 @@ struct Figures {
     {
         return fullRateMs > 0 ? double(bytes) * 1000 / fullRateMs / kLineBytesPerSecond : 0;
     }
-    bool met() const
-    {
-        return share() >= 0.5 && rssAfter - rssBefore < growthLimit && recovered;
-    }
+    bool met() const { return share() >= 0.5 && rssAfter - rssBefore < growthLimit && recovered; }
 };
 
 // The window connected to a fresh encoder; nullptr (and a message) when not.

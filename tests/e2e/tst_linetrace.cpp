@@ -95,8 +95,9 @@ void TestLineTraceOnPty::bothSidesTraceTheSameFrames()
     int dropped = 0;
     for (const TraceLine &l : linesOf(t.windowTrace, "rx")) {
         received << l.bytes;
-        const QString verdict =
-            l.bytes.size() >= 5 && referenceCrcValid(l.bytes) ? QStringLiteral("accepted") : QStringLiteral("dropped: bad CRC");
+        const QString verdict = l.bytes.size() >= 5 && referenceCrcValid(l.bytes)
+                                    ? QStringLiteral("accepted")
+                                    : QStringLiteral("dropped: bad CRC");
         QCOMPARE(l.note, verdict);
         dropped += l.note != QLatin1String("accepted");
     }

@@ -103,7 +103,8 @@ struct Parser {
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxAddress, "a whole number"), ""));
         once(app.add_option("--timeout", o.timeoutMs,
-                            "wait for an answer to begin, per try (default 300)"))
+                            "wait for an answer to begin, per try (default: the time the\n"
+                            "request and its answer take on the line, plus 100)"))
             ->type_name("MS")
             ->transform(CLI::Validator(
                 wholeNumber(1, kMaxTimeoutMs, "a whole number of milliseconds"), ""));

@@ -78,7 +78,7 @@ int Run::failed(const QString &message)
 TransactionOptions Run::transactionOptions(int defaultRetries) const
 {
     TransactionOptions t;
-    t.timeoutMs = m_o.timeoutMs;
+    t.timeoutMs = m_o.timeoutMs.value_or(0);
     t.retries = m_o.retries.value_or(defaultRetries);
     return t;
 }

@@ -399,19 +399,19 @@ void TestCliInput::options_data()
     QTest::addColumn<QStringList>("ports");
     QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("address");
-    QTest::addColumn<int>("timeout");
+    QTest::addColumn<int>("timeout"); // -1: it follows the line
     QTest::addColumn<int>("retries"); // -1: the command's default
     QTest::addColumn<bool>("json");
 
     QTest::newRow("defaults") << QStringList{"read"} << "read" << QStringList{} << QStringList{}
-                              << "115200,n,8,1" << 0 << 300 << -1 << false;
+                              << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("options after the command")
         << QStringList{"read", "--json", "--port", "COM3"} << "read" << QStringList{}
-        << QStringList{"COM3"} << "115200,n,8,1" << 0 << 300 << -1 << true;
+        << QStringList{"COM3"} << "115200,n,8,1" << 0 << -1 << -1 << true;
     QTest::newRow("the rescue") << QStringList{"--baud", "9600",        "--parity",   "even",
                                                "set",    "baud=115200", "parity=none"}
                                 << "set" << QStringList{"baud=115200", "parity=none"}
-                                << QStringList{} << "9600,e,8,1" << 0 << 300 << -1 << false;
+                                << QStringList{} << "9600,e,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("name=value forms")
         << QStringList{"--port=/dev/ttyUSB0", "--parity=ODD", "--address=17",
                        "--timeout=1000",      "--retries=0",  "watch"}
@@ -419,24 +419,24 @@ void TestCliInput::options_data()
         << 0 << false;
     QTest::newRow("scan on two ports")
         << QStringList{"scan", "--port", "COM1", "--port", "COM2"} << "scan" << QStringList{}
-        << QStringList{"COM1", "COM2"} << "115200,n,8,1" << 0 << 300 << -1 << false;
+        << QStringList{"COM1", "COM2"} << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("standard input") << QStringList{"write", "-"} << "write" << QStringList{"-"}
-                                    << QStringList{} << "115200,n,8,1" << 0 << 300 << -1 << false;
+                                    << QStringList{} << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("a negative value is an argument")
         << QStringList{"preset", "-5"} << "preset" << QStringList{"-5"} << QStringList{}
-        << "115200,n,8,1" << 0 << 300 << -1 << false;
+        << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("-- ends the options")
         << QStringList{"preset", "--", "--json"} << "preset" << QStringList{"--json"}
-        << QStringList{} << "115200,n,8,1" << 0 << 300 << -1 << false;
+        << QStringList{} << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("negative number and plain numbers as arguments and values")
         << QStringList{"--timeout", "500", "--retries", "0", "preset", "-0"} << "preset"
         << QStringList{"-0"} << QStringList{} << "115200,n,8,1" << 0 << 500 << 0 << false;
     QTest::newRow("a port named like a number")
         << QStringList{"--port", "-1", "read"} << "read" << QStringList{} << QStringList{"-1"}
-        << "115200,n,8,1" << 0 << 300 << -1 << false;
+        << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("numbers by the window's rules")
         << QStringList{"--address", " 17.5 ", "--baud", "4800", "read"} << "read" << QStringList{}
-        << QStringList{} << "4800,n,8,1" << 18 << 300 << -1 << false;
+        << QStringList{} << "4800,n,8,1" << 18 << -1 << -1 << false;
 }
 
 void TestCliInput::options()
@@ -449,7 +449,7 @@ void TestCliInput::options()
     QTEST(p.options.ports, "ports");
     QTEST(p.options.line.settingsText(), "settings");
     QTEST(p.options.address, "address");
-    QTEST(p.options.timeoutMs, "timeout");
+    QTEST(p.options.timeoutMs.value_or(-1), "timeout");
     QTEST(p.options.retries.value_or(-1), "retries");
     QTEST(p.options.json, "json");
 }

@@ -93,6 +93,16 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
             m_refused = true;
             if (exceptionIsAnswer)
                 return r.reply;
+            // Illegal function, data address or data value: refused before
+            // anything was done. Any other code reports a failure on the way.
+            if (request[1] == static_cast<uint8_t>(ModbusFunction::WriteMultipleRegisters) &&
+                r.answer.exceptionCode > 3) {
+                fail(Failure::DeviceFailed,
+                     QStringLiteral("the encoder %1 reported a failure in the %2 (%3), so it may "
+                                    "hold part of what was written")
+                         .arg(at, QLatin1String(what), exceptionName(r.answer.exceptionCode)));
+                return std::nullopt;
+            }
             fail(Failure::Refused,
                  QStringLiteral("the encoder %1 refused the %2: %3")
                      .arg(at, QLatin1String(what), exceptionName(r.answer.exceptionCode)));

@@ -147,6 +147,20 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     file("empty text", withValue("address", "\"\""), {"address: \"\""});
     file("digits then letters", withValue("current_max", "\"12ab\""), {"current_max: \"12ab\""});
     file("full-width digits", withValue("address", "\"１２\""), {"address: \"１２\""});
+    // A script means the value it gives: fractions are refused, not rounded.
+    file("half, once rounded to even below", withValue("resolution", "1024.5"),
+         {"resolution: \"1024.5\" is a fraction; it takes a whole number from 0 to 65535"});
+    file("half, once rounded to even above", withValue("resolution", "1025.5"),
+         {"resolution: \"1025.5\" is a fraction"});
+    file("fraction as text", withValue("cycle", "\"99.7\""), {"cycle: \"99.7\" is a fraction"});
+    file("a fraction of the gear", withValue("gear", "2.5"), {"gear: \"2.5\" is not one of"});
+    // A huge value is quoted in part, with its length.
+    file("a 100000-digit number", withValue("cycle", QByteArray(100000, '7').constData()),
+         {"cycle: \"7777777777777777777777777777777777777777...\" (100000 characters) is far "
+          "out of range"});
+    file("a 300-digit number", withValue("cycle", QByteArray(300, '7').constData()),
+         {"cycle: \"7777777777777777777777777777777777777777...\" (300 characters) is not "
+          "a whole number"});
     // Lists only from their lists.
     file("baud not in the list", withValue("baud", "\"9601\""),
          {"baud: \"9601\" is not one of 4800, 9600, 19200, 38400, 57600, 115200"});
@@ -161,6 +175,10 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     file("every bad field at once",
          withValue("baud", "\"9601\"").replace("\"address\": 9", "\"address\": 65536"),
          {"baud: \"9601\"", "address: \"65536\""});
+    file("larger than 1 MiB", QByteArray(kMaxInputBytes + 1, ' '),
+         {"\"cfg.json\" is larger than 1 MiB (1048576 bytes)"});
+    file("a configuration, then more blanks than 1 MiB", sampleJson() + QByteArray(kMaxInputBytes, ' '),
+         {"\"cfg.json\" is larger than 1 MiB"});
     QTest::newRow("no such file") << QStringList{"--port", "/dev/null", "write", "nothere.json"}
                                   << QByteArray() << QStringList{"cannot read nothere.json"};
 
@@ -176,6 +194,13 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     set("check", {"check=Pass"}, {"check cannot be written"});
     set("given twice", {"baud=9600", "baud=19200"}, {"baud is given twice"});
     set("empty value", {"resolution="}, {"resolution: \"\" is not a whole number"});
+    set("half, once rounded to even", {"resolution=3600.5"},
+        {"resolution: \"3600.5\" is a fraction; it takes a whole number from 0 to 65535"});
+    set("resolution=0.5", {"resolution=0.5"}, {"resolution: \"0.5\" is a fraction"});
+    set("a long value", {QStringLiteral("cycle=") + QString(5000, '9')},
+        {"cycle: \"9999999999999999999999999999999999999999...\" (5000 characters)"});
+    set("a long word", {QString(5000, 'x')},
+        {"\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" (5000 characters) is not KEY=VALUE"});
     set("bad value among good ones", {"baud=9600", "gear=8", "parity=even"},
         {"gear: \"8\" is not one of 6组/six sets/6, 7组/seven sets/7"});
     // preset
@@ -291,10 +316,9 @@ void TestCliInput::acceptedFiles_data()
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") + sampleJson() << c;
     QTest::newRow("number as text, blanks around")
         << withValue("resolution", "\" 2048 \"") << with("resolution", 2048);
-    QTest::newRow("half rounds to even, down") << withValue("resolution", "1024.5") << c;
-    QTest::newRow("half rounds to even, up")
-        << withValue("resolution", "1025.5") << with("resolution", 1026);
-    QTest::newRow("fraction as text") << withValue("cycle", "\"99.7\"") << with("cycle", 100);
+    QTest::newRow("a whole number written with a point") << withValue("resolution", "1024.0") << c;
+    QTest::newRow("zeros after the point, as text")
+        << withValue("cycle", "\" 100.000 \"") << with("cycle", 100);
     QTest::newRow("minus zero") << withValue("current_min", "-0") << with("current_min", 0);
     QTest::newRow("plus sign in a text")
         << withValue("current_min", "\"+7\"") << with("current_min", 7);
@@ -374,7 +398,7 @@ void TestCliInput::assignments_data()
     QTest::newRow("work mode in Chinese") << "work_mode=循环" << 1;
     QTest::newRow("address with blanks") << "address= 17 " << 17;
     QTest::newRow("largest 32-bit") << "cycle=2147483647" << 2147483647;
-    QTest::newRow("half to even") << "resolution=3600.5" << 3600;
+    QTest::newRow("a point and zeros") << "resolution=3600.0" << 3600;
     QTest::newRow("gear by its number") << "gear=7" << 1;
 }
 

@@ -10,7 +10,7 @@
 #include "portprobe.h"
 #include "register_map.h"
 #include "scan.h"
-#include "serial_problem.h"
+#include "serialerror.h"
 
 #include <QDateTime>
 #include <QFileDevice>

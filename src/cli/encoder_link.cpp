@@ -6,7 +6,6 @@
 #include "frame.h"
 #include "reply.h"
 #include "reply_decode.h"
-#include "reply_transition.h"
 
 #include <iterator>
 

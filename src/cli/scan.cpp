@@ -1,7 +1,7 @@
 #include "scan.h"
 
 #include "port_naming.h"
-#include "serial_problem.h"
+#include "serialerror.h"
 
 ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &ports,
                      uint8_t address, const TransactionOptions &options,

@@ -10,9 +10,10 @@
 #include "portprobe.h"
 #include "register_map.h"
 #include "scan.h"
-#include "serial_problem.h"
+#include "serialerror.h"
 
 #include <QDateTime>
+#include <QFileDevice>
 #include <QElapsedTimer>
 
 namespace {
@@ -78,7 +79,7 @@ int Run::failed(const QString &message)
 TransactionOptions Run::transactionOptions(int defaultRetries) const
 {
     TransactionOptions t;
-    t.timeoutMs = m_o.timeoutMs;
+    t.timeoutMs = m_o.timeoutMs.value_or(0);
     t.retries = m_o.retries.value_or(defaultRetries);
     return t;
 }
@@ -95,6 +96,10 @@ void Run::traceTo(SerialTransaction &t)
     t.onReceived = [this](const QByteArray &run, const Answer &answer) {
         m_env.trace(lineTraceText(m_clock.elapsed(), "rx", run, runNote(run, answer, m_lastSent)));
     };
+    t.onLate = [this](const QByteArray &run) {
+        m_env.trace(lineTraceText(m_clock.elapsed(), "rx", run,
+                                  "dropped: the late answer to a request given up"));
+    };
 }
 
 // Opens the chosen port at `line`, closing it first if it is open.
@@ -105,6 +110,7 @@ bool Run::open(const LineChoice &line)
         m_comm->setPortOpen(false);
         m_comm->setSettings(line.settingsText());
         m_comm->setPortOpen(true);
+        m_transaction->lineReopened();
     } catch (const SerialException &e) {
         note(QStringLiteral("cannot open %1: %2").arg(m_port, serialProblem(e, m_port)));
         return false;
@@ -121,9 +127,15 @@ bool Run::checkInput()
     if (cmd == QLatin1String("write")) {
         const QString path = m_o.arguments.first();
         QString why;
-        const auto bytes = m_env.readFile(path, &why);
+        const auto bytes = m_env.readFile(path, kMaxInputBytes, &why);
         if (!bytes)
-            errors << QStringLiteral("cannot read %1: %2").arg(path, why);
+            errors << QStringLiteral("cannot read %1: %2").arg(shortened(path), why);
+        else if (bytes->size() > kMaxInputBytes)
+            errors << QStringLiteral("%1 is larger than 1 MiB (%2 bytes); a configuration in "
+                                     "read --json's form is about 500 bytes")
+                          .arg(path == QLatin1String("-") ? QStringLiteral("standard input")
+                                                          : quoted(path))
+                          .arg(kMaxInputBytes);
         else if (const auto c = configurationFromJson(*bytes, &errors))
             m_file = *c;
     } else if (cmd == QLatin1String("set")) {
@@ -132,8 +144,8 @@ bool Run::checkInput()
     } else if (cmd == QLatin1String("preset")) {
         m_preset = encodePreset(m_o.arguments.first());
         if (!m_preset.ok)
-            errors << QStringLiteral("preset: \"%1\" is not a whole number from 0 to %2")
-                          .arg(m_o.arguments.first())
+            errors << QStringLiteral("preset: %1 is not a whole number from 0 to %2")
+                          .arg(quoted(m_o.arguments.first()))
                           .arg(kMax31);
     }
     for (const QString &e : errors)
@@ -163,8 +175,8 @@ int Run::run()
     try {
         selectPort(*m_comm, m_port);
     } catch (const SerialException &) {
-        note(QStringLiteral("--port: \"%1\" is neither COMn (n from 1 to %2) nor a device path")
-                 .arg(m_port)
+        note(QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device path")
+                 .arg(quoted(m_port))
                  .arg(SerialComm::kMaxPortNumber));
         return kExitBadInput;
     }
@@ -217,6 +229,8 @@ int Run::write(const Configuration &c)
     if (!m_link->writeConfiguration(c)) {
         if (m_link->failure() == EncoderLink::Failure::Refused)
             return failed(m_link->message() + QStringLiteral("; nothing was written"));
+        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
+            return failed(m_link->message() + QStringLiteral(": read it to see"));
         return failed(m_link->message() +
                       QStringLiteral("; the write was not acknowledged, so the encoder may hold "
                                      "the old or the new configuration: read it to see"));
@@ -275,6 +289,9 @@ int Run::preset()
     if (!m_link->writePreset(m_preset.data)) {
         if (m_link->failure() == EncoderLink::Failure::Refused)
             return failed(m_link->message() + QStringLiteral("; the position was not preset"));
+        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
+            return failed(m_link->message() +
+                          QStringLiteral(": the position may or may not be preset"));
         return failed(m_link->message() +
                       QStringLiteral("; the preset was not acknowledged, so the position may or "
                                      "may not be preset"));
@@ -292,9 +309,7 @@ int Run::preset()
     if (!position)
         return failed(QStringLiteral("the position was preset, but reading it failed: ") +
                       m_link->message());
-    print(m_o.json ? QStringLiteral("{\n  \"preset\": %1,\n  \"position\": %2\n}\n")
-                         .arg(value)
-                         .arg(*position)
+    print(m_o.json ? jsonText({{"preset", value}, {"position", *position}}) + QLatin1Char('\n')
                    : QStringLiteral("preset    %1\nposition  %2\n").arg(value).arg(*position));
     return kExitOk;
 }
@@ -327,9 +342,10 @@ int Run::watch()
         }
         first = false;
         if (m_o.json)
-            print(QStringLiteral("{\"time\": %1, \"position\": %2}\n")
-                      .arg(jsonString(now.toUTC().toString(Qt::ISODateWithMs)))
-                      .arg(*position));
+            print(jsonText({{"time", now.toUTC().toString(Qt::ISODateWithMs).toStdString()},
+                            {"position", *position}},
+                           true) +
+                  QLatin1Char('\n'));
         else
             print(QStringLiteral("%1  %2\n")
                       .arg(now.toString(QStringLiteral("HH:mm:ss.zzz")))
@@ -350,33 +366,29 @@ int Run::scan(const QStringList &ports)
     for (const QString &p : report.problems)
         note(p);
     QStringList found;
+    nlohmann::ordered_json foundJson = nlohmann::ordered_json::array();
     const CliField &baud = *cliField(QStringLiteral("baud"));
     const CliField &parity = *cliField(QStringLiteral("parity"));
     for (const ScanHit &hit : report.hits) {
         const QString parityText = valueText(parity, hit.line.parityIndex);
         const auto &c = hit.configuration;
-        if (m_o.json) {
-            found << QStringLiteral("  {\"port\": %1, \"baud\": %2, \"parity\": %3, "
-                                    "\"configuration\": %4}")
-                         .arg(jsonString(hit.port), jsonString(valueText(baud, hit.line.baudIndex)),
-                              jsonString(parityText),
-                              c ? configurationJson(*c, std::nullopt, 2) : QStringLiteral("null"));
-        } else {
-            // What the encoder itself is set to tells apart settings a line cannot (parity on
-            // some adapters).
-            found << QStringLiteral("%1  %2 (%3)%4")
-                         .arg(hit.port, hit.line.describe(), parityText,
-                              c ? QStringLiteral("  set to %1, %2, address %3")
-                                      .arg(valueText(baud, c->value(QStringLiteral("baud"))),
-                                           valueText(parity, c->value(QStringLiteral("parity"))))
-                                      .arg(c->value(QStringLiteral("address")))
-                                : QString());
-        }
+        foundJson.push_back({{"port", hit.port.toStdString()},
+                             {"baud", valueText(baud, hit.line.baudIndex).toStdString()},
+                             {"parity", parityText.toStdString()},
+                             {"configuration", c ? configurationObject(*c, std::nullopt)
+                                                 : nlohmann::ordered_json()}});
+        // What the encoder itself is set to tells apart settings a line cannot (parity on
+        // some adapters).
+        found << QStringLiteral("%1  %2 (%3)%4")
+                     .arg(hit.port, hit.line.describe(), parityText,
+                          c ? QStringLiteral("  set to %1, %2, address %3")
+                                  .arg(valueText(baud, c->value(QStringLiteral("baud"))),
+                                       valueText(parity, c->value(QStringLiteral("parity"))))
+                                  .arg(c->value(QStringLiteral("address")))
+                            : QString());
     }
     if (m_o.json)
-        print(found.isEmpty() ? QStringLiteral("[]\n")
-                              : QStringLiteral("[\n") + found.join(QStringLiteral(",\n")) +
-                                    QStringLiteral("\n]\n"));
+        print(jsonText(foundJson) + QLatin1Char('\n'));
     else if (!found.isEmpty())
         print(found.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     if (report.hits.isEmpty())
@@ -407,5 +419,17 @@ int cliMain(const QStringList &args, CliEnvironment &env)
         *env.err << "encoder-cli: " << parsed.error << Qt::endl;
         return kExitBadInput;
     }
-    return runCli(parsed.options, env);
+    int status = runCli(parsed.options, env);
+    // Output that was not written is no success: a full disk, a closed pipe.
+    env.out->flush();
+    if (env.out->status() != QTextStream::Ok) {
+        const auto *file = qobject_cast<QFileDevice *>(env.out->device());
+        *env.err << "encoder-cli: cannot write the output"
+                 << (file && file->error() != QFileDevice::NoError
+                         ? QStringLiteral(": ") + file->errorString()
+                         : QString())
+                 << Qt::endl;
+        status = std::max(status, int(kExitFailed));
+    }
+    return status;
 }

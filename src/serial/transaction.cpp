@@ -29,13 +29,73 @@ SerialTransaction::SerialTransaction(SerialComm &comm, LineWaiter &waiter,
 {
 }
 
-QByteArray SerialTransaction::collectRun()
+namespace {
+// Bits of one character on the line: start, data, parity, stop.
+int characterBits(const LineSettings &s)
+{
+    return 1 + s.dataBits + (s.parity == 'n' ? 0 : 1) + (s.stopBits == 1 ? 1 : 2);
+}
+
+int lineMs(const LineSettings &s, int bytes)
+{
+    const qint64 bits = qint64(bytes) * characterBits(s);
+    return int((bits * 1000 + s.baudRate - 1) / std::max(s.baudRate, 1));
+}
+} // namespace
+
+int SerialTransaction::timeoutFor(const std::vector<uint8_t> &request) const
+{
+    if (m_options.timeoutMs > 0)
+        return m_options.timeoutMs;
+    const LineSettings s = m_comm.lineSettings();
+    return lineMs(s, int(request.size()) + longestAnswerLength(request)) + m_options.marginMs;
+}
+
+int SerialTransaction::interFrameSilenceMs() const
+{
+    // The MODBUS serial line guide fixes it at 1.75 ms above 19200 baud.
+    const LineSettings s = m_comm.lineSettings();
+    if (s.baudRate > 19200)
+        return 2;
+    const qint64 bits = 35LL * characterBits(s); // 3.5 characters, in tenths
+    return int((bits * 1000 + 10LL * s.baudRate - 1) / (10LL * std::max(s.baudRate, 1)));
+}
+
+// The bytes from the first one waiting on: an answer to any request still
+// owed one ends the run at once; one that could still become such an answer
+// waits up to `pieceGapMs` for its next piece (an adapter hands bytes on in
+// pieces); anything else ends at the inter-frame silence.
+QByteArray SerialTransaction::collectRun(int pieceGapMs)
 {
     QByteArray run;
-    do {
+    const int silence = interFrameSilenceMs();
+    for (;;) {
         run += m_comm.input();
-    } while (run.size() < kMaxRunBytes && m_waiter.waitForBytes(m_comm, m_options.silenceMs));
-    return run;
+        if (run.size() >= kMaxRunBytes)
+            return run;
+        const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
+        bool viable = false;
+        for (const Outstanding &o : m_outstanding) {
+            if (findAnswer(o.request, bytes, int(run.size())).kind != AnswerKind::None)
+                return run;
+            viable = viable || couldBecomeAnswer(o.request, bytes, int(run.size()));
+        }
+        if (!m_waiter.waitForBytes(m_comm, viable ? pieceGapMs : silence))
+            return run;
+    }
+}
+
+qsizetype SerialTransaction::answeredRequest(const QByteArray &run)
+{
+    const qint64 now = m_waiter.nowMs();
+    m_outstanding.erase(std::remove_if(m_outstanding.begin(), m_outstanding.end(),
+                                       [now](const Outstanding &o) { return o.untilMs < now; }),
+                        m_outstanding.end());
+    const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
+    for (qsizetype i = 0; i < m_outstanding.size(); ++i)
+        if (findAnswer(m_outstanding[i].request, bytes, int(run.size())).kind != AnswerKind::None)
+            return i;
+    return -1;
 }
 
 TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &request)
@@ -47,7 +107,10 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
     const int tries = 1 + std::max(m_options.retries, 0);
     for (result.tries = 1; result.tries <= tries; ++result.tries) {
         try {
-            // What is left from an earlier try is not an answer to this one.
+            // What is left from an earlier try is not an answer to this one;
+            // an answer still owed is most likely among it.
+            if (m_comm.inBufferCount() > 0)
+                m_outstanding.clear();
             m_comm.setInBufferCount(0);
             m_comm.setOutBufferCount(0);
             m_comm.output(frame);
@@ -57,27 +120,51 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             result.errorDetail = e.detail();
             return result;
         }
+        const qint64 sentAt = m_waiter.nowMs();
+        const int timeout = timeoutFor(request);
+        result.timeoutMs = timeout;
+        const qint64 deadline = sentAt + timeout;
+        m_outstanding << Outstanding{request, sentAt, deadline + timeout};
         if (onSent)
             onSent(frame);
         // A two-wire adapter may hand back the request on its own before the
         // answer: that run is waited past once.
         bool echoSeen = false;
-        while (m_waiter.waitForBytes(m_comm, m_options.timeoutMs)) {
+        for (;;) {
+            const qint64 left = std::max<qint64>(0, deadline - m_waiter.nowMs());
+            if (!m_waiter.waitForBytes(m_comm, int(left)))
+                break;
+            const qint64 runStart = m_waiter.nowMs();
+            result.run = collectRun(timeout);
+            const qsizetype owed = answeredRequest(result.run);
+            const bool ours = owed >= 0 && m_outstanding[owed].request == request;
+            if (owed >= 0 && !ours) {
+                result.lateByMs = runStart - m_outstanding[owed].sentAtMs;
+                ++result.lateAnswers;
+                m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + owed + 1);
+                if (onLate)
+                    onLate(result.run);
+                continue;
+            }
             anyBytes = true;
-            result.run = collectRun();
             const auto *bytes = reinterpret_cast<const uint8_t *>(result.run.constData());
-            result.answer = findAnswer(request, bytes, static_cast<int>(result.run.size()));
-            const bool accepted = result.answer.kind != AnswerKind::None;
+            result.answer = ours ? findAnswer(request, bytes, static_cast<int>(result.run.size()))
+                                 : Answer{};
             if (onReceived)
                 onReceived(result.run, result.answer);
-            if (accepted) {
+            if (ours) {
+                m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + owed + 1);
                 result.status = TransactionStatus::Answered;
                 result.reply = result.run.mid(result.answer.offset, result.answer.length);
                 return result;
             }
-            if (result.run != frame || echoSeen)
-                break;
-            echoSeen = true;
+            if (result.run == frame && !echoSeen) {
+                echoSeen = true;
+                continue;
+            }
+            // This try's answer came, spoilt: nothing older can come after it.
+            m_outstanding.clear();
+            break;
         }
         if (!m_comm.portOpen()) {
             result.status = TransactionStatus::PortFailed;
@@ -86,6 +173,7 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
         }
     }
     result.tries = tries;
+    result.answer = Answer{};
     result.status = anyBytes ? TransactionStatus::Garbled : TransactionStatus::NoAnswer;
     return result;
 }

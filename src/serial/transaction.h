@@ -4,6 +4,8 @@
 #include "serialcomm.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -16,18 +18,26 @@ public:
     // True as soon as received bytes wait on `comm`; false once `ms` have passed
     // without any, or at once when the port is not open.
     virtual bool waitForBytes(SerialComm &comm, int ms) = 0;
+    // Milliseconds on this clock, from any fixed start.
+    virtual qint64 nowMs() const = 0;
 };
 
 // Waits on the event loop, so the serial control's events keep coming.
 class EventLoopWaiter : public LineWaiter {
 public:
+    EventLoopWaiter() { m_clock.start(); }
     bool waitForBytes(SerialComm &comm, int ms) override;
+    qint64 nowMs() const override { return m_clock.elapsed(); }
+
+private:
+    QElapsedTimer m_clock;
 };
 
 struct TransactionOptions {
-    int timeoutMs = 300; // for the answer to begin, per try
-    int retries = 2;     // further tries after an unanswered or unusable one
-    int silenceMs = 50;  // the silence that ends an answer, as the window cuts replies
+    // For the answer to begin, per try; 0: it follows the line (timeoutFor()).
+    int timeoutMs = 0;
+    int retries = 2;      // further tries after an unanswered or unusable one
+    int marginMs = 100;   // the encoder's turnaround, on top of the time on the line
 };
 
 enum class TransactionStatus {
@@ -43,14 +53,25 @@ struct TransactionResult {
     QByteArray run;   // the last run received
     QByteArray reply; // the answer itself, without any echo of the request
     int tries = 0;
+    int timeoutMs = 0; // of each try
+    // Answers that came only after their try had been given up, and were
+    // dropped; how long after its request the latest of them began.
+    int lateAnswers = 0;
+    qint64 lateByMs = 0;
     SerialError error = SerialError::None; // when the port failed
     QString errorDetail;
 };
 
-// One request and its answer on an open serial control: the request goes
-// out, the answer is the run of bytes that ends with a silence. A try that
+// One request and its answer on an open serial control, framed as a MODBUS
+// RTU master frames: an answer is complete as soon as the bytes its request
+// calls for have come with a valid CRC; a run that cannot become an answer
+// ends at the inter-frame silence of 3.5 characters. A try that
 // gets no answer in time, or a run that is not an answer, is repeated; an
-// exception reply is an answer and is not.
+// exception reply is an answer and is not. The encoder answers in order, so
+// every request sent is owed one answer until it comes or a further timeout
+// has passed: an answer to a request given up belongs to no later request
+// and is dropped, however alike the two look. Tries of one request are
+// alike, and an answer to any of them is an answer to it.
 class SerialTransaction {
 public:
     // MODBUS RTU limits a frame to 256 bytes; an adapter's echo may come first.
@@ -67,10 +88,33 @@ public:
 
     const TransactionOptions &options() const { return m_options; }
 
+    // How long a try of `request` waits for its answer at the port's line
+    // settings: the fixed timeout if there is one, else the time the request
+    // and its longest answer take on the line, plus the turnaround margin.
+    int timeoutFor(const std::vector<uint8_t> &request) const;
+    // The RTU inter-frame silence at the port's line settings, in whole ms.
+    int interFrameSilenceMs() const;
+
+    // The port was opened afresh: nothing said before can still arrive.
+    void lineReopened() { m_outstanding.clear(); }
+
+    // For a line trace: a run dropped as the late answer to a try given up.
+    std::function<void(const QByteArray &run)> onLate;
+
 private:
-    QByteArray collectRun();
+    // A request sent whose answer has not come, and may still come.
+    struct Outstanding {
+        std::vector<uint8_t> request;
+        qint64 sentAtMs;
+        qint64 untilMs; // after this its answer is no longer expected
+    };
+
+    QByteArray collectRun(int pieceGapMs);
+    // The oldest request still owed an answer that `run` answers, or -1.
+    qsizetype answeredRequest(const QByteArray &run);
 
     SerialComm &m_comm;
     LineWaiter &m_waiter;
     TransactionOptions m_options;
+    QList<Outstanding> m_outstanding; // oldest first
 };

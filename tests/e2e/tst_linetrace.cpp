@@ -4,14 +4,19 @@
 #include "reference_crc.h"
 #include "window_on_pty.h"
 
+#include <optional>
+
 namespace {
 constexpr int kWait = 10000;
 
-bool crcValid(const QByteArray &frame)
+// The time of a line that notes an event ("open ...", "timeout: ..."), if it is one.
+std::optional<qint64> noteTime(const QString &line)
 {
-    const uint16_t crc = referenceCrc16(frame, frame.size() - 2);
-    return frame.size() >= 5 && uint8_t(frame[frame.size() - 2]) == (crc & 0xFF) &&
-           uint8_t(frame[frame.size() - 1]) == (crc >> 8);
+    static const QRegularExpression form(QStringLiteral("^ *(\\d+) ms  (open|timeout:) "));
+    const QRegularExpressionMatch m = form.match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toLongLong();
 }
 
 // The lines of one direction, parsed; every line must parse.
@@ -20,7 +25,7 @@ QList<TraceLine> linesOf(const QStringList &trace, const char *direction)
     QList<TraceLine> out;
     for (const QString &line : trace) {
         const TraceLine l = parseTraceLine(line);
-        if (l.bytes.isEmpty())
+        if (l.bytes.isEmpty() && !noteTime(line))
             qWarning("not a trace line: %s", qPrintable(line));
         else if (l.direction == QLatin1String(direction))
             out << l;
@@ -44,6 +49,7 @@ class TestLineTraceOnPty : public QObject {
 private slots:
     void bothSidesTraceTheSameFrames_data();
     void bothSidesTraceTheSameFrames();
+    void silentLineSaysWhatWasTriedAndWhenItGaveUp();
 };
 
 void TestLineTraceOnPty::bothSidesTraceTheSameFrames_data()
@@ -57,8 +63,7 @@ void TestLineTraceOnPty::bothSidesTraceTheSameFrames()
 {
     QFETCH(int, badCrcEvery);
     WindowOnPty t;
-    QVERIFY(t.open(SimFaults()));
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QVERIFY(t.openConnected(SimFaults()));
     SimFaults f; // from now on, so that the connect sequence is whole
     f.badCrcEvery = badCrcEvery;
     t.sim.setFaults(f);
@@ -90,13 +95,39 @@ void TestLineTraceOnPty::bothSidesTraceTheSameFrames()
     int dropped = 0;
     for (const TraceLine &l : linesOf(t.windowTrace, "rx")) {
         received << l.bytes;
-        const QString verdict =
-            crcValid(l.bytes) ? QStringLiteral("accepted") : QStringLiteral("dropped: bad CRC");
+        const QString verdict = l.bytes.size() >= 5 && referenceCrcValid(l.bytes)
+                                    ? QStringLiteral("accepted")
+                                    : QStringLiteral("dropped: bad CRC");
         QCOMPARE(l.note, verdict);
         dropped += l.note != QLatin1String("accepted");
     }
     compareInFlight(replied, received);
     QCOMPARE(dropped > 0, badCrcEvery > 0);
+}
+
+void TestLineTraceOnPty::silentLineSaysWhatWasTriedAndWhenItGaveUp()
+{
+    WindowOnPty t;
+    SimFaults silent;
+    silent.silent = true;
+    QVERIFY(t.open(silent));
+    const QString gaveUp = QStringLiteral("配置参数加载失败，请检查设备后重试");
+    QTRY_VERIFY_WITH_TIMEOUT(t.messages.contains(gaveUp), 4 * kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!t.w.MSComm1->portOpen(), kWait);
+
+    const QStringList &trace = t.windowTrace;
+    QVERIFY(trace.size() >= 3);
+    const QString open = QStringLiteral(" ms  open %1 at 115200,n,8,1").arg(t.sim.slavePath());
+    QVERIFY2(trace.first().endsWith(open), qPrintable(trace.first()));
+    const QString timeout = QStringLiteral(" ms  timeout: no configuration reply in 5000 ms");
+    QVERIFY2(trace.last().endsWith(timeout), qPrintable(trace.last()));
+    // In between only the configuration request, once a tick, unanswered.
+    const QList<TraceLine> between = linesOf(trace.mid(1, trace.size() - 2), "tx");
+    QCOMPARE(between.size(), trace.size() - 2);
+    for (const TraceLine &l : between)
+        QCOMPARE(l.bytes.toHex(' '), QByteArray("00 03 00 00 00 15 85 d4"));
+    // Given up no sooner than the timeout after the open.
+    QVERIFY(*noteTime(trace.last()) - *noteTime(trace.first()) >= 5000);
 }
 
 QTEST_MAIN(TestLineTraceOnPty)

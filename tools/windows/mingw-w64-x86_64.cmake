@@ -35,3 +35,24 @@ list(APPEND CMAKE_PREFIX_PATH ${ENCODER_WINDOWS_QT})
 # moc, rcc and uic of the build machine, the same Qt version.
 set(QT_HOST_PATH /usr CACHE PATH "")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
+
+# Header-only libraries come from the build machine's Debian packages. They
+# are staged in a prefix of their own, so that no other header of the build
+# machine is ever on the include path.
+if(NOT CMAKE_IN_TRY_COMPILE)
+    set(_staged ${CMAKE_BINARY_DIR}/host-headers)
+    foreach(pair CLI11:CLI nlohmann_json:nlohmann)
+        string(REPLACE ":" ";" pair ${pair})
+        list(GET pair 0 _package)
+        list(GET pair 1 _headers)
+        if(EXISTS /usr/share/cmake/${_package} AND EXISTS /usr/include/${_headers})
+            file(MAKE_DIRECTORY ${_staged}/include ${_staged}/share/cmake)
+            file(COPY /usr/share/cmake/${_package} DESTINATION ${_staged}/share/cmake)
+            if(NOT EXISTS ${_staged}/include/${_headers})
+                file(CREATE_LINK /usr/include/${_headers} ${_staged}/include/${_headers} SYMBOLIC)
+            endif()
+        endif()
+    endforeach()
+    list(APPEND CMAKE_FIND_ROOT_PATH ${_staged})
+    list(APPEND CMAKE_PREFIX_PATH ${_staged})
+endif()

@@ -89,9 +89,10 @@ echo "-- unit tests under Wine"
 
 echo "-- the window under Wine"
 start_sim --trace
-trace=$rig/window.trace
-QT_LOGGING_RULES="encoder.line.debug=true;encoder.window.debug=true" \
-    run "$wbuild/encoder-config.exe" -qwindowgeometry +0+0 2>"$trace" &
+export QT_LOGGING_RULES="encoder.line.debug=true;encoder.window.debug=true"
+# Started as the Start menu starts it, with no standard error: the trace
+# goes to its file.
+run start /wait /unix "$wbuild/encoder-config.exe" -qwindowgeometry +0+0 &
 tool=$!
 # The probe found COM5 (and only COM5) and selected it; the window is drawn.
 sleep 6
@@ -109,6 +110,13 @@ echo "screenshot: the window is $1 x $2 pixels at the desktop's corner, $colours
 [ "$colours" -gt 50 ] || fail "the window is not drawn ($colours colours)"
 
 click 120 195 # 打开串口
+n=0
+until trace=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/encoder-config/line-trace.txt' | grep .); do
+    n=$((n + 1))
+    [ "$n" -le 120 ] || fail "no trace file"
+    sleep 0.25
+done
+echo "window: trace in ${trace#"$WINEPREFIX/"}"
 wait_for "$trace" 60 'status 配置参数读取成功' || fail "no configuration read (trace: $trace)"
 wait_for "$trace" 30 'rx  00 03 2A .*(accepted)' || fail "the configuration reply is not in the trace"
 echo "window: opened COM5, 配置参数读取成功"
@@ -161,11 +169,20 @@ installed="$WINEPREFIX/drive_c/Program Files/encoder-config"
 [ -f "$installed/bin/encoder-config.exe" ] || fail "the installer installed no program"
 [ -f "$installed/bin/Qt6Widgets.dll" ] || fail "the installer installed no Qt"
 find "$WINEPREFIX/drive_c" -name '绝对值编码器配置工具.lnk' | grep -q . || fail "no Start-menu entry"
-# The installed program alone: no DLL search path of the build.
-WINEPATH= "$WINE" "$installed/bin/encoder-config.exe" 2>/dev/null &
+# The installed program alone, with no DLL search path of the build, and
+# its trace on standard error: it opens COM5.
+start_sim
+WINEPATH= WINEQT_LOGGING_RULES=$QT_LOGGING_RULES "$WINE" "$installed/bin/encoder-config.exe" \
+    -qwindowgeometry +0+0 2>"$rig/installed.trace" &
 tool=$!
 sleep 6
 kill -0 "$tool" || fail "the installed program did not start"
+click 120 195 # 打开串口
+wait_for "$rig/installed.trace" 60 'status 配置参数读取成功' || fail "the installed program read no configuration"
+stop_sim
+wait_for "$rig/installed.trace" 30 'box 串口错误' || fail "the installed program missed the unplug"
+xdotool key Return
+sleep 1
 "$WINE" taskkill /IM encoder-config.exe >/dev/null 2>&1 || true
 wait "$tool" || fail "the installed program ended with status $?"
 tool=""
@@ -176,4 +193,5 @@ while [ -e "$installed/bin/encoder-config.exe" ]; do
     [ "$n" -le 120 ] || fail "the uninstaller left the program"
     sleep 0.25
 done
-echo "installer: installed silently, program started, uninstalled"
+echo "installer: installed silently; the installed program read the configuration on COM5"
+echo "  (trace on standard error), missed no unplug, closed cleanly; uninstalled"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is needed, builds, and runs the whole test suite: the CTest
 # suite of the "default" preset, then every extra check in tools/ci.d (in
-# name order: sanitizers, fuzzing, the Debian package, accessibility).
+# name order: sanitizers, fuzzing, the Debian package, accessibility, the
+# Windows build under Wine).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"

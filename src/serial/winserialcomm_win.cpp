@@ -30,9 +30,25 @@ struct WinSerialComm::Io {
         o = OVERLAPPED{};
         o.hEvent = event;
     }
+
+    // Where an overlapped operation whose event was set stands.
+    enum class Outcome { Pending, Done, Failed };
+    Outcome outcome(OVERLAPPED &o, DWORD *bytes)
+    {
+        if (GetOverlappedResult(port, &o, bytes, FALSE))
+            return Outcome::Done;
+        return GetLastError() == ERROR_IO_INCOMPLETE ? Outcome::Pending : Outcome::Failed;
+    }
 };
 
 namespace {
+
+// ReadFile and WriteFile on an overlapped handle: started unless they failed
+// outright (done at once, the event is set as when pending).
+bool started(BOOL result)
+{
+    return result || GetLastError() == ERROR_IO_PENDING;
+}
 
 QString win32Text(DWORD code)
 {
@@ -232,13 +248,9 @@ void WinSerialComm::close()
 bool WinSerialComm::startRead()
 {
     m_io->rearm(m_io->read);
-    if (!ReadFile(m_io->port, m_io->readBuffer.data(), 1, nullptr, &m_io->read) &&
-        GetLastError() != ERROR_IO_PENDING)
-        return false;
-    // Done at once or pending: either way the event is (or will be) set and
-    // the notifier delivers it.
-    m_io->reading = true;
-    return true;
+    // Done at once or pending: either way the notifier delivers the event.
+    m_io->reading = started(ReadFile(m_io->port, m_io->readBuffer.data(), 1, nullptr, &m_io->read));
+    return m_io->reading;
 }
 
 void WinSerialComm::readDone()
@@ -246,12 +258,14 @@ void WinSerialComm::readDone()
     if (!portOpen() || !m_io->reading)
         return;
     DWORD n = 0;
-    if (!GetOverlappedResult(m_io->port, &m_io->read, &n, FALSE)) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_IO_INCOMPLETE)
-            return;
+    switch (m_io->outcome(m_io->read, &n)) {
+    case Io::Outcome::Pending:
+        return;
+    case Io::Outcome::Failed:
         lose();
         return;
+    case Io::Outcome::Done:
+        break;
     }
     m_io->reading = false;
     if (n == 0) {
@@ -285,8 +299,7 @@ void WinSerialComm::takeQueuedInput()
         m_io->rearm(m_io->read);
         DWORD n = 0;
         // The bytes are there, so this read ends at once even if overlapped.
-        if (!ReadFile(m_io->port, m_io->readBuffer.data(), want, nullptr, &m_io->read) &&
-            GetLastError() != ERROR_IO_PENDING) {
+        if (!started(ReadFile(m_io->port, m_io->readBuffer.data(), want, nullptr, &m_io->read))) {
             lose();
             return;
         }
@@ -306,12 +319,9 @@ bool WinSerialComm::startWrite()
     m_io->writing = m_queued;
     m_queued.clear();
     m_io->rearm(m_io->write);
-    if (!WriteFile(m_io->port, m_io->writing.constData(), DWORD(m_io->writing.size()), nullptr,
-                   &m_io->write) &&
-        GetLastError() != ERROR_IO_PENDING)
-        return false;
-    m_io->writeInFlight = true;
-    return true;
+    m_io->writeInFlight = started(WriteFile(m_io->port, m_io->writing.constData(),
+                                            DWORD(m_io->writing.size()), nullptr, &m_io->write));
+    return m_io->writeInFlight;
 }
 
 void WinSerialComm::writeDone()
@@ -319,12 +329,14 @@ void WinSerialComm::writeDone()
     if (!portOpen() || !m_io->writeInFlight)
         return;
     DWORD n = 0;
-    if (!GetOverlappedResult(m_io->port, &m_io->write, &n, FALSE)) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_IO_INCOMPLETE)
-            return;
+    switch (m_io->outcome(m_io->write, &n)) {
+    case Io::Outcome::Pending:
+        return;
+    case Io::Outcome::Failed:
         lose();
         return;
+    case Io::Outcome::Done:
+        break;
     }
     m_io->writeInFlight = false;
     ResetEvent(m_io->write.hEvent);

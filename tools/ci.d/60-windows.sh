@@ -121,16 +121,17 @@ wait_for "$trace" 60 'status 配置参数读取成功' || fail "no configuration
 wait_for "$trace" 30 'rx  00 03 2A .*(accepted)' || fail "the configuration reply is not in the trace"
 echo "window: opened COM5, 配置参数读取成功"
 
-# The address field (通讯地址) becomes 7; 保存配置 saves it; 读取参数
+# The address field (通讯地址) becomes 17, which is 0x11 (XON) on the line;
+# 保存配置 saves it; 读取参数
 # reads it back from the encoder's registers.
 click 472 130
-xdotool key ctrl+a type 7
+xdotool key ctrl+a type 17
 click 120 351 # 保存配置
 wait_for "$trace" 30 'status 保存配置参数成功' || fail "the save did not succeed"
 wait_for "$rig/sim.out" 10 ' 00 10 00 00 ' || fail "the encoder saw no write"
 click 120 278 # 读取参数
-wait_for "$trace" 30 'rx  00 03 2A 00 07 ' || fail "the saved address is not in the encoder's registers"
-echo "window: the save landed (address 7 read back)"
+wait_for "$trace" 30 'rx  00 03 2A 00 11 ' || fail "the saved address is not in the encoder's registers"
+echo "window: the save landed (address 17, the XON byte 0x11 on the line, read back)"
 
 stop_sim # the pseudo-terminal goes away, as an unplugged adapter does
 wait_for "$trace" 30 'box 串口错误' || fail "pulling the line away did not end in 串口错误"

@@ -74,6 +74,7 @@ private slots:
     void outputThatCannotBeWrittenIsAFailure_data();
     void outputThatCannotBeWrittenIsAFailure();
     void inputOverOneMebibyteIsRefusedUnread();
+    void readMarksAValueOutsideItsList();
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
     void traceShowsEveryFrame_data();
@@ -293,6 +294,13 @@ void TestCliSession::silentEncoder()
     QVERIFY(r.out.isEmpty());
     for (const QString &s : said)
         QVERIFY2(r.err.contains(s), qPrintable(r.err));
+    // Where it was silent, and where to look for it.
+    if (args.first() != QLatin1String("scan"))
+        QVERIFY2(r.err.trimmed().endsWith(
+                     QStringLiteral("is the encoder set to another baud rate or parity? "
+                                    "encoder-cli --port %1 scan tries all 18")
+                         .arg(m_sim->slavePath())),
+                 qPrintable(r.err));
     // The first request was tried twice, and the encoder splits what it hears
     // into requests by their length, so it heard both however they came.
     // Scan tried each parity at the encoder's speed twice; a request of the
@@ -385,6 +393,24 @@ void TestCliSession::inputOverOneMebibyteIsRefusedUnread()
              qPrintable(r.err));
     QVERIFY2(r.err.contains("nothing was sent"), qPrintable(r.err));
     QVERIFY(m_sim->received().isEmpty());
+}
+
+void TestCliSession::readMarksAValueOutsideItsList()
+{
+    SimFaults f;
+    f.badListIndex = true;
+    m_sim->setFaults(f);
+    const CliOutcome r = runCliProgram(at({"read", "--json"}));
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    const QJsonObject o = parsed(r.out);
+    QVERIFY2(o.contains("baud") && o.value("baud").isNull(), qPrintable(r.out));
+    QCOMPARE(o.value("parity").toString(), QStringLiteral("ODD"));
+    QCOMPARE(o.value("reciprocating").toInt(), 654321);
+    QCOMPARE(o.value("check").toString(), QStringLiteral("Pass"));
+    QCOMPARE(o.value("version").toInt(), 291);
+    QVERIFY2(r.err.contains("register 0x01 holds 6"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("encoder-cli set baud=VALUE"), qPrintable(r.err));
 }
 
 void TestCliSession::refusedVersionIsShownBlank()

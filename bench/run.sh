@@ -4,7 +4,8 @@
 # same time in a shuffled order; offscreen and under Xvfb (one X server per
 # instance, its CPU counted), with the position moving and at rest; the tool
 # with its port closed and its window inactive; start-up; screenshots and the
-# cost of exposes with and without MIT-SHM; a full `encoder-cli read`.
+# cost of exposes with and without MIT-SHM; a full `encoder-cli read`; the
+# window on a hostile line (bench-line: throughput and memory under noise).
 # Writes bench/results.md and prints the table.
 #
 #   sh bench/run.sh                    3 rounds x 3 instances x 60 s (about 6 minutes)
@@ -61,7 +62,7 @@ configure() {
 build=$root/build-bench
 echo "bench: building into $build..." >&2
 configure "$root" "$build"
-for f in tools/encoder-sim/encoder-sim bench/encoder-bench bench/encoder-floor bench/bench-probe bench/bench-report; do
+for f in tools/encoder-sim/encoder-sim bench/encoder-bench bench/encoder-floor bench/bench-probe bench/bench-report bench/bench-line; do
     [ -x "$build/$f" ] || die "$build/$f was not built"
 done
 sim=$build/tools/encoder-sim/encoder-sim
@@ -371,8 +372,18 @@ fi
     date -u '+%Y-%m-%d %H:%M UTC'
 } >"$out/params.txt"
 
+echo "bench: the window on a hostile line..." >&2
+if QT_QPA_PLATFORM=offscreen "$build/bench/bench-line" --seconds "$seconds" >"$out/line.md" 2>"$out/line.err"; then line_rc=0; else line_rc=$?; fi
+
 if "$build/bench/bench-report" "$out"; then rc=0; else rc=$?; fi
 [ -s "$out/results.md" ] || die "the report failed (raw files in $out)"
+{
+    echo
+    echo "The window on a hostile line (bench-line, $seconds s of noise a run):"
+    echo
+    cat "$out/line.md"
+} >>"$out/results.md"
+[ $line_rc = 0 ] || rc=1
 cp "$out/results.md" "$root/bench/results.md"
 echo "bench: raw files in $out; table in bench/results.md" >&2
 [ $rc = 0 ] || die "see the problems listed at the end of the table"

@@ -518,8 +518,9 @@ void TestCliSession::scanFindsTheEncoderAt19200_data()
 void TestCliSession::scanFindsTheEncoderAt19200()
 {
     QFETCH(bool, json);
-    const CliOutcome r = runCliProgram(at(json ? QStringList{"--timeout", kAnswerWait, "scan", "--json"}
-                                               : QStringList{"--timeout", kAnswerWait, "scan"}));
+    const CliOutcome r =
+        runCliProgram(at(json ? QStringList{"--timeout", kAnswerWait, "scan", "--json"}
+                              : QStringList{"--timeout", kAnswerWait, "scan"}));
     QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
     if (json) {
         const QJsonArray hits = QJsonDocument::fromJson(r.out.toUtf8()).array();

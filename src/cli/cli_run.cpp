@@ -13,8 +13,8 @@
 #include "serialerror.h"
 
 #include <QDateTime>
-#include <QFileDevice>
 #include <QElapsedTimer>
+#include <QFileDevice>
 
 #include <algorithm>
 

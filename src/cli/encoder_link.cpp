@@ -159,10 +159,10 @@ std::optional<Configuration> EncoderLink::readConfiguration()
         const ConfigField &f = *plan.failed;
         const int at = replyPosition(f.reg);
         const int width = f.kind == FieldKind::Number32 ? 4 : 2;
-        const QString held =
-            f.kind == FieldKind::Number32
-                ? QStringLiteral("0x%1 (top bit set)").arg(QString::fromLatin1(rest.mid(at, 4).toHex()))
-                : QString::number(readU16(bytes(rest) + at));
+        const QString held = f.kind == FieldKind::Number32
+                                 ? QStringLiteral("0x%1 (top bit set)")
+                                       .arg(QString::fromLatin1(rest.mid(at, 4).toHex()))
+                                 : QString::number(readU16(bytes(rest) + at));
         const QString what =
             QStringLiteral("register 0x%1 holds %2").arg(f.reg, 2, 16, QLatin1Char('0')).arg(held);
         problems << QStringLiteral("%1: %2").arg(caption(f), what);

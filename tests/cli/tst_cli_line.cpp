@@ -54,8 +54,7 @@ struct LineEncoder {
         if (moves && request.size() > 1 && uint8_t(request[1]) == 0x10)
             at = LineChoice{sim.reg(0x01), sim.reg(0x02)};
         const int delay = delays.at(std::min<qsizetype>(served++, delays.size() - 1));
-        return reply.isEmpty() || delay < 0 ? QList<LinePiece>{}
-                                            : QList<LinePiece>{{delay, reply}};
+        return reply.isEmpty() || delay < 0 ? QList<LinePiece>{} : QList<LinePiece>{{delay, reply}};
     }
 };
 
@@ -236,9 +235,10 @@ void TestCliLine::scanTakesAnExceptionForAnAnswer()
     m_encoder->override = [](const QByteArray &) { return replies::exception(0x83, 0x04); };
     QCOMPARE(run({"--port", "COM1", "--json", "scan"}), int(kExitOk));
     QCOMPARE(m_line->requests().size(), 3);
-    QCOMPARE(m_env->out, QStringLiteral("[\n  {\n    \"port\": \"COM1\",\n    \"baud\": \"115200\",\n"
-                                        "    \"parity\": \"EVEN\",\n    \"configuration\": null\n"
-                                        "  }\n]\n"));
+    QCOMPARE(m_env->out,
+             QStringLiteral("[\n  {\n    \"port\": \"COM1\",\n    \"baud\": \"115200\",\n"
+                            "    \"parity\": \"EVEN\",\n    \"configuration\": null\n"
+                            "  }\n]\n"));
 }
 
 void TestCliLine::scanAsksAtTheGivenAddress()
@@ -337,8 +337,9 @@ void TestCliLine::writeFailures_data()
         << QStringList{"reported a failure in the configuration write (server device failure), "
                        "so it may hold part of what was written: read it to see"};
     QTest::newRow("server device busy")
-        << "refuse:06" << QStringList{"reported a failure in the configuration write (server "
-                                      "device busy)"};
+        << "refuse:06"
+        << QStringList{"reported a failure in the configuration write (server "
+                       "device busy)"};
     QTest::newRow("an exception code without a name")
         << "refuse:0b" << QStringList{"(exception code 11), so it may hold part"};
     QTest::newRow("not acknowledged") << "none"
@@ -381,9 +382,9 @@ void TestCliLine::writeFailures()
     m_comm->setPortOpen(false); // as the program's end leaves it
     QCOMPARE(run({"--port", "COM1", "preset", "5"}), int(kExitFailed));
     QVERIFY2(m_env->err.contains(answer.mid(7).toInt(nullptr, 16) > 3
-                                         ? "the position may or may not be preset"
-                                         : "the position was not preset"),
-                 qPrintable(m_env->err));
+                                     ? "the position may or may not be preset"
+                                     : "the position was not preset"),
+             qPrintable(m_env->err));
 }
 
 void TestCliLine::presetReadBackMustMatch()
@@ -423,10 +424,10 @@ void TestCliLine::scanWithoutAPortTriesAdaptersFirst()
 void TestCliLine::readShowsWhatItCouldRead_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("badBaud");         // register 0x01; -1: as placed
-    QTest::addColumn<bool>("checkAnswered");  // the check registers
-    QTest::addColumn<QStringList>("shown");   // in the output; for a table "KEY|how its line ends"
-    QTest::addColumn<QStringList>("said");    // on standard error, the last line last
+    QTest::addColumn<int>("badBaud");        // register 0x01; -1: as placed
+    QTest::addColumn<bool>("checkAnswered"); // the check registers
+    QTest::addColumn<QStringList>("shown");  // in the output; for a table "KEY|how its line ends"
+    QTest::addColumn<QStringList>("said");   // on standard error, the last line last
     const QString repair = "encoder-cli set baud=VALUE (4800, 9600, 19200, 38400, 57600, "
                            "115200) repairs it, as does a write of a whole configuration";
     QTest::newRow("a baud-rate index past the list")
@@ -442,8 +443,8 @@ void TestCliLine::readShowsWhatItCouldRead_data()
         << QStringList{repair};
     QTest::newRow("no answer to the check read")
         << QStringList{"read"} << -1 << false
-        << QStringList{"baud|  115200", "parity|  无校验 (none)", "check|  ?",
-                       "position|  ?", "version|  ?"}
+        << QStringList{"baud|  115200", "parity|  无校验 (none)", "check|  ?", "position|  ?",
+                       "version|  ?"}
         << QStringList{"no answer to the check read at address 0 on COM1, 115200 baud, no "
                        "parity (3 tries, 102 ms each)",
                        "is the encoder set to another baud rate or parity? encoder-cli --port "

@@ -66,6 +66,13 @@ QStringList settingsOf(const QList<ScriptedLine::Request> &requests)
     return out;
 }
 
+// How many of the requests were writes.
+int writesIn(const QList<ScriptedLine::Request> &requests)
+{
+    return int(std::count_if(requests.begin(), requests.end(),
+                             [](const auto &r) { return uint8_t(r.frame[1]) == 0x10; }));
+}
+
 QString settingsOf(const LineChoice &c)
 {
     return QStringLiteral("%1,%2").arg(c.baud()).arg(QLatin1Char(c.parityLetter()));
@@ -510,10 +517,7 @@ void TestCliLine::setRepairsAFieldTheToolCannotRead()
     sim.setReg(0x01, 6);
     const uint16_t resolution = sim.reg(0x07);
     QCOMPARE(run(QStringList{"--port", "COM1", "set"} + changes), exitCode);
-    int sent = 0;
-    for (const auto &r : m_line->requests())
-        sent += uint8_t(r.frame[1]) == 0x10;
-    QCOMPARE(sent, writes);
+    QCOMPARE(writesIn(m_line->requests()), writes);
     if (exitCode == kExitOk) {
         QCOMPARE(sim.reg(0x01), uint16_t(5));
         QCOMPARE(sim.reg(0x07), uint16_t(changes.size() > 1 ? 1000 : resolution));
@@ -569,10 +573,7 @@ void TestCliLine::lateAnswersBelongToNoRequest()
         return reply;
     };
     QCOMPARE(run(args), int(kExitOk));
-    int writes = 0;
-    for (const auto &r : m_line->requests())
-        writes += uint8_t(r.frame[1]) == 0x10;
-    QCOMPARE(writes, writesSent);
+    QCOMPARE(writesIn(m_line->requests()), writesSent);
     // Reported once, and as it is.
     QCOMPARE(m_env->out.count(shown), 1);
     QVERIFY2(!m_env->out.contains("position  4242"), qPrintable(m_env->out));

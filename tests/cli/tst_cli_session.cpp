@@ -75,6 +75,8 @@ private slots:
     void outputThatCannotBeWrittenIsAFailure();
     void inputOverOneMebibyteIsRefusedUnread();
     void readMarksAValueOutsideItsList();
+    void answersInPiecesAreNotCut_data();
+    void answersInPiecesAreNotCut();
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
     void traceShowsEveryFrame_data();
@@ -393,6 +395,32 @@ void TestCliSession::inputOverOneMebibyteIsRefusedUnread()
              qPrintable(r.err));
     QVERIFY2(r.err.contains("nothing was sent"), qPrintable(r.err));
     QVERIFY(m_sim->received().isEmpty());
+}
+
+void TestCliSession::answersInPiecesAreNotCut_data()
+{
+    // Each answer in two parts this far apart, as a USB adapter hands bytes on:
+    // longer pauses than the inter-frame silence (2 ms at 19200 baud).
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("1 ms") << 1;
+    QTest::newRow("5 ms") << 5;
+    QTest::newRow("16 ms") << 16;
+}
+
+void TestCliSession::answersInPiecesAreNotCut()
+{
+    QFETCH(int, pauseMs);
+    SimFaults f;
+    f.splitPauseMs = pauseMs;
+    m_sim->setFaults(f);
+    m_sim->clearReceived();
+    const CliOutcome r = runCliProgram(at({"--retries", "0", "read", "--json"}));
+    QVERIFY(r.finished);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(parsed(r.out).value("reciprocating").toInt(), 654321);
+    QCOMPARE(parsed(r.out).value("version").toInt(), 291);
+    // One try of each of the four requests.
+    QCOMPARE(m_sim->received().size(), 4);
 }
 
 void TestCliSession::readMarksAValueOutsideItsList()

@@ -53,12 +53,11 @@ bool started(BOOL result)
 QString win32Text(DWORD code)
 {
     wchar_t *text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0,
-                                   nullptr);
-    QString s = n ? QString::fromWCharArray(text, int(n)).trimmed()
-                  : QStringLiteral("error %1").arg(code);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString s =
+        n ? QString::fromWCharArray(text, int(n)).trimmed() : QStringLiteral("error %1").arg(code);
     LocalFree(text);
     return s;
 }
@@ -120,9 +119,9 @@ SerialError WinSerialComm::openError(unsigned long win32Error)
 bool WinSerialComm::meansDeviceGone(unsigned long win32Error)
 {
     switch (win32Error) {
-    case ERROR_BAD_COMMAND:        // the driver no longer knows the handle
-    case ERROR_DEVICE_REMOVED:     // a USB adapter pulled out
-    case ERROR_OPERATION_ABORTED:  // pending I/O ended by the driver going away
+    case ERROR_BAD_COMMAND:       // the driver no longer knows the handle
+    case ERROR_DEVICE_REMOVED:    // a USB adapter pulled out
+    case ERROR_OPERATION_ABORTED: // pending I/O ended by the driver going away
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_GEN_FAILURE:
     case ERROR_IO_DEVICE:
@@ -154,9 +153,9 @@ void WinSerialComm::open()
 {
     // The \\.\ form reaches COM10 and above too.
     const QString path = QStringLiteral("\\\\.\\") + device();
-    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()),
-                                 GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OVERLAPPED, nullptr);
+    const HANDLE h =
+        CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
+                    0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         throw SerialException(openError(code), device() + QStringLiteral(": ") + win32Text(code));
@@ -214,8 +213,8 @@ void WinSerialComm::open()
     if (!startRead()) {
         const DWORD code = GetLastError();
         close();
-        throw SerialException(SerialError::Io, device() + QStringLiteral(": ReadFile: ") +
-                                                   win32Text(code));
+        throw SerialException(SerialError::Io,
+                              device() + QStringLiteral(": ReadFile: ") + win32Text(code));
     }
 }
 
@@ -355,8 +354,8 @@ void WinSerialComm::failIo(unsigned long win32Error)
 {
     if (meansDeviceGone(win32Error)) {
         lose();
-        throw SerialException(SerialError::DeviceLost, device() + QStringLiteral(": ") +
-                                                           win32Text(win32Error));
+        throw SerialException(SerialError::DeviceLost,
+                              device() + QStringLiteral(": ") + win32Text(win32Error));
     }
     throw SerialException(SerialError::Io, device() + QStringLiteral(": ") + win32Text(win32Error));
 }

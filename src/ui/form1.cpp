@@ -84,8 +84,7 @@ void enable(QTimer *timer)
 Q_LOGGING_CATEGORY(lcEncoderWindow, "encoder.window", QtWarningMsg)
 
 Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
-    : QWidget(parent), m_comm(comm ? std::move(comm) : makeLocalSerialComm()),
-      m_rx(m_module)
+    : QWidget(parent), m_comm(comm ? std::move(comm) : makeLocalSerialComm()), m_rx(m_module)
 {
     MSComm1 = m_comm.get();
     MSComm1->setObjectName(QStringLiteral("MSComm1"));

@@ -82,9 +82,8 @@ void TestPortNaming::selectPort_data()
     QTest::newRow("typed above the probe") << "COM25"
                                            << "COM25";
     QTest::newRow("device path") << "/dev/ttyUSB0" << devicePathOnThisPlatform("/dev/ttyUSB0");
-    QTest::newRow("path with a blank")
-        << "/dev/serial/by-id/usb-FTDI 1"
-        << devicePathOnThisPlatform("/dev/serial/by-id/usb-FTDI 1");
+    QTest::newRow("path with a blank") << "/dev/serial/by-id/usb-FTDI 1"
+                                       << devicePathOnThisPlatform("/dev/serial/by-id/usb-FTDI 1");
     QTest::newRow("empty") << ""
                            << "";
     QTest::newRow("COM alone") << "COM"

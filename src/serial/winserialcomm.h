@@ -43,6 +43,7 @@ private:
     void close();
     bool startRead();
     void readDone();
+    bool collect();
     bool startWrite();
     void writeDone();
     void takeQueuedInput();

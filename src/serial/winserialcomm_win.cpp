@@ -254,15 +254,28 @@ bool WinSerialComm::startRead()
 
 void WinSerialComm::readDone()
 {
-    if (!portOpen() || !m_io->reading)
+    if (!portOpen())
         return;
+    const qsizetype before = m_received.size();
+    // input() may have taken the bytes already.
+    if (collect() && m_received.size() > before)
+        raise(CommEvent::Receive);
+}
+
+// Takes the byte the pending read has brought, if it has, and everything
+// queued behind it, then reads on. False once the device has gone (the port
+// is then closed and the window told).
+bool WinSerialComm::collect()
+{
+    if (!m_io->reading)
+        return true;
     DWORD n = 0;
     switch (m_io->outcome(m_io->read, &n)) {
     case Io::Outcome::Pending:
-        return;
+        return true;
     case Io::Outcome::Failed:
         lose();
-        return;
+        return false;
     case Io::Outcome::Done:
         break;
     }
@@ -270,17 +283,17 @@ void WinSerialComm::readDone()
     if (n == 0) {
         // A read with no time-out that ends empty: the device has gone.
         lose();
-        return;
+        return false;
     }
     m_received.append(m_io->readBuffer.data(), qsizetype(n));
     takeQueuedInput();
     if (!portOpen())
-        return;
+        return false;
     if (!startRead()) {
         lose();
-        return;
+        return false;
     }
-    raise(CommEvent::Receive);
+    return true;
 }
 
 // Moves what the driver holds now into m_received without waiting.
@@ -360,34 +373,27 @@ void WinSerialComm::failIo(unsigned long win32Error)
     throw SerialException(SerialError::Io, device() + QStringLiteral(": ") + win32Text(win32Error));
 }
 
+// What input() would return now: the bytes taken, and once the pending read
+// has brought its byte, that one and those queued behind it.
 int WinSerialComm::inBufferCount() const
 {
     if (!portOpen())
         return 0;
-    DWORD errors = 0;
-    COMSTAT stat{};
-    const int queued = ClearCommError(m_io->port, &errors, &stat) ? int(stat.cbInQue) : 0;
-    return int(m_received.size()) + queued;
+    int count = int(m_received.size());
+    DWORD n = 0;
+    if (m_io->reading && GetOverlappedResult(m_io->port, &m_io->read, &n, FALSE)) {
+        DWORD errors = 0;
+        COMSTAT stat{};
+        count += int(n) + (ClearCommError(m_io->port, &errors, &stat) ? int(stat.cbInQue) : 0);
+    }
+    return count;
 }
 
 void WinSerialComm::setInBufferCount(int count)
 {
     requireZero(count);
-    if (!portOpen())
+    if (!portOpen() || !collect())
         return;
-    // A byte the pending read has already taken counts as received too.
-    if (m_io->reading && WaitForSingleObject(m_io->read.hEvent, 0) == WAIT_OBJECT_0) {
-        DWORD n = 0;
-        if (!GetOverlappedResult(m_io->port, &m_io->read, &n, FALSE) || n == 0) {
-            lose();
-            return;
-        }
-        m_io->reading = false;
-        if (!startRead()) {
-            lose();
-            return;
-        }
-    }
     // Only what is queued: aborting the pending read would end it with the
     // same code an unplugged adapter gives.
     if (!PurgeComm(m_io->port, PURGE_RXCLEAR))
@@ -437,6 +443,8 @@ void WinSerialComm::output(const QByteArray &bytes)
 
 QByteArray WinSerialComm::input()
 {
+    if (portOpen())
+        collect();
     QByteArray bytes;
     bytes.swap(m_received);
     return bytes;

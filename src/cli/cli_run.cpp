@@ -102,14 +102,14 @@ bool Run::open(const LineChoice &line)
 {
     m_line = line;
     try {
-        m_comm->setPortOpen(false);
-        m_comm->setSettings(line.settingsText());
-        m_comm->setPortOpen(true);
+        openLine(*m_comm, *m_env.waiter, line.settingsText());
     } catch (const SerialException &e) {
         note(QStringLiteral("cannot open %1: %2").arg(m_port, serialProblem(e, m_port)));
         return false;
     }
-    m_link->setWhere(QStringLiteral("%1, %2").arg(m_port, line.describe()));
+    m_link->setWhere(m_comm->setsLineSettings()
+                         ? QStringLiteral("%1, %2").arg(m_port, line.describe())
+                         : QStringLiteral("%1, the device server's line settings").arg(m_port));
     return true;
 }
 
@@ -162,10 +162,16 @@ int Run::run()
     m_port = ports.first();
     try {
         selectPort(*m_comm, m_port);
-    } catch (const SerialException &) {
-        note(QStringLiteral("--port: \"%1\" is neither COMn (n from 1 to %2) nor a device path")
-                 .arg(m_port)
-                 .arg(SerialComm::kMaxPortNumber));
+    } catch (const SerialException &e) {
+        if (e.code() == SerialError::BadAddress)
+            note(QStringLiteral("--port: \"%1\" is no network address: tcp://HOST:PORT or "
+                                "rfc2217://HOST:PORT, the port from 1 to 65535")
+                     .arg(m_port));
+        else
+            note(QStringLiteral("--port: \"%1\" is neither COMn (n from 1 to %2) nor a device "
+                                "path, nor tcp://HOST:PORT or rfc2217://HOST:PORT")
+                     .arg(m_port)
+                     .arg(SerialComm::kMaxPortNumber));
         return kExitBadInput;
     }
     m_transaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter,
@@ -347,6 +353,8 @@ int Run::scan(const QStringList &ports)
             if (m_o.trace)
                 note(QStringLiteral("trying %1 at %2").arg(port, line.describe()));
         });
+    for (const QString &n : report.notes)
+        note(n);
     for (const QString &p : report.problems)
         note(p);
     QStringList found;
@@ -358,14 +366,20 @@ int Run::scan(const QStringList &ports)
         if (m_o.json) {
             found << QStringLiteral("  {\"port\": %1, \"baud\": %2, \"parity\": %3, "
                                     "\"configuration\": %4}")
-                         .arg(jsonString(hit.port), jsonString(valueText(baud, hit.line.baudIndex)),
-                              jsonString(parityText),
+                         .arg(jsonString(hit.port),
+                              // A raw network line's settings are the device server's: unknown.
+                              hit.boxLine ? QStringLiteral("null")
+                                          : jsonString(valueText(baud, hit.line.baudIndex)),
+                              hit.boxLine ? QStringLiteral("null") : jsonString(parityText),
                               c ? configurationJson(*c, std::nullopt, 2) : QStringLiteral("null"));
         } else {
             // What the encoder itself is set to tells apart settings a line cannot (parity on
             // some adapters).
             found << QStringLiteral("%1  %2 (%3)%4")
-                         .arg(hit.port, hit.line.describe(), parityText,
+                         .arg(hit.port,
+                              hit.boxLine ? QStringLiteral("the device server's line settings")
+                                          : hit.line.describe(),
+                              hit.boxLine ? QStringLiteral("raw") : parityText,
                               c ? QStringLiteral("  set to %1, %2, address %3")
                                       .arg(valueText(baud, c->value(QStringLiteral("baud"))),
                                            valueText(parity, c->value(QStringLiteral("parity"))))

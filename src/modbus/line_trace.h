@@ -24,6 +24,9 @@ QString lineTraceText(qint64 ms, const char *direction, const QByteArray &bytes,
 const char *runVerdictText(const uint8_t *run, int count, bool overflowed,
                            const QByteArray &lastSent);
 
+// Milliseconds since the program started: the time stamp of the trace.
+qint64 lineTraceMs();
+
 // Both stamped with the milliseconds since the program started; nothing is
 // written (and nothing formatted) while the category is off.
 void traceFrameSent(const QByteArray &frame);

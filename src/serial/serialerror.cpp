@@ -23,6 +23,16 @@ const char *serialErrorName(SerialError e)
         return "i/o error";
     case SerialError::DeviceLost:
         return "device lost";
+    case SerialError::BadAddress:
+        return "bad network address";
+    case SerialError::HostNotFound:
+        return "host not found";
+    case SerialError::ConnectionRefused:
+        return "connection refused";
+    case SerialError::Unreachable:
+        return "host unreachable";
+    case SerialError::ConnectionLost:
+        return "connection closed by the device server";
     case SerialError::Unknown:
         break;
     }

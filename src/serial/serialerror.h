@@ -16,6 +16,12 @@ enum class SerialError {
     AlreadyOpen,      // the port cannot be changed while open
     Io,               // a read or write failed
     DeviceLost,       // the device went away while open
+    // A serial line over the network (a device server):
+    BadAddress,        // the text is not tcp://HOST:PORT or rfc2217://HOST:PORT
+    HostNotFound,      // the host name does not resolve
+    ConnectionRefused, // nothing listens at that port
+    Unreachable,       // no route to the host, or no answer within the connect timeout
+    ConnectionLost,    // the device server ended the connection
     Unknown,
 };
 

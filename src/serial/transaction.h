@@ -16,13 +16,22 @@ public:
     // True as soon as received bytes wait on `comm`; false once `ms` have passed
     // without any, or at once when the port is not open.
     virtual bool waitForBytes(SerialComm &comm, int ms) = 0;
+    // True once an open that finishes in the background (a network line) is
+    // done; false when it failed, or still runs after `ms`.
+    virtual bool waitForReady(SerialComm &comm, int /*ms*/) { return comm.portReady(); }
 };
 
 // Waits on the event loop, so the serial control's events keep coming.
 class EventLoopWaiter : public LineWaiter {
 public:
     bool waitForBytes(SerialComm &comm, int ms) override;
+    bool waitForReady(SerialComm &comm, int ms) override;
 };
+
+// Opens `comm` at `settings`, closing it first, and waits until the line
+// carries bytes. Throws SerialException when the port cannot be opened or its
+// network line fails (the port is then closed).
+void openLine(SerialComm &comm, LineWaiter &waiter, const QString &settings);
 
 struct TransactionOptions {
     int timeoutMs = 300; // for the answer to begin, per try

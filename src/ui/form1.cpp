@@ -7,7 +7,7 @@
 #include "frame.h"
 #include "line_trace.h"
 #include "port_naming.h"
-#include "qtserialcomm.h"
+#include "transportchooser.h"
 #include "reply_decode.h"
 #include "reply_transition.h"
 #include "rx_run.h"
@@ -83,7 +83,7 @@ void enable(QTimer *timer)
 } // namespace
 
 Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
-    : QWidget(parent), m_comm(comm ? std::move(comm) : std::make_unique<QtSerialComm>())
+    : QWidget(parent), m_comm(comm ? std::move(comm) : std::make_unique<TransportChooser>())
 {
     MSComm1 = m_comm.get();
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
@@ -391,13 +391,16 @@ void Form1::Timer3_Timer()
 
 void Form1::deviceLost()
 {
-    // The adapter is gone: close as the button does, and say so once.
+    // The adapter or the network line is gone: close as the button does, and
+    // say so once.
     ++m_linesLost;
+    const SerialError why = MSComm1->lostError();
+    const QString where = MSComm1->lostDetail();
     try {
         closePort();
     } catch (const SerialException &) {
     }
-    message(QStringLiteral("串口错误"), serialErrorHint(SerialError::DeviceLost));
+    message(QStringLiteral("串口错误"), serialErrorHint(why, where));
 }
 
 // ---- frames out and in -------------------------------------------------------
@@ -645,7 +648,7 @@ void Form1::message(const QString &text, const QString &informative, std::functi
     }
 }
 
-QString Form1::serialErrorHint(SerialError code) const
+QString Form1::serialErrorHint(SerialError code, const QString &where) const
 {
     const bool onLinux = QSysInfo::kernelType() == QLatin1String("linux");
     switch (code) {
@@ -664,6 +667,21 @@ QString Form1::serialErrorHint(SerialError code) const
                                         "（例如 COM3）。");
     case SerialError::DeviceLost:
         return QStringLiteral("串口连接已断开，请检查串口线或 USB 转换器，然后重新打开串口。");
+    case SerialError::BadAddress:
+        return QStringLiteral("网络地址无效，请输入 tcp://主机:端口 或 rfc2217://主机:端口"
+                              "（例如 rfc2217://192.168.1.10:4001）。");
+    case SerialError::ConnectionRefused:
+        return QStringLiteral("连接被拒绝：%1。请检查串口服务器的地址和端口，"
+                              "以及该端口的服务是否已开启。")
+            .arg(where);
+    case SerialError::HostNotFound:
+        return QStringLiteral("无法解析主机名：%1。请检查主机名是否正确。").arg(where);
+    case SerialError::Unreachable:
+        return QStringLiteral("无法连接到 %1：主机不可达或连接超时。请检查网络和串口服务器。")
+            .arg(where);
+    case SerialError::ConnectionLost:
+        return QStringLiteral("连接已断开：%1。请检查网络和串口服务器，然后重新打开串口。")
+            .arg(where);
     default:
         return QStringLiteral("串口操作失败，请检查串口后重试。");
     }

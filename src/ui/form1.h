@@ -28,7 +28,8 @@ class Form1 : public QWidget {
 public:
     static const char *const kProductTitle;
 
-    // Takes the serial control; without one it uses the real serial port.
+    // Takes the serial control; without one it uses the transport chooser, which
+    // opens a local port or a network line as the port text says.
     explicit Form1(std::unique_ptr<SerialComm> comm = nullptr, QWidget *parent = nullptr);
     ~Form1() override;
 
@@ -86,7 +87,9 @@ private:
     // already up or waiting is not raised again.
     void message(const QString &text, const QString &informative = QString(),
                  std::function<void()> after = {});
-    QString serialErrorHint(SerialError code) const;
+    // The informative text of "串口错误"; `where` is the host and port of a
+    // network line.
+    QString serialErrorHint(SerialError code, const QString &where = QString()) const;
 
     Module1 m_module;
     std::unique_ptr<SerialComm> m_comm;

@@ -10,11 +10,14 @@ TcpComm::TcpComm(QObject *parent) : SerialComm(parent)
 {
     m_socket.setReadBufferSize(kReceiveBufferSize);
     m_connectTimer.setSingleShot(true);
-    m_connectTimer.setInterval(kConnectTimeoutMs);
     m_negotiationTimer.setSingleShot(true);
     m_negotiationTimer.setInterval(kNegotiationTimeoutMs);
     connect(&m_connectTimer, &QTimer::timeout, this, &TcpComm::onConnectTimeout);
     connect(&m_negotiationTimer, &QTimer::timeout, this, &TcpComm::onNegotiationTimeout);
+    connect(&m_socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
+        if (s == QAbstractSocket::ConnectingState && m_phase == Phase::Connecting)
+            m_connectTimer.start(kConnectTimeoutMs);
+    });
     connect(&m_socket, &QTcpSocket::connected, this, &TcpComm::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpComm::onReadable);
     // A failure can be reported inside connectToHost() or write(), that is in
@@ -82,7 +85,7 @@ void TcpComm::setPortOpen(bool open)
     m_pending.clear();
     ++m_generation;
     m_phase = Phase::Connecting;
-    m_connectTimer.start();
+    m_connectTimer.start(kLookupTimeoutMs);
     m_socket.connectToHost(m_address.host, m_address.port);
 }
 
@@ -106,7 +109,8 @@ void TcpComm::fail(SerialError why)
 void TcpComm::onConnectTimeout()
 {
     if (m_phase == Phase::Connecting)
-        fail(SerialError::Unreachable);
+        fail(m_socket.state() == QAbstractSocket::HostLookupState ? SerialError::HostNotFound
+                                                                   : SerialError::Unreachable);
 }
 
 void TcpComm::onSocketError(QAbstractSocket::SocketError error)
@@ -120,11 +124,8 @@ void TcpComm::onSocketError(QAbstractSocket::SocketError error)
     case QAbstractSocket::HostNotFoundError:
         fail(SerialError::HostNotFound);
         break;
-    case QAbstractSocket::SocketTimeoutError:
-    case QAbstractSocket::NetworkError:
-        fail(m_phase == Phase::Connecting ? SerialError::Unreachable : SerialError::ConnectionLost);
-        break;
     default:
+        // Unreachable networks and hosts, and timeouts of the system's own.
         fail(m_phase == Phase::Connecting ? SerialError::Unreachable : SerialError::ConnectionLost);
         break;
     }

@@ -21,7 +21,11 @@
 class TcpComm : public SerialComm {
     Q_OBJECT
 public:
+    // For the connection itself, once the host's address is known.
     static constexpr int kConnectTimeoutMs = 3000;
+    // For finding that address: a name server that does not answer is given
+    // longer, and then the name counts as one that does not resolve.
+    static constexpr int kLookupTimeoutMs = 10000;
     // How long a device server has to answer COM-PORT-OPTION and the settings.
     static constexpr int kNegotiationTimeoutMs = 1000;
     static constexpr int kReceiveBufferSize = 1024;
@@ -42,7 +46,8 @@ public:
     void output(const QByteArray &bytes) override;
     QByteArray input() override;
 
-    // The ticks of the connect and negotiation timers.
+    // The ticks of the connect and negotiation timers (the connect timer
+    // times the lookup first).
     void onConnectTimeout();
     void onNegotiationTimeout();
 

@@ -82,11 +82,13 @@ public:
     // Takes every received byte.
     virtual QByteArray input() = 0;
 
+    // The device of port n on this control.
+    virtual QString deviceForPort(int n) const;
+
 signals:
     void onComm();
 
 protected:
-    virtual QString deviceForPort(int n) const;
     void raise(CommEvent event);
     // Raises DeviceLost, saying why.
     void lose(SerialError why, const QString &detail = QString());

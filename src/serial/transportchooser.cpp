@@ -34,6 +34,11 @@ QStringList TransportChooser::adapterDevices() const
     return m_local->adapterDevices();
 }
 
+QString TransportChooser::deviceForPort(int n) const
+{
+    return m_local->deviceForPort(n);
+}
+
 bool TransportChooser::portOpen() const
 {
     return m_open && m_open->portOpen();

@@ -19,6 +19,7 @@ public:
     ~TransportChooser() override;
 
     QStringList adapterDevices() const override;
+    QString deviceForPort(int n) const override;
     bool portOpen() const override;
     void setPortOpen(bool open) override;
     bool portReady() const override;

@@ -1,7 +1,7 @@
 #include "scan.h"
 
 #include "port_naming.h"
-#include "serial_problem.h"
+#include "serialerror.h"
 
 ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &ports,
                      uint8_t address, const TransactionOptions &options,
@@ -28,6 +28,7 @@ ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &po
                     report.notes << QStringLiteral("%1: the line settings of this connection are "
                                                    "the device server's own; trying only those")
                                         .arg(port);
+                transaction.lineReopened();
                 const auto config = link.readConfiguration();
                 const EncoderLink::Failure f = link.failure();
                 if (config || f == EncoderLink::Failure::Refused ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame.h"
+#include "register_map.h"
 #include "link_state.h"
 #include "poll_state.h"
 
@@ -13,8 +14,8 @@
 struct Module1 {
     static constexpr int kRxBufferSize = 81;
     // Data bytes of the two write requests: registers 0x00-0x12, and 0x13-0x14.
-    static constexpr std::size_t kWriteConfigData = 38;
-    static constexpr std::size_t kPresetData = 4;
+    static constexpr std::size_t kWriteConfigData = kConfigWriteBytes;
+    static constexpr std::size_t kPresetData = kPresetBytes;
 
     uint8_t PollState = StateIdle;
     uint8_t LoadOnConnect = 1;
@@ -40,8 +41,7 @@ struct Module1 {
     // Fills the six request frames with their start-up bytes.
     void buildFrames();
 
-    // MODBUS CRC-16 of data[0..n-1]: initial value 0xFFFF, reflected polynomial
-    // 0xA001, no final XOR. Returns high byte * 256 + low byte (0..65535).
+    // The required name of the RTU CRC (crc16 in frame.h).
     static int32_t Crc16(const uint8_t *data, int16_t n);
 
     template <std::size_t N> static int32_t Crc16(const std::array<uint8_t, N> &data, int16_t n)

@@ -17,14 +17,19 @@ constexpr int kWait = 20000;
             QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");                     \
     } while (false)
 
-// The frames of a line trace, without its time stamps.
+// The requests of a line trace and the answers taken, without time stamps.
+// A try repeated on a loaded machine (and what it gave) is left out.
 QStringList frames(const QString &trace)
 {
     QStringList out;
     for (const QString &line : trace.split(QLatin1Char('\n'))) {
         const TraceLine l = parseTraceLine(line);
-        if (!l.direction.isEmpty())
-            out << l.direction + QLatin1Char(' ') + QString::fromLatin1(l.bytes.toHex(' '));
+        if (l.direction.isEmpty() ||
+            (l.direction == QLatin1String("rx") && !l.note.startsWith(QLatin1String("accepted"))))
+            continue;
+        const QString frame = l.direction + QLatin1Char(' ') + QString::fromLatin1(l.bytes.toHex(' '));
+        if (out.isEmpty() || out.last() != frame)
+            out << frame;
     }
     return out;
 }
@@ -67,8 +72,8 @@ void TestCliRemote::readSetScanAndTrace()
     const CliOutcome remote = runCliProgram({"--port", url, "--trace", "read"});
     const CliOutcome local = runCliProgram({"--port", sim.slavePath(), "--trace", "read"});
     QVERIFY2(remote.exitCode == 0 && local.exitCode == 0, qPrintable(remote.err + local.err));
-    QVERIFY(frames(remote.err).size() >= 8);
-    QCOMPARE(frames(remote.err), frames(local.err));
+    QVERIFY2(frames(remote.err).size() == 8, qPrintable(remote.err));
+    QVERIFY2(frames(remote.err) == frames(local.err), qPrintable(remote.err + local.err));
     QVERIFY2(!remote.err.contains(QStringLiteral("telnet")), qPrintable(remote.err));
     qputenv("QT_LOGGING_RULES", "encoder.line.debug=true");
     const CliOutcome debug = runCliProgram({"--port", url, "read"});

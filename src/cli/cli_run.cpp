@@ -13,6 +13,7 @@
 #include "serialerror.h"
 
 #include <QDateTime>
+#include <QFileDevice>
 #include <QElapsedTimer>
 
 namespace {
@@ -78,7 +79,7 @@ int Run::failed(const QString &message)
 TransactionOptions Run::transactionOptions(int defaultRetries) const
 {
     TransactionOptions t;
-    t.timeoutMs = m_o.timeoutMs;
+    t.timeoutMs = m_o.timeoutMs.value_or(0);
     t.retries = m_o.retries.value_or(defaultRetries);
     return t;
 }
@@ -126,9 +127,15 @@ bool Run::checkInput()
     if (cmd == QLatin1String("write")) {
         const QString path = m_o.arguments.first();
         QString why;
-        const auto bytes = m_env.readFile(path, &why);
+        const auto bytes = m_env.readFile(path, kMaxInputBytes, &why);
         if (!bytes)
-            errors << QStringLiteral("cannot read %1: %2").arg(path, why);
+            errors << QStringLiteral("cannot read %1: %2").arg(shortened(path), why);
+        else if (bytes->size() > kMaxInputBytes)
+            errors << QStringLiteral("%1 is larger than 1 MiB (%2 bytes); a configuration in "
+                                     "read --json's form is about 500 bytes")
+                          .arg(path == QLatin1String("-") ? QStringLiteral("standard input")
+                                                          : quoted(path))
+                          .arg(kMaxInputBytes);
         else if (const auto c = configurationFromJson(*bytes, &errors))
             m_file = *c;
     } else if (cmd == QLatin1String("set")) {
@@ -137,8 +144,8 @@ bool Run::checkInput()
     } else if (cmd == QLatin1String("preset")) {
         m_preset = encodePreset(m_o.arguments.first());
         if (!m_preset.ok)
-            errors << QStringLiteral("preset: \"%1\" is not a whole number from 0 to %2")
-                          .arg(m_o.arguments.first())
+            errors << QStringLiteral("preset: %1 is not a whole number from 0 to %2")
+                          .arg(quoted(m_o.arguments.first()))
                           .arg(kMax31);
     }
     for (const QString &e : errors)
@@ -169,13 +176,13 @@ int Run::run()
         selectPort(*m_comm, m_port);
     } catch (const SerialException &e) {
         if (e.code() == SerialError::BadAddress)
-            note(QStringLiteral("--port: \"%1\" is no network address: tcp://HOST:PORT or "
+            note(QStringLiteral("--port: %1 is no network address: tcp://HOST:PORT or "
                                 "rfc2217://HOST:PORT, the port from 1 to 65535")
-                     .arg(m_port));
+                     .arg(quoted(m_port)));
         else
-            note(QStringLiteral("--port: \"%1\" is neither COMn (n from 1 to %2) nor a device "
-                                "path, nor tcp://HOST:PORT or rfc2217://HOST:PORT")
-                     .arg(m_port)
+            note(QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device path, "
+                                "nor tcp://HOST:PORT or rfc2217://HOST:PORT")
+                     .arg(quoted(m_port))
                      .arg(SerialComm::kMaxPortNumber));
         return kExitBadInput;
     }
@@ -228,6 +235,8 @@ int Run::write(const Configuration &c)
     if (!m_link->writeConfiguration(c)) {
         if (m_link->failure() == EncoderLink::Failure::Refused)
             return failed(m_link->message() + QStringLiteral("; nothing was written"));
+        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
+            return failed(m_link->message() + QStringLiteral(": read it to see"));
         return failed(m_link->message() +
                       QStringLiteral("; the write was not acknowledged, so the encoder may hold "
                                      "the old or the new configuration: read it to see"));
@@ -286,6 +295,9 @@ int Run::preset()
     if (!m_link->writePreset(m_preset.data)) {
         if (m_link->failure() == EncoderLink::Failure::Refused)
             return failed(m_link->message() + QStringLiteral("; the position was not preset"));
+        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
+            return failed(m_link->message() +
+                          QStringLiteral(": the position may or may not be preset"));
         return failed(m_link->message() +
                       QStringLiteral("; the preset was not acknowledged, so the position may or "
                                      "may not be preset"));
@@ -423,5 +435,17 @@ int cliMain(const QStringList &args, CliEnvironment &env)
         *env.err << "encoder-cli: " << parsed.error << Qt::endl;
         return kExitBadInput;
     }
-    return runCli(parsed.options, env);
+    int status = runCli(parsed.options, env);
+    // Output that was not written is no success: a full disk, a closed pipe.
+    env.out->flush();
+    if (env.out->status() != QTextStream::Ok) {
+        const auto *file = qobject_cast<QFileDevice *>(env.out->device());
+        *env.err << "encoder-cli: cannot write the output"
+                 << (file && file->error() != QFileDevice::NoError
+                         ? QStringLiteral(": ") + file->errorString()
+                         : QString())
+                 << Qt::endl;
+        status = std::max(status, int(kExitFailed));
+    }
+    return status;
 }

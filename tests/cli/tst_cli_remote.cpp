@@ -1,16 +1,13 @@
 // End to end: encoder-cli on an encoder behind ser2net, over RFC 2217 (which
-// sets the line, so scan and the rescue work as on a local port) and raw TCP
-// (whose line settings are the server's own).
+// sets the line, so scan works as on a local port; the rescue is in
+// tst_cli_rescue) and raw TCP (whose line settings are the server's own).
 
 #include "cli_process.h"
 #include "ser2net_server.h"
 #include "window_on_pty.h"
 
-#include <QLabel>
 
 namespace {
-constexpr int kWait = 20000;
-
 #define REQUIRE_SER2NET()                                                                          \
     do {                                                                                           \
         if (Ser2NetServer::program().isEmpty())                                                    \
@@ -40,7 +37,6 @@ class TestCliRemote : public QObject {
 private slots:
     void readSetScanAndTrace();
     void scanOnARawLineTriesTheServersSettings();
-    void encoderSavedAtAnotherLineIsBroughtBack();
 };
 
 void TestCliRemote::readSetScanAndTrace()
@@ -106,49 +102,6 @@ void TestCliRemote::scanOnARawLineTriesTheServersSettings()
     QVERIFY2(scan.out.contains(QStringLiteral("set to 9600")), qPrintable(scan.out));
     QCOMPARE(sim.received().size(), 1); // one try, not eighteen
     QCOMPARE(sim.wrongSpeedRuns(), 0);
-}
-
-void TestCliRemote::encoderSavedAtAnotherLineIsBroughtBack()
-{
-    REQUIRE_SER2NET();
-    WindowOnPty t;
-    QVERIFY(t.sim.setBaudRate(9600));
-    t.sim.setReg(0x02, 2); // EVEN
-    QVERIFY(t.start());
-    Ser2NetServer server;
-    QString why;
-    QVERIFY2(server.start(t.sim.slavePath(), Ser2NetServer::Kind::Rfc2217, &why),
-             qPrintable(why));
-    const QString url = server.url();
-
-    // The window sets the box to 115200 and gives up.
-    QVERIFY(t.openPort(url));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        t.messages, QStringList{QStringLiteral("配置参数加载失败，请检查设备后重试")}, kWait);
-    QVERIFY(t.sim.wrongSpeedRuns() > 0);
-
-    // scan sets each of the 18 line settings on the box until the encoder answers.
-    const CliOutcome found = runCliProgram({"--port", url, "--timeout", "200", "scan"});
-    QVERIFY2(found.finished && found.exitCode == 0, qPrintable(found.err));
-    QVERIFY2(found.out.startsWith(url + QStringLiteral("  9600 baud, ")), qPrintable(found.out));
-    QVERIFY2(found.out.contains(QStringLiteral("set to 9600, EVEN")), qPrintable(found.out));
-
-    const CliOutcome rescued = runCliProgram({"--port", url, "--baud", "9600", "--parity", "even",
-                                              "set", "baud=115200", "parity=none"});
-    QVERIFY2(rescued.finished && rescued.exitCode == 0, qPrintable(rescued.err));
-    QVERIFY(
-        rescued.err.contains(QStringLiteral("the encoder now answers at 115200 baud, no parity")));
-    QCOMPARE(t.sim.baudRate(), 115200);
-    QCOMPARE(t.sim.reg(0x01), uint16_t(5));
-    QCOMPARE(t.sim.reg(0x02), uint16_t(0));
-
-    // And the window reaches it over the same line.
-    t.messages.clear();
-    QVERIFY(t.openPort(url));
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
-    QCOMPARE(t.w.Label18->text(), QStringLiteral("配置参数读取成功"));
-    QCOMPARE(t.w.Combo2->currentText(), QStringLiteral("115200"));
-    QVERIFY(t.messages.isEmpty());
 }
 
 QTEST_MAIN(TestCliRemote)

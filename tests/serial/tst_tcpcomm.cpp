@@ -4,6 +4,7 @@
 #include "serial_error_of.h"
 #include "tcpcomm.h"
 #include "telnetlayer.h"
+#include "wire_bytes.h"
 
 #include "line_trace.h"
 
@@ -17,22 +18,6 @@ using namespace telnet;
 
 namespace {
 constexpr int kWaitMs = 10000;
-
-QByteArray wire(std::initializer_list<int> list)
-{
-    QByteArray out;
-    for (int b : list)
-        out.append(char(b));
-    return out;
-}
-
-QByteArray allByteValues()
-{
-    QByteArray all;
-    for (int v = 0; v < 256; ++v)
-        all.append(char(v));
-    return all;
-}
 
 // A device server that answers as its script says; every byte it gets is kept.
 struct ScriptedServer {

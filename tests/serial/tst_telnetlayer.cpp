@@ -1,6 +1,7 @@
 // The Telnet layer of an RFC 2217 line: escaping, negotiation and the COM
 // port answers, fed as a device server's bytes arrive, in pieces.
 #include "telnetlayer.h"
+#include "wire_bytes.h"
 
 #include <QTest>
 
@@ -10,22 +11,6 @@ using Answers = QList<QByteArray>; // "command:value-hex" of each COM port answe
 Q_DECLARE_METATYPE(TelnetLayer::ComPort)
 
 namespace {
-QByteArray wire(std::initializer_list<int> list)
-{
-    QByteArray out;
-    for (int b : list)
-        out.append(char(b));
-    return out;
-}
-
-QByteArray allByteValues()
-{
-    QByteArray all;
-    for (int v = 0; v < 256; ++v)
-        all.append(char(v));
-    return all;
-}
-
 // ser2net's greeting as it comes, before any answer of ours.
 const QByteArray kGreeting = wire({kIac, kWill, kSuppressGoAhead, kIac, kDo, kSuppressGoAhead,
                                    kIac, kWill, kEcho, kIac, kDont, kEcho, kIac, kDo, kBinary,

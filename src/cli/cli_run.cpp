@@ -13,8 +13,8 @@
 #include "serialerror.h"
 
 #include <QDateTime>
-#include <QFileDevice>
 #include <QElapsedTimer>
+#include <QFileDevice>
 
 namespace {
 constexpr int kWatchIntervalMs = 200; // five polls a second, as the window polls
@@ -386,8 +386,8 @@ int Run::scan(const QStringList &ports)
              {"baud", hit.boxLine ? nlohmann::ordered_json()
                                   : nlohmann::ordered_json(
                                         valueText(baud, hit.line.baudIndex).toStdString())},
-             {"parity",
-              hit.boxLine ? nlohmann::ordered_json() : nlohmann::ordered_json(parityText.toStdString())},
+             {"parity", hit.boxLine ? nlohmann::ordered_json()
+                                    : nlohmann::ordered_json(parityText.toStdString())},
              {"configuration",
               c ? configurationObject(*c, std::nullopt) : nlohmann::ordered_json()}});
         // What the encoder itself is set to tells apart settings a line cannot (parity on

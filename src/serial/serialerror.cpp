@@ -36,7 +36,8 @@ const Wording kWordings[] = {
      "串口连接已断开，请检查串口线或 USB 转换器，然后重新打开串口。"},
     // %1 is where the network line goes: its host and port.
     {SerialError::BadAddress, "bad network address", nullptr,
-     "网络地址无效，请输入 tcp://主机:端口 或 rfc2217://主机:端口（例如 rfc2217://192.168.1.10:4001）。"},
+     "网络地址无效，请输入 tcp://主机:端口 或 rfc2217://主机:端口（例如 "
+     "rfc2217://192.168.1.10:4001）。"},
     {SerialError::HostNotFound, "host not found", nullptr,
      "无法解析主机名：%1。请检查主机名是否正确。"},
     {SerialError::ConnectionRefused, "connection refused", nullptr,

@@ -110,7 +110,7 @@ void TcpComm::onConnectTimeout()
 {
     if (m_phase == Phase::Connecting)
         fail(m_socket.state() == QAbstractSocket::HostLookupState ? SerialError::HostNotFound
-                                                                   : SerialError::Unreachable);
+                                                                  : SerialError::Unreachable);
 }
 
 void TcpComm::onSocketError(QAbstractSocket::SocketError error)
@@ -159,9 +159,8 @@ void TcpComm::onReadable()
     const QByteArray data = m_layer.receive(wire);
     if (lcEncoderLine().isDebugEnabled()) {
         for (const QByteArray &control : m_layer.takeControl())
-            qCDebug(lcEncoderLine).noquote()
-                << lineTraceText(lineTraceMs(), "rx telnet", control,
-                                 qPrintable(TelnetLayer::describe(control)));
+            qCDebug(lcEncoderLine).noquote() << lineTraceText(
+                lineTraceMs(), "rx telnet", control, qPrintable(TelnetLayer::describe(control)));
     } else {
         m_layer.takeControl();
     }
@@ -172,8 +171,8 @@ void TcpComm::onReadable()
             --m_answersDue;
         if (a.command == uint8_t(ComPortCommand::SetBaudRate) && a.value.size() == 4) {
             const auto *v = reinterpret_cast<const uint8_t *>(a.value.constData());
-            const quint32 baud = quint32(v[0]) << 24 | quint32(v[1]) << 16 |
-                                 quint32(v[2]) << 8 | v[3];
+            const quint32 baud =
+                quint32(v[0]) << 24 | quint32(v[1]) << 16 | quint32(v[2]) << 8 | v[3];
             if (baud != quint32(lineSettings().baudRate))
                 notice(QStringLiteral("%1: the device server set its line to %2 baud, not %3")
                            .arg(m_address.hostAndPort())
@@ -259,9 +258,8 @@ void TcpComm::sendControl(const QByteArray &control)
         const bool verbs = uint8_t(control.at(1)) != kSb;
         for (qsizetype at = 0; at < control.size(); at += verbs ? 3 : control.size()) {
             const QByteArray one = verbs ? control.mid(at, 3) : control;
-            qCDebug(lcEncoderLine).noquote()
-                << lineTraceText(lineTraceMs(), "tx telnet", one,
-                                 qPrintable(TelnetLayer::describe(one)));
+            qCDebug(lcEncoderLine).noquote() << lineTraceText(
+                lineTraceMs(), "tx telnet", one, qPrintable(TelnetLayer::describe(one)));
         }
     }
     writeWire(control);

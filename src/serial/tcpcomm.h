@@ -71,7 +71,8 @@ private:
     QTimer m_connectTimer;
     QTimer m_negotiationTimer;
     Phase m_phase = Phase::Closed;
-    int m_generation = 0; // of the current open, so late socket errors of an earlier one are ignored
+    int m_generation =
+        0; // of the current open, so late socket errors of an earlier one are ignored
     NetworkAddress m_address;
     bool m_telnet = false; // speaking Telnet on this connection
     TelnetLayer m_layer;

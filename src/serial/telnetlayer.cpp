@@ -33,8 +33,8 @@ QString optionName(uint8_t option)
 QString comPortCommandName(uint8_t code)
 {
     static const char *const names[] = {
-        "SIGNATURE",          "SET-BAUDRATE",       "SET-DATASIZE",       "SET-PARITY",
-        "SET-STOPSIZE",       "SET-CONTROL",        "NOTIFY-LINESTATE",   "NOTIFY-MODEMSTATE",
+        "SIGNATURE",           "SET-BAUDRATE",       "SET-DATASIZE",       "SET-PARITY",
+        "SET-STOPSIZE",        "SET-CONTROL",        "NOTIFY-LINESTATE",   "NOTIFY-MODEMSTATE",
         "FLOWCONTROL-SUSPEND", "FLOWCONTROL-RESUME", "SET-LINESTATE-MASK", "SET-MODEMSTATE-MASK",
         "PURGE-DATA",
     };
@@ -248,9 +248,9 @@ QByteArray TelnetLayer::comPortCommand(ComPortCommand command, const QByteArray 
 QByteArray TelnetLayer::setBaudRate(quint32 baud)
 {
     // Network byte order.
-    return comPortCommand(ComPortCommand::SetBaudRate,
-                          bytes({uint8_t(baud >> 24), uint8_t(baud >> 16), uint8_t(baud >> 8),
-                                 uint8_t(baud)}));
+    return comPortCommand(
+        ComPortCommand::SetBaudRate,
+        bytes({uint8_t(baud >> 24), uint8_t(baud >> 16), uint8_t(baud >> 8), uint8_t(baud)}));
 }
 
 QByteArray TelnetLayer::setDataSize(int bits)

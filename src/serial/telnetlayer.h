@@ -125,8 +125,8 @@ private:
 
     State m_state = State::Data;
     uint8_t m_verb = 0;
-    QByteArray m_sub;     // option and content of the sub-negotiation being read
-    QByteArray m_control; // the command being read, as it came
+    QByteArray m_sub;                 // option and content of the sub-negotiation being read
+    QByteArray m_control;             // the command being read, as it came
     std::array<Side, 256> m_local{};  // options we perform
     std::array<Side, 256> m_remote{}; // options the server performs
     ComPort m_comPort = ComPort::Asked;

@@ -178,8 +178,8 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             }
             anyBytes = true;
             const auto *bytes = reinterpret_cast<const uint8_t *>(result.run.constData());
-            result.answer = ours ? findAnswer(request, bytes, static_cast<int>(result.run.size()))
-                                 : Answer{};
+            result.answer =
+                ours ? findAnswer(request, bytes, static_cast<int>(result.run.size())) : Answer{};
             if (onReceived)
                 onReceived(result.run, result.answer);
             if (ours) {

@@ -45,8 +45,8 @@ void openLine(SerialComm &comm, LineWaiter &waiter, const QString &settings);
 struct TransactionOptions {
     // For the answer to begin, per try; 0: it follows the line (timeoutFor()).
     int timeoutMs = 0;
-    int retries = 2;      // further tries after an unanswered or unusable one
-    int marginMs = 100;   // the encoder's turnaround, on top of the time on the line
+    int retries = 2;    // further tries after an unanswered or unusable one
+    int marginMs = 100; // the encoder's turnaround, on top of the time on the line
 };
 
 enum class TransactionStatus {

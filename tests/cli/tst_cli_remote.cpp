@@ -6,7 +6,6 @@
 #include "ser2net_server.h"
 #include "window_on_pty.h"
 
-
 namespace {
 #define REQUIRE_SER2NET()                                                                          \
     do {                                                                                           \
@@ -24,7 +23,8 @@ QStringList frames(const QString &trace)
         if (l.direction.isEmpty() ||
             (l.direction == QLatin1String("rx") && !l.note.startsWith(QLatin1String("accepted"))))
             continue;
-        const QString frame = l.direction + QLatin1Char(' ') + QString::fromLatin1(l.bytes.toHex(' '));
+        const QString frame =
+            l.direction + QLatin1Char(' ') + QString::fromLatin1(l.bytes.toHex(' '));
         if (out.isEmpty() || out.last() != frame)
             out << frame;
     }
@@ -89,16 +89,15 @@ void TestCliRemote::scanOnARawLineTriesTheServersSettings()
     Ser2NetServer server;
     QString why;
     // The box is set to the encoder's speed; the tool cannot change it.
-    QVERIFY2(server.start(sim.slavePath(), Ser2NetServer::Kind::Raw, &why, 9600),
-             qPrintable(why));
+    QVERIFY2(server.start(sim.slavePath(), Ser2NetServer::Kind::Raw, &why, 9600), qPrintable(why));
     const CliOutcome scan = runCliProgram({"--port", server.url(), "--timeout", "200", "scan"});
     QVERIFY2(scan.finished && scan.exitCode == 0, qPrintable(scan.err));
     QVERIFY2(scan.err.contains(QStringLiteral("the line settings of this connection are the "
                                               "device server's own; trying only those")),
              qPrintable(scan.err));
-    QVERIFY2(scan.out.startsWith(server.url() +
-                                 QStringLiteral("  the device server's line settings")),
-             qPrintable(scan.out));
+    QVERIFY2(
+        scan.out.startsWith(server.url() + QStringLiteral("  the device server's line settings")),
+        qPrintable(scan.out));
     QVERIFY2(scan.out.contains(QStringLiteral("set to 9600")), qPrintable(scan.out));
     QCOMPARE(sim.received().size(), 1); // one try, not eighteen
     QCOMPARE(sim.wrongSpeedRuns(), 0);

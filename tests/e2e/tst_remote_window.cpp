@@ -83,8 +83,9 @@ void TestRemoteWindow::connectSaveAndPreset()
     QCOMPARE(w.Label20->text(), QStringLiteral("Ver0022"));
     QTRY_VERIFY_WITH_TIMEOUT(r.t.count(QStringLiteral("position")) >= 2, kWait);
     // The window's trace shows the encoder's frames exactly, whatever carries them.
-    const QByteArray configRequest(reinterpret_cast<const char *>(w.module().FrameReadConfig.data()),
-                                   qsizetype(w.module().FrameReadConfig.size()));
+    const QByteArray configRequest(
+        reinterpret_cast<const char *>(w.module().FrameReadConfig.data()),
+        qsizetype(w.module().FrameReadConfig.size()));
     QVERIFY(r.t.windowAccepted(r.t.replyTo(configRequest)));
 
     // A save with a value that holds 0xFF bytes, which Telnet must escape.
@@ -154,10 +155,16 @@ void TestRemoteWindow::unreachableLines_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("says");
     // A port where nothing listens: refused at once.
-    QTest::newRow("refused, raw") << "tcp" << "127.0.0.1" << "连接被拒绝";
-    QTest::newRow("refused, RFC 2217") << "rfc2217" << "127.0.0.1" << "连接被拒绝";
+    QTest::newRow("refused, raw") << "tcp"
+                                  << "127.0.0.1"
+                                  << "连接被拒绝";
+    QTest::newRow("refused, RFC 2217") << "rfc2217"
+                                       << "127.0.0.1"
+                                       << "连接被拒绝";
     // The .invalid domain never resolves.
-    QTest::newRow("no such host") << "rfc2217" << "encoder.invalid" << "无法解析主机名";
+    QTest::newRow("no such host") << "rfc2217"
+                                  << "encoder.invalid"
+                                  << "无法解析主机名";
 }
 
 void TestRemoteWindow::unreachableLines()

@@ -34,10 +34,9 @@ void TestNetworkAddress::parse_data()
                               << 4001 << "127.0.0.1:4001";
     QTest::newRow("host name") << "rfc2217://box-7.plant.example:23" << true << K::Rfc2217
                                << "box-7.plant.example" << 23 << "box-7.plant.example:23";
-    QTest::newRow("scheme in capitals") << "TCP://box:1" << true << K::Raw << "box" << 1
-                                        << "box:1";
-    QTest::newRow("IPv6 in brackets") << "tcp://[::1]:65535" << true << K::Raw << "::1" << 65535
-                                      << "[::1]:65535";
+    QTest::newRow("scheme in capitals") << "TCP://box:1" << true << K::Raw << "box" << 1 << "box:1";
+    QTest::newRow("IPv6 in brackets")
+        << "tcp://[::1]:65535" << true << K::Raw << "::1" << 65535 << "[::1]:65535";
 
     QTest::newRow("no port") << "tcp://box" << false << K::Raw << "" << 0 << "";
     QTest::newRow("empty port") << "tcp://box:" << false << K::Raw << "" << 0 << "";

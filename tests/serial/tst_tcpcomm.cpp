@@ -158,7 +158,7 @@ private slots:
     void discardsGoToTheBoxBeforeTheNextSend();
     void failures_data();
     void failures();
-    void connectTimeoutDuringTheLookup();
+    void connectTimeout();
     void closingCancelsTheAttempt();
     void serverEndsTheConnection();
     void outputWhenClosedThrows();
@@ -300,8 +300,8 @@ void TestTcpComm::discardsGoToTheBoxBeforeTheNextSend()
     comm.setOutBufferCount(0);
     const QByteArray frame = wire({0x00, 0x03, 0x00, 0x15, 0x00, 0x02, 0xD4, 0x1E});
     comm.output(frame);
-    const QByteArray expected =
-        TelnetLayer::purge(Purge::ReceiveBuffer) + TelnetLayer::purge(Purge::TransmitBuffer) + frame;
+    const QByteArray expected = TelnetLayer::purge(Purge::ReceiveBuffer) +
+                                TelnetLayer::purge(Purge::TransmitBuffer) + frame;
     QTRY_COMPARE_WITH_TIMEOUT(s.received.mid(before).toHex(' '), expected.toHex(' '), kWaitMs);
 }
 
@@ -339,7 +339,7 @@ void TestTcpComm::failures()
     }
 }
 
-void TestTcpComm::connectTimeoutDuringTheLookup()
+void TestTcpComm::connectTimeout()
 {
     ScriptedServer s;
     TcpComm comm;
@@ -352,13 +352,22 @@ void TestTcpComm::connectTimeoutDuringTheLookup()
     QCOMPARE(comm.lostError(), SerialError::HostNotFound);
     QVERIFY(!comm.portOpen());
 
+    // An address needs no lookup: the tick ends the connection attempt itself.
+    comm.setDevicePath(s.url("tcp"));
+    comm.setPortOpen(true);
+    comm.onConnectTimeout();
+    QCOMPARE(events.count(CommEvent::DeviceLost), 2);
+    QCOMPARE(comm.lostError(), SerialError::Unreachable);
+    QCOMPARE(comm.lostDetail(), QStringLiteral("127.0.0.1:%1").arg(s.server.serverPort()));
+    QVERIFY(!comm.portOpen());
+
     // Once connected, the tick has nothing to end.
     comm.setPortOpen(true);
     QTRY_VERIFY_WITH_TIMEOUT(comm.portReady(), kWaitMs);
     comm.onConnectTimeout();
     comm.onNegotiationTimeout();
     QVERIFY(comm.portReady());
-    QCOMPARE(events.count(CommEvent::DeviceLost), 1);
+    QCOMPARE(events.count(CommEvent::DeviceLost), 2);
 }
 
 void TestTcpComm::closingCancelsTheAttempt()

@@ -12,13 +12,17 @@ Q_DECLARE_METATYPE(TelnetLayer::ComPort)
 
 namespace {
 // ser2net's greeting as it comes, before any answer of ours.
-const QByteArray kGreeting = wire({kIac, kWill, kSuppressGoAhead, kIac, kDo, kSuppressGoAhead,
-                                   kIac, kWill, kEcho, kIac, kDont, kEcho, kIac, kDo, kBinary,
-                                   kIac, kWill, kBinary, kIac, kDo, kComPortOption});
+const QByteArray kGreeting = wire({kIac, kWill, kSuppressGoAhead,
+                                   kIac, kDo,   kSuppressGoAhead,
+                                   kIac, kWill, kEcho,
+                                   kIac, kDont, kEcho,
+                                   kIac, kDo,   kBinary,
+                                   kIac, kWill, kBinary,
+                                   kIac, kDo,   kComPortOption});
 // Our answers to it: the go-ahead suppressed both ways, no echo. Binary and the
 // COM port option were asked for by start(), so their DO and WILL answer that.
-const QByteArray kGreetingReplies = wire({kIac, kDo, kSuppressGoAhead, kIac, kWill,
-                                          kSuppressGoAhead, kIac, kDont, kEcho});
+const QByteArray kGreetingReplies =
+    wire({kIac, kDo, kSuppressGoAhead, kIac, kWill, kSuppressGoAhead, kIac, kDont, kEcho});
 
 // Splits `bytes` into pieces of `size` (0: one piece).
 QList<QByteArray> pieces(const QByteArray &bytes, int size)
@@ -70,10 +74,11 @@ void TestTelnetLayer::receive_data()
         << wire({0x11}) + kGreeting.left(9) + wire({0x22}) + kGreeting.mid(9) + wire({0x33})
         << wire({0x11, 0x22, 0x33}) << kGreetingReplies << C::Accepted << Answers{} << true << true;
     QTest::newRow("settings answered")
-        << wire({kIac, kSb, kComPortOption, 101, 0x00, 0x01, 0xC2, 0x00, kIac, kSe, kIac, kSb,
-                 kComPortOption, 102, 8, kIac, kSe, kIac, kSb, kComPortOption, 103, 1, kIac, kSe})
-        << QByteArray() << QByteArray() << C::Asked
-        << Answers{"1:0001c200", "2:08", "3:01"} << true << false;
+        << wire({kIac, kSb, kComPortOption, 101, 0x00, 0x01, 0xC2, 0x00, kIac, kSe,
+                 kIac, kSb, kComPortOption, 102, 8,    kIac, kSe,  kIac, kSb,  kComPortOption,
+                 103,  1,   kIac,           kSe})
+        << QByteArray() << QByteArray() << C::Asked << Answers{"1:0001c200", "2:08", "3:01"} << true
+        << false;
     QTest::newRow("answer holding an escaped 0xFF")
         << wire({kIac, kSb, kComPortOption, 101, 0x00, 0x00, kIac, kIac, 0x00, kIac, kSe, 0x07})
         << wire({0x07}) << QByteArray() << C::Asked << Answers{"1:0000ff00"} << true << false;
@@ -84,9 +89,9 @@ void TestTelnetLayer::receive_data()
         << wire({kIac, kWont, kBinary, 0x0D, 0x00, 0x41}) << wire({0x0D, 0x41}) << QByteArray()
         << C::Asked << Answers{} << true << false;
     QTest::newRow("options we do not perform are refused")
-        << wire({kIac, kDo, 24, kIac, kWill, 31, kIac, kWill, kComPortOption})
-        << QByteArray() << wire({kIac, kWont, 24, kIac, kDont, 31, kIac, kDont, kComPortOption})
-        << C::Asked << Answers{} << true << false;
+        << wire({kIac, kDo, 24, kIac, kWill, 31, kIac, kWill, kComPortOption}) << QByteArray()
+        << wire({kIac, kWont, 24, kIac, kDont, 31, kIac, kDont, kComPortOption}) << C::Asked
+        << Answers{} << true << false;
     QTest::newRow("a command inside a sub-negotiation ends it")
         << wire({kIac, kSb, kComPortOption, 102, 8, kIac, kDo, kComPortOption, 0x05})
         << wire({0x05}) << QByteArray() << C::Accepted << Answers{"2:08"} << true << false;
@@ -212,8 +217,8 @@ void TestTelnetLayer::comPortCommands()
 void TestTelnetLayer::startAsksForTheComPortAndBinary()
 {
     TelnetLayer layer;
-    QCOMPARE(layer.start(), wire({kIac, kWill, kComPortOption, kIac, kWill, kBinary, kIac, kDo,
-                                  kBinary}));
+    QCOMPARE(layer.start(),
+             wire({kIac, kWill, kComPortOption, kIac, kWill, kBinary, kIac, kDo, kBinary}));
     QCOMPARE(layer.comPort(), TelnetLayer::ComPort::Asked);
     // The server's DO answers our WILL, and its WILL our DO: nothing more is said.
     layer.receive(wire({kIac, kDo, kComPortOption, kIac, kDo, kBinary, kIac, kWill, kBinary}));

@@ -112,8 +112,9 @@ private:
             *why = f.errorString();
             return false;
         }
-        const QString accepter = m_kind == Kind::Raw ? QStringLiteral("tcp,127.0.0.1,%1")
-                                                     : QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1");
+        const QString accepter = m_kind == Kind::Raw
+                                     ? QStringLiteral("tcp,127.0.0.1,%1")
+                                     : QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1");
         // "local": no modem lines; no banner, so nothing but the line's bytes
         // reaches a raw client.
         f.write(QStringLiteral("%YAML 1.1\n---\n"
@@ -157,7 +158,8 @@ private:
         QFile tcp(QStringLiteral("/proc/net/tcp"));
         if (!tcp.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray local = "0100007F:" + QByteArray::number(m_port, 16).toUpper().rightJustified(4, '0');
+        const QByteArray local =
+            "0100007F:" + QByteArray::number(m_port, 16).toUpper().rightJustified(4, '0');
         for (const QByteArray &line : tcp.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             if (fields.size() > 3 && fields.at(1) == local && fields.at(3) == "0A")

@@ -65,6 +65,8 @@ private slots:
     void unreachableLines_data();
     void unreachableLines();
     void closeCancelsTheAttempt();
+    void badAddressIsRefusedAtOnce_data();
+    void badAddressIsRefusedAtOnce();
 };
 
 void TestRemoteWindow::connectSaveAndPreset()
@@ -215,6 +217,33 @@ void TestRemoteWindow::closeCancelsTheAttempt()
     QVERIFY(r.t.messages.isEmpty());
     w.Command1->click();
     verifyClosedWindow(w);
+}
+
+void TestRemoteWindow::badAddressIsRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no port") << "rfc2217://127.0.0.1";
+    QTest::newRow("port 0") << "tcp://127.0.0.1:0";
+    QTest::newRow("port too high") << "tcp://127.0.0.1:65536";
+    QTest::newRow("no host") << "rfc2217://:4001";
+}
+
+void TestRemoteWindow::badAddressIsRefusedAtOnce()
+{
+    QFETCH(QString, text);
+    WindowOnPty t;
+    QVERIFY(t.start());
+    const QString status = t.w.Label18->text();
+    QVERIFY(!t.openPort(text));
+    // As for any port text that names no port: one box, and nothing changed.
+    QCOMPARE(t.messages, QStringList{QStringLiteral("串口错误")});
+    QVERIFY2(t.details.first().contains(QStringLiteral("网络地址无效")),
+             qPrintable(t.details.first()));
+    QVERIFY(!t.w.MSComm1->portOpen());
+    QCOMPARE(t.w.Command1->text(), QStringLiteral("打开串口"));
+    QVERIFY(t.w.Combo1->isEnabled());
+    QVERIFY(!t.w.Timer2->isActive() && !t.w.Timer3->isActive());
+    QCOMPARE(t.w.Label18->text(), status);
 }
 
 QTEST_MAIN(TestRemoteWindow)

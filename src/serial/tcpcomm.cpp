@@ -182,6 +182,8 @@ void TcpComm::onReadable()
     }
     if (m_phase == Phase::Negotiating)
         advanceNegotiation();
+    else if (m_layer.comPort() == TelnetLayer::ComPort::Accepted && !m_settingsSent)
+        sendSettings(); // a slow server's late DO: its line is set from here on
     takeData(data);
 }
 
@@ -199,18 +201,23 @@ void TcpComm::advanceNegotiation()
     case TelnetLayer::ComPort::Accepted:
         break;
     }
-    if (!m_settingsSent) {
-        const LineSettings s = lineSettings();
-        sendControl(TelnetLayer::setBaudRate(quint32(s.baudRate)));
-        sendControl(TelnetLayer::setDataSize(s.dataBits));
-        sendControl(TelnetLayer::setParity(s.parity));
-        sendControl(TelnetLayer::setStopSize(s.stopBits));
-        m_settingsSent = true;
-        m_answersDue = 4;
-    }
+    sendSettings();
     // Requests wait until the box has set its line, so none goes out at the old settings.
     if (m_answersDue == 0)
         becomeReady();
+}
+
+void TcpComm::sendSettings()
+{
+    if (m_settingsSent)
+        return;
+    const LineSettings s = lineSettings();
+    sendControl(TelnetLayer::setBaudRate(quint32(s.baudRate)));
+    sendControl(TelnetLayer::setDataSize(s.dataBits));
+    sendControl(TelnetLayer::setParity(s.parity));
+    sendControl(TelnetLayer::setStopSize(s.stopBits));
+    m_settingsSent = true;
+    m_answersDue = 4;
 }
 
 void TcpComm::onNegotiationTimeout()

@@ -27,7 +27,7 @@ public:
     // longer, and then the name counts as one that does not resolve.
     static constexpr int kLookupTimeoutMs = 10000;
     // How long a device server has to answer COM-PORT-OPTION and the settings.
-    static constexpr int kNegotiationTimeoutMs = 1000;
+    static constexpr int kNegotiationTimeoutMs = 2000;
     static constexpr int kReceiveBufferSize = 1024;
     static constexpr int kTransmitBufferSize = 512;
 
@@ -58,6 +58,7 @@ private:
     void onReadable();
     void onSocketError(QAbstractSocket::SocketError error);
     void advanceNegotiation();
+    void sendSettings();
     void becomeReady();
     void fail(SerialError why);
     void shutDown();

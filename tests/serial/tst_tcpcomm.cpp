@@ -154,6 +154,7 @@ private slots:
     void rawLinePassesEveryByte();
     void rfc2217Servers_data();
     void rfc2217Servers();
+    void lateAcceptanceStillSetsTheLine();
     void bytesWaitUntilTheLineIsReady();
     void discardsGoToTheBoxBeforeTheNextSend();
     void failures_data();
@@ -251,6 +252,26 @@ void TestTcpComm::rfc2217Servers()
     QCOMPARE(s.received.mid(before).toHex(' '), expected.toHex(' '));
     s.send(expected);
     QTRY_COMPARE_WITH_TIMEOUT(events.input.toHex(' '), data.toHex(' '), kWaitMs);
+}
+
+void TestTcpComm::lateAcceptanceStillSetsTheLine()
+{
+    ScriptedServer s;
+    script(s, Server::IgnoresTelnet);
+    Warnings warnings;
+    TcpComm comm;
+    comm.setDevicePath(s.url("rfc2217"));
+    comm.setSettings(QStringLiteral("9600,e,8,1"));
+    comm.setPortOpen(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.received.contains(kWillComPort), kWaitMs);
+    comm.onNegotiationTimeout();
+    QVERIFY(comm.portReady() && !comm.setsLineSettings());
+    // A loaded server that answers after all: its line is set from then on.
+    s.send(wire({kIac, kDo, kComPortOption}));
+    const QByteArray settings = TelnetLayer::setBaudRate(9600) + TelnetLayer::setDataSize(8) +
+                                TelnetLayer::setParity('e') + TelnetLayer::setStopSize(1);
+    QTRY_VERIFY_WITH_TIMEOUT(s.received.endsWith(settings), kWaitMs);
+    QVERIFY(comm.setsLineSettings());
 }
 
 void TestTcpComm::bytesWaitUntilTheLineIsReady()

@@ -89,6 +89,11 @@ void TestRemoteWindow::connectSaveAndPreset()
         reinterpret_cast<const char *>(w.module().FrameReadConfig.data()),
         qsizetype(w.module().FrameReadConfig.size()));
     QVERIFY(r.t.windowAccepted(r.t.replyTo(configRequest)));
+    // The Telnet control is in the trace too, marked, and only over RFC 2217.
+    const bool telnet =
+        r.t.windowTrace.join(QLatin1Char('\n'))
+            .contains(QStringLiteral("tx telnet  FF FB 2C  (WILL COM-PORT-OPTION)"));
+    QCOMPARE(telnet, kind == Kind::Rfc2217);
 
     // A save with a value that holds 0xFF bytes, which Telnet must escape.
     w.Text4->setText(QStringLiteral("65535"));

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <memory>
 
 namespace {
@@ -248,8 +249,10 @@ ParsedOptions parseCliOptions(const QStringList &args)
         for (const std::string &w : sub->remaining())
             if (w != "--")
                 extra.push_back(w);
+    // A word of "-" and a digit is a (negative) number, an argument.
     for (const std::string &w : extra)
-        if (w.size() > 1 && w[0] == '-')
+        if (w.size() > 1 && w[0] == '-' && !std::isdigit(static_cast<unsigned char>(w[1])) &&
+            w[1] != '.')
             return fail(QStringLiteral("unknown option %1; see --help")
                             .arg(shortened(QString::fromStdString(w))));
     if (o.version) {

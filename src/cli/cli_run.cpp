@@ -127,15 +127,15 @@ bool Run::open(const LineChoice &line)
 {
     m_line = line;
     try {
-        m_comm->setPortOpen(false);
-        m_comm->setSettings(line.settingsText());
-        m_comm->setPortOpen(true);
+        openLine(*m_comm, *m_env.waiter, line.settingsText());
         m_transaction->lineReopened();
     } catch (const SerialException &e) {
         note(QStringLiteral("cannot open %1: %2").arg(m_port, serialProblem(e, m_port)));
         return false;
     }
-    m_link->setWhere(QStringLiteral("%1, %2").arg(m_port, line.describe()));
+    m_link->setWhere(m_comm->setsLineSettings()
+                         ? QStringLiteral("%1, %2").arg(m_port, line.describe())
+                         : QStringLiteral("%1, the device server's line settings").arg(m_port));
     return true;
 }
 
@@ -198,10 +198,16 @@ int Run::run()
     m_port = ports.first();
     try {
         selectPort(*m_comm, m_port);
-    } catch (const SerialException &) {
-        note(QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device path")
-                 .arg(quoted(m_port))
-                 .arg(SerialComm::kMaxPortNumber));
+    } catch (const SerialException &e) {
+        if (e.code() == SerialError::BadAddress)
+            note(QStringLiteral("--port: %1 is no network address: tcp://HOST:PORT or "
+                                "rfc2217://HOST:PORT, the port from 1 to 65535")
+                     .arg(quoted(m_port)));
+        else
+            note(QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device path, "
+                                "nor tcp://HOST:PORT or rfc2217://HOST:PORT")
+                     .arg(quoted(m_port))
+                     .arg(SerialComm::kMaxPortNumber));
         return kExitBadInput;
     }
     m_transaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter,
@@ -421,6 +427,8 @@ int Run::scan(const QStringList &ports)
             if (m_o.trace)
                 note(QStringLiteral("trying %1 at %2").arg(port, line.describe()));
         });
+    for (const QString &n : report.notes)
+        note(n);
     for (const QString &p : report.problems)
         note(p);
     QStringList found;
@@ -430,15 +438,23 @@ int Run::scan(const QStringList &ports)
     for (const ScanHit &hit : report.hits) {
         const QString parityText = valueText(parity, hit.line.parityIndex);
         const auto &c = hit.configuration;
-        foundJson.push_back({{"port", hit.port.toStdString()},
-                             {"baud", valueText(baud, hit.line.baudIndex).toStdString()},
-                             {"parity", parityText.toStdString()},
-                             {"configuration", c ? configurationObject(*c, std::nullopt)
-                                                 : nlohmann::ordered_json()}});
+        // A raw network line's settings are the device server's own: not known here.
+        foundJson.push_back(
+            {{"port", hit.port.toStdString()},
+             {"baud", hit.boxLine ? nlohmann::ordered_json()
+                                  : nlohmann::ordered_json(
+                                        valueText(baud, hit.line.baudIndex).toStdString())},
+             {"parity", hit.boxLine ? nlohmann::ordered_json()
+                                    : nlohmann::ordered_json(parityText.toStdString())},
+             {"configuration",
+              c ? configurationObject(*c, std::nullopt) : nlohmann::ordered_json()}});
         // What the encoder itself is set to tells apart settings a line cannot (parity on
         // some adapters).
         found << QStringLiteral("%1  %2 (%3)%4")
-                     .arg(hit.port, hit.line.describe(), parityText,
+                     .arg(hit.port,
+                          hit.boxLine ? QStringLiteral("the device server's line settings")
+                                      : hit.line.describe(),
+                          hit.boxLine ? QStringLiteral("raw") : parityText,
                           c ? QStringLiteral("  set to %1, %2, address %3")
                                   .arg(valueText(baud, c->value(QStringLiteral("baud"))),
                                        valueText(parity, c->value(QStringLiteral("parity"))))

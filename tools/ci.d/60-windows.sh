@@ -71,6 +71,24 @@ stop_sim() {
     wait "$sim" 2>/dev/null || true
     sim=""
 }
+# Waits up to 60 s until a window is drawn at the desktop's corner; leaves
+# the screenshot in $shot and the window's size in $width and $height.
+# Trimming the desktop's colour off leaves the window.
+shot=$wbuild/windows-screenshot.png
+wait_window() {
+    n=0
+    while :; do
+        import -window root "$shot"
+        desktop=$(convert "$shot" -format '%[pixel:p{1279,1023}]' info:)
+        set -- $(convert "$shot" -bordercolor "$desktop" -border 1 -trim -format '%w %h' info:)
+        width=$1
+        height=$2
+        [ "$width" -gt 600 ] && [ "$height" -gt 400 ] && return 0
+        n=$((n + 1))
+        [ "$n" -le 60 ] || return 1
+        sleep 1
+    done
+}
 # Clicks at a point of the window, which the rig places at the desktop's corner.
 click() {
     xdotool mousemove "$1" "$2" click 1
@@ -94,19 +112,12 @@ export QT_LOGGING_RULES="encoder.line.debug=true;encoder.window.debug=true"
 # goes to its file.
 run start /wait /unix "$wbuild/encoder-config.exe" -qwindowgeometry +0+0 &
 tool=$!
-# The probe found COM5 (and only COM5) and selected it; the window is drawn.
-sleep 6
-kill -0 "$tool" || fail "the window did not start"
-import -window root "$wbuild/windows-screenshot.png"
-shot=$wbuild/windows-screenshot.png
-# Trimming the desktop's colour off leaves the window: whole, it is smaller
-# than the screen and starts at the corner; drawn, it has many colours.
-desktop=$(convert "$shot" -format '%[pixel:p{1279,1023}]' info:)
-set -- $(convert "$shot" -bordercolor "$desktop" -border 1 -trim -format '%w %h %X %Y' info:)
-colours=$(convert "$shot" -crop "$1x$2+0+0" -format %k info:)
-echo "screenshot: the window is $1 x $2 pixels at the desktop's corner, $colours colours"
-[ "$1" -gt 600 ] && [ "$2" -gt 400 ] || fail "the screenshot shows no window ($1 x $2)"
-[ "$1" -lt 1270 ] && [ "$2" -lt 1014 ] || fail "the window does not fit the screen ($1 x $2)"
+wait_window || fail "the window did not start"
+kill -0 "$tool" || fail "the window ended at once"
+# Whole, the window is smaller than the screen; drawn, it has many colours.
+colours=$(convert "$shot" -crop "${width}x$height+0+0" -format %k info:)
+echo "screenshot: the window is $width x $height pixels at the desktop's corner, $colours colours"
+[ "$width" -lt 1270 ] && [ "$height" -lt 1014 ] || fail "the window does not fit the screen"
 [ "$colours" -gt 50 ] || fail "the window is not drawn ($colours colours)"
 
 click 120 195 # 打开串口
@@ -117,6 +128,8 @@ until trace=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/encoder-co
     sleep 0.25
 done
 echo "window: trace in ${trace#"$WINEPREFIX/"}"
+# The probe listed COM5, the only port of the prefix, and selected it.
+wait_for "$trace" 30 'open COM5 at 115200,n,8,1' || fail "the window did not open COM5"
 wait_for "$trace" 60 'status 配置参数读取成功' || fail "no configuration read (trace: $trace)"
 wait_for "$trace" 30 'rx  00 03 2A .*(accepted)' || fail "the configuration reply is not in the trace"
 echo "window: opened COM5, 配置参数读取成功"
@@ -176,8 +189,7 @@ start_sim
 WINEPATH= WINEQT_LOGGING_RULES=$QT_LOGGING_RULES "$WINE" "$installed/bin/encoder-config.exe" \
     -qwindowgeometry +0+0 2>"$rig/installed.trace" &
 tool=$!
-sleep 6
-kill -0 "$tool" || fail "the installed program did not start"
+wait_window || fail "the installed program did not start"
 click 120 195 # 打开串口
 wait_for "$rig/installed.trace" 60 'status 配置参数读取成功' || fail "the installed program read no configuration"
 stop_sim

@@ -7,10 +7,11 @@ namespace {
 constexpr int kMaxAddress = 247;
 constexpr int kMaxTimeoutMs = 60000;
 constexpr int kMaxRetries = 10;
+constexpr int kMaxCount = 1000000;
 
 const QStringList &commands()
 {
-    static const QStringList c = {"read", "write", "set", "preset", "watch", "scan"};
+    static const QStringList c = {"read", "write", "set", "preset", "watch", "scan", "station"};
     return c;
 }
 
@@ -78,8 +79,9 @@ ParsedOptions parseCliOptions(const QStringList &args)
                 return fail(QStringLiteral("--%1 takes no value").arg(name));
             continue;
         }
-        static const QStringList valued = {"port",    "baud",    "parity",
-                                           "address", "timeout", "retries"};
+        static const QStringList valued = {"port",    "baud",    "parity", "address",
+                                           "timeout", "retries", "preset", "log",
+                                           "count"};
         if (!valued.contains(name))
             return fail(QStringLiteral("unknown option --%1; see --help").arg(name));
         if (!value) {
@@ -92,6 +94,12 @@ ParsedOptions parseCliOptions(const QStringList &args)
             if (v.isEmpty())
                 return fail(QStringLiteral("--port needs a port name (COMn or a device path)"));
             o.ports << v;
+        } else if (name == QLatin1String("preset")) {
+            o.preset = v;
+        } else if (name == QLatin1String("log")) {
+            if (v.isEmpty())
+                return fail(QStringLiteral("--log needs a file name"));
+            o.log = v;
         } else if (name == QLatin1String("baud") || name == QLatin1String("parity")) {
             const CliField &f =
                 *cliField(QLatin1String(name == QLatin1String("baud") ? "baud" : "parity"));
@@ -109,7 +117,8 @@ ParsedOptions parseCliOptions(const QStringList &args)
                 const char *what;
             } numbers[] = {{"address", 0, kMaxAddress, "a whole number"},
                            {"timeout", 1, kMaxTimeoutMs, "a whole number of milliseconds"},
-                           {"retries", 0, kMaxRetries, "a whole number"}};
+                           {"retries", 0, kMaxRetries, "a whole number"},
+                           {"count", 1, kMaxCount, "a whole number"}};
             for (const auto &n : numbers) {
                 if (name != QLatin1String(n.name))
                     continue;
@@ -123,6 +132,8 @@ ParsedOptions parseCliOptions(const QStringList &args)
                     o.address = *value;
                 else if (name == QLatin1String("timeout"))
                     o.timeoutMs = *value;
+                else if (name == QLatin1String("count"))
+                    o.count = *value;
                 else
                     o.retries = *value;
             }
@@ -151,6 +162,11 @@ ParsedOptions parseCliOptions(const QStringList &args)
     if (o.command == QLatin1String("preset") && n != 1)
         return fail(
             QStringLiteral("preset takes one value, a whole number from 0 to %1").arg(kMax31));
+    if (o.command == QLatin1String("station") && n != 1)
+        return fail(QStringLiteral("station takes one configuration file, or - for standard "
+                                   "input"));
+    if (o.command != QLatin1String("station") && (o.preset || !o.log.isEmpty() || o.count))
+        return fail(QStringLiteral("--preset, --log and --count are options of station"));
     if (o.command == QLatin1String("set") && n == 0)
         return fail(QStringLiteral("set takes one or more KEY=VALUE"));
     if (o.command == QLatin1String("scan") && o.lineGiven)
@@ -176,6 +192,8 @@ QString usageText()
         "  preset VALUE         preset the position (0 to 2147483647), then read it back\n"
         "  watch                print the position five times a second until interrupted\n"
         "  scan                 find the encoder at any of its 6 baud rates x 3 parities\n"
+        "  station FILE|-       a production station: wait for an encoder, write FILE, read\n"
+        "                       it back, log it, wait for the next one (see Station options)\n"
         "\n"
         "Options:\n"
         "  --port PORT          COMn or a device path (scan: may be repeated); default: the\n"
@@ -189,6 +207,11 @@ QString usageText()
         "  --json               output for programs\n"
         "  -h, --help           this text\n"
         "  --version            the program's version\n"
+        "\n"
+        "Station options:\n"
+        "  --preset VALUE       also preset each encoder's position, then read it back\n"
+        "  --log FILE           append one JSON line per encoder (continued if it exists)\n"
+        "  --count N            end after N encoders (default: at SIGINT or SIGTERM)\n"
         "\n"
         "Keys: address baud parity protocol turn_mode work_mode direction resolution gear\n"
         "      current_max current_min cycle reciprocating upper_limit lower_limit\n"

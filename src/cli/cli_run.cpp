@@ -11,6 +11,7 @@
 #include "register_map.h"
 #include "scan.h"
 #include "serial_problem.h"
+#include "station.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -397,6 +398,10 @@ int runCli(const CliOptions &options, CliEnvironment &env)
         *env.out << "encoder-cli " << ENCODER_CLI_VERSION << Qt::endl;
         return kExitOk;
     }
+    if (options.command == QLatin1String("station"))
+        return runStation(options, {options.arguments.first(), options.preset, options.log,
+                                    options.count},
+                          env);
     return Run(options, env).run();
 }
 

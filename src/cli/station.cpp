@@ -115,11 +115,10 @@ void Station::traceTo(SerialTransaction &t)
         m_env.trace(lineTraceText(m_traceClock.elapsed(), "tx", frame));
     };
     t.onReceived = [this](const QByteArray &run, const Answer &answer) {
-        const char *note =
-            answer.kind != AnswerKind::None
-                ? "accepted"
-                : runVerdictText(reinterpret_cast<const uint8_t *>(run.constData()),
-                                 int(run.size()), false, m_lastSent);
+        const char *note = answer.kind != AnswerKind::None
+                               ? "accepted"
+                               : runVerdictText(reinterpret_cast<const uint8_t *>(run.constData()),
+                                                int(run.size()), false, m_lastSent);
         m_env.trace(lineTraceText(m_traceClock.elapsed(), "rx", run, note));
     };
 }
@@ -285,21 +284,24 @@ UnitRecord Station::configure()
     if (!differences.isEmpty())
         return failed(QStringLiteral("read-back differs in ") +
                       differences.join(QStringLiteral("; ")));
+    if (interrupted("after the read-back"))
+        return r;
 
     if (m_presetValue) {
-        if (interrupted("after the configuration, before the preset"))
-            return r;
         if (!m_link->writePreset(m_preset.data))
             return failed(m_link->message() + QStringLiteral("; the position may not be preset"));
         const auto preset = m_link->readPreset();
         if (!preset)
-            return failed(QStringLiteral("the preset was acknowledged, but its read-back failed: ") +
-                          m_link->message());
+            return failed(
+                QStringLiteral("the preset was acknowledged, but its read-back failed: ") +
+                m_link->message());
         r.preset = *preset;
         if (*preset != *m_presetValue)
             return failed(QStringLiteral("preset read-back differs: wrote %1, holds %2")
                               .arg(*m_presetValue)
                               .arg(*preset));
+        if (interrupted("after the preset"))
+            return r;
     }
     if (*check == checkText(false))
         return failed(QStringLiteral("configured, but its check shows %1").arg(*check));
@@ -335,12 +337,13 @@ void Station::report(UnitRecord &r)
     if (r.ms)
         m_ms.push_back(*r.ms);
     const QByteArray json = QByteArray::fromStdString(unitJson(r).dump());
-    *m_env.out << (m_o.json ? QString::fromUtf8(json) : unitLine(r)) << '\n' << Qt::flush;
-    if (r.result != UnitRecord::Result::Ok)
-        *m_env.err << '\a' << Qt::flush; // the operator looks at the encoder, not the screen
+    // On the disk before on the screen: a unit the operator saw reported is in the log.
     QString why;
     if (m_log.isOpen() && !m_log.append(json, &why))
         m_fatal = QStringLiteral("cannot write the log %1: %2").arg(m_s.logPath, why);
+    *m_env.out << (m_o.json ? QString::fromUtf8(json) : unitLine(r)) << '\n' << Qt::flush;
+    if (r.result != UnitRecord::Result::Ok)
+        *m_env.err << '\a' << Qt::flush; // the operator looks at the encoder, not the screen
 }
 
 int Station::finish()
@@ -354,8 +357,8 @@ int Station::finish()
         s["units"] = m_done;
         s["ok"] = m_ok;
         s["failed"] = failedUnits;
-        s["median_ms"] = m_ms.empty() ? nlohmann::ordered_json(nullptr)
-                                      : nlohmann::ordered_json(median);
+        s["median_ms"] =
+            m_ms.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(median);
         *m_env.out << QString::fromStdString(s.dump()) << '\n' << Qt::flush;
     } else {
         *m_env.out << QStringLiteral("%1 unit%2: %3 OK, %4 failed")

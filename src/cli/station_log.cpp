@@ -106,7 +106,8 @@ QString unitLine(const UnitRecord &r)
     QString line = QStringLiteral("#%1  %2").arg(r.unit).arg(QLatin1String(resultText(r.result)));
     if (r.result != UnitRecord::Result::Ok)
         return line + QStringLiteral("  ") + r.error;
-    line += QStringLiteral("  ") + (r.version ? versionText(*r.version) : QStringLiteral("Ver----"));
+    line +=
+        QStringLiteral("  ") + (r.version ? versionText(*r.version) : QStringLiteral("Ver----"));
     if (r.check)
         line += QStringLiteral("  ") + *r.check;
     const qsizetype n = r.changed.size();
@@ -141,9 +142,8 @@ nlohmann::ordered_json unitJson(const UnitRecord &r)
     o["port"] = utf8(r.port);
     o["result"] = resultText(r.result);
     o["before"] = orNull(r.before, configurationObject);
-    o["before_registers"] = r.beforeRegisters.empty()
-                                ? nlohmann::ordered_json(nullptr)
-                                : nlohmann::ordered_json(r.beforeRegisters);
+    o["before_registers"] = r.beforeRegisters.empty() ? nlohmann::ordered_json(nullptr)
+                                                      : nlohmann::ordered_json(r.beforeRegisters);
     o["after"] = orNull(r.after, configurationObject);
     o["version"] = orNull(r.version, [](int v) { return v; });
     o["check"] = orNull(r.check, utf8);
@@ -153,8 +153,8 @@ nlohmann::ordered_json unitJson(const UnitRecord &r)
     o["changed"] = changed;
     o["preset"] = orNull(r.preset, [](int32_t v) { return v; });
     o["ms"] = orNull(r.ms, [](qint64 v) { return v; });
-    o["error"] = r.error.isEmpty() ? nlohmann::ordered_json(nullptr)
-                                   : nlohmann::ordered_json(utf8(r.error));
+    o["error"] =
+        r.error.isEmpty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(utf8(r.error));
     return o;
 }
 

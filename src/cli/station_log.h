@@ -27,15 +27,15 @@ struct UnitRecord {
     QDateTime time; // when it answered
     QString port;
     Result result = Result::Failed;
-    std::optional<Configuration> before;     // nothing when it held values outside its lists
-    std::vector<uint16_t> beforeRegisters;   // registers 0x00-0x14 as read; empty when unread
-    std::optional<Configuration> after;      // as read back
+    std::optional<Configuration> before;   // nothing when it held values outside its lists
+    std::vector<uint16_t> beforeRegisters; // registers 0x00-0x14 as read; empty when unread
+    std::optional<Configuration> after;    // as read back
     std::optional<int> version;
-    std::optional<QString> check;            // "Pass", "Fail" or "Unknow"
-    QStringList changed;                     // "baud 9600→115200", "direction", ...
-    std::optional<int32_t> preset;           // as read back
-    std::optional<qint64> ms;                // from its first answer to its result
-    QString error;                           // why it is not OK
+    std::optional<QString> check;  // "Pass", "Fail" or "Unknow"
+    QStringList changed;           // "baud 9600→115200", "direction", ...
+    std::optional<int32_t> preset; // as read back
+    std::optional<qint64> ms;      // from its first answer to its result
+    QString error;                 // why it is not OK
 };
 
 // The fields `written` changes against the registers an encoder held (all

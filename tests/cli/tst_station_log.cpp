@@ -22,9 +22,10 @@ Regs startRegisters()
 // The same configuration in encoder-cli's terms.
 Configuration startConfiguration()
 {
-    return {{"address", 1},      {"baud", 5},          {"parity", 0},      {"protocol", 0},
-            {"turn_mode", 1},    {"work_mode", 0},     {"direction", 0},   {"resolution", 3600},
-            {"gear", 0},         {"current_max", 3276}, {"current_min", 0}, {"cycle", 4096},
+    return {{"address", 1},          {"baud", 5},           {"parity", 0},
+            {"protocol", 0},         {"turn_mode", 1},      {"work_mode", 0},
+            {"direction", 0},        {"resolution", 3600},  {"gear", 0},
+            {"current_max", 3276},   {"current_min", 0},    {"cycle", 4096},
             {"reciprocating", 4096}, {"upper_limit", 4096}, {"lower_limit", 0}};
 }
 
@@ -102,27 +103,24 @@ void TestStationLog::changedFields_data()
     const Regs start = startRegisters();
     const Configuration config = startConfiguration();
     QTest::newRow("nothing") << start << config << QStringList{};
-    QTest::newRow("line fields show both values")
-        << with(with(start, 0x01, 1), 0x00, 7) << config
-        << QStringList{"address 7→1", "baud 9600→115200"};
+    QTest::newRow("line fields show both values") << with(with(start, 0x01, 1), 0x00, 7) << config
+                                                  << QStringList{"address 7→1", "baud 9600→115200"};
     QTest::newRow("other fields by name, in key order")
         << with(with(start, 0x07, 1024), 0x06, 1) << config
         << QStringList{"direction", "resolution"};
-    QTest::newRow("32-bit low half") << with(start, 0x0C, 2048) << config
-                                     << QStringList{"cycle"};
-    QTest::newRow("32-bit high half") << with(start, 0x11, 1) << config
-                                      << QStringList{"lower_limit"};
+    QTest::newRow("32-bit low half") << with(start, 0x0C, 2048) << config << QStringList{"cycle"};
+    QTest::newRow("32-bit high half")
+        << with(start, 0x11, 1) << config << QStringList{"lower_limit"};
     // A new encoder may hold values outside its lists.
-    QTest::newRow("baud past its list") << with(start, 0x01, 6) << config
-                                        << QStringList{"baud (register 6)→115200"};
-    QTest::newRow("protocol code 6") << with(start, 0x03, 6) << config
-                                     << QStringList{"protocol"};
-    QTest::newRow("cycle with its top bit") << with(start, 0x0B, 0x8000) << config
-                                            << QStringList{"cycle"};
+    QTest::newRow("baud past its list")
+        << with(start, 0x01, 6) << config << QStringList{"baud (register 6)→115200"};
+    QTest::newRow("protocol code 6") << with(start, 0x03, 6) << config << QStringList{"protocol"};
+    QTest::newRow("cycle with its top bit")
+        << with(start, 0x0B, 0x8000) << config << QStringList{"cycle"};
     // The same meaning in another code is no change of the field.
     QTest::newRow("protocol code 0 for 主动") << with(start, 0x03, 0) << config << QStringList{};
-    QTest::newRow("high byte of a list index") << with(start, 0x06, 0x0100) << config
-                                               << QStringList{};
+    QTest::newRow("high byte of a list index")
+        << with(start, 0x06, 0x0100) << config << QStringList{};
     QTest::newRow("written to another value")
         << start << with(config, "parity", 2) << QStringList{"parity 无校验→EVEN"};
     QTest::newRow("registers not read") << Regs{} << config << QStringList{};
@@ -160,7 +158,8 @@ void TestStationLog::unitLine_data()
         << 1 << "#12  OK  Ver0034  Pass  3 fields changed: baud 9600→115200, direction, resolution";
     QTest::newRow("OK, nothing changed, preset")
         << 2 << "#12  OK  Ver0034  Pass  no field changed  preset 1000";
-    QTest::newRow("OK, version refused") << 3 << "#12  OK  Ver----  Pass  1 field changed: direction";
+    QTest::newRow("OK, version refused")
+        << 3 << "#12  OK  Ver----  Pass  1 field changed: direction";
     QTest::newRow("FAILED") << 4
                             << "#12  FAILED  read-back differs in cycle: wrote 4096, holds 2048";
     QTest::newRow("INTERRUPTED") << 5 << "#12  INTERRUPTED  interrupted before the write";
@@ -206,10 +205,9 @@ void TestStationLog::unitJsonKeepsItsOrderAndNulls()
     std::vector<std::string> keys;
     for (const auto &item : ok.items())
         keys.push_back(item.key());
-    const std::vector<std::string> expected = {"time",  "unit",    "port",    "result",
-                                               "before", "before_registers", "after",
-                                               "version", "check", "changed", "preset", "ms",
-                                               "error"};
+    const std::vector<std::string> expected = {
+        "time",  "unit",    "port",   "result", "before", "before_registers", "after", "version",
+        "check", "changed", "preset", "ms",     "error"};
     QCOMPARE(keys, expected);
     QCOMPARE(dumped(ok["time"]), QStringLiteral("\"2026-12-19T10:30:00.125+01:00\""));
     QCOMPARE(dumped(ok["unit"]), QStringLiteral("12"));

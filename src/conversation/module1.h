@@ -40,8 +40,7 @@ struct Module1 {
     // Fills the six request frames with their start-up bytes.
     void buildFrames();
 
-    // MODBUS CRC-16 of data[0..n-1]: initial value 0xFFFF, reflected polynomial
-    // 0xA001, no final XOR. Returns high byte * 256 + low byte (0..65535).
+    // The required name of the RTU CRC (crc16 in frame.h).
     static int32_t Crc16(const uint8_t *data, int16_t n);
 
     template <std::size_t N> static int32_t Crc16(const std::array<uint8_t, N> &data, int16_t n)

@@ -1,12 +1,34 @@
 #include "frame.h"
 
-#include "module1.h"
-
 #include <limits>
+
+int32_t crc16(const uint8_t *data, int n)
+{
+    // Kept as two bytes, as the register is described: shifting hi:lo right by
+    // one moves the low bit of hi into the top of lo.
+    unsigned hi = 0xFF;
+    unsigned lo = 0xFF;
+    for (int i = 0; i < n; ++i) {
+        lo ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            const unsigned carryHi = hi & 1u;
+            hi >>= 1;
+            const unsigned carryLo = lo & 1u;
+            lo >>= 1;
+            if (carryHi)
+                lo += 0x80;
+            if (carryLo) {
+                hi ^= 0xA0;
+                lo ^= 0x01;
+            }
+        }
+    }
+    return static_cast<int32_t>(hi * 256 + lo);
+}
 
 void sealFrame(uint8_t *frame, int n)
 {
-    const int32_t crc = Module1::Crc16(frame, static_cast<int16_t>(n));
+    const int32_t crc = crc16(frame, n);
     frame[n] = static_cast<uint8_t>(crc % 256);
     frame[n + 1] = static_cast<uint8_t>(crc / 256);
 }
@@ -15,7 +37,7 @@ bool crcMatches(const uint8_t *frame, int length)
 {
     if (length < 2)
         return false;
-    const int32_t crc = Module1::Crc16(frame, static_cast<int16_t>(length - 2));
+    const int32_t crc = crc16(frame, length - 2);
     return crc == frame[length - 1] * 256 + frame[length - 2];
 }
 

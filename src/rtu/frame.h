@@ -17,6 +17,10 @@ enum class ModbusFunction : uint8_t {
 // A slave answers a request it cannot carry out with the function code plus this bit.
 constexpr uint8_t kExceptionBit = 0x80;
 
+// MODBUS CRC-16 of data[0..n-1]: initial value 0xFFFF, reflected polynomial
+// 0xA001, no final XOR. Returns high byte * 256 + low byte (0..65535).
+int32_t crc16(const uint8_t *data, int n);
+
 // Writes the CRC of frame[0..n-1] into frame[n] (low) and frame[n+1] (high).
 void sealFrame(uint8_t *frame, int n);
 

@@ -27,24 +27,5 @@ void Module1::buildFrames()
 
 int32_t Module1::Crc16(const uint8_t *data, int16_t n)
 {
-    // Kept as two bytes, as the register is described: shifting hi:lo right by
-    // one moves the low bit of hi into the top of lo.
-    unsigned hi = 0xFF;
-    unsigned lo = 0xFF;
-    for (int16_t i = 0; i < n; ++i) {
-        lo ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            const unsigned carryHi = hi & 1u;
-            hi >>= 1;
-            const unsigned carryLo = lo & 1u;
-            lo >>= 1;
-            if (carryHi)
-                lo += 0x80;
-            if (carryLo) {
-                hi ^= 0xA0;
-                lo ^= 0x01;
-            }
-        }
-    }
-    return static_cast<int32_t>(hi * 256 + lo);
+    return crc16(data, n);
 }

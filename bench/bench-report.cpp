@@ -92,6 +92,49 @@ QString verdict(bool met)
     return met ? QStringLiteral("met") : QStringLiteral("**missed**");
 }
 
+// ---- the station ------------------------------------------------------------------
+
+// The station's own time per unit, from "encoder answers" to its result (the log's
+// "ms"), against a whole `encoder-cli write` (start-up, write, read-back) plus one
+// position poll interval.
+void stationRow(QTextStream &o, QStringList &problems)
+{
+    constexpr double kPollIntervalMs = 200;
+    std::vector<double> unitMs;
+    for (const QString &line : readLines(QStringLiteral("station-ms.txt")))
+        unitMs.push_back(line.toDouble());
+    std::vector<double> writeMs;
+    int writeFailed = 0;
+    for (const QString &line : readLines(QStringLiteral("station-write.txt"))) {
+        const QStringList f = words(line);
+        if (f.size() == 2) {
+            writeMs.push_back(f[0].toDouble() / 1000.0);
+            writeFailed += f[1] != QLatin1String("0");
+        }
+    }
+    const QStringList rc = readLines(QStringLiteral("station-rc.txt"));
+    if (rc.isEmpty()) {
+        o << "| The station's time per unit | not built | — | — | — |\n";
+        return;
+    }
+    const Stat unit = stat(unitMs), write = stat(writeMs);
+    const bool met = rc.first() == QLatin1String("0") && writeFailed == 0 && unit.n > 0 &&
+                     unit.median <= write.median + kPollIntervalMs;
+    o << "| The station's time per unit, encoder answers → OK, ≤ `write` + one poll interval ("
+      << num(kPollIntervalMs, 0) << " ms) | " << spread(unit, 0) << " ms (median of " << unit.n
+      << " units) | `encoder-cli write` " << spread(write, 0) << " ms (median of " << write.n
+      << ") | " << verdict(met) << " | "
+      << (met ? QStringLiteral("—")
+              : QStringLiteral("station exit status %1, %2 writes failed")
+                    .arg(rc.first())
+                    .arg(writeFailed))
+      << " |\n";
+    if (rc.first() != QLatin1String("0"))
+        problems << QStringLiteral("the station's batch did not end with every unit OK");
+    if (writeFailed > 0)
+        problems << QStringLiteral("encoder-cli write failed %1 times").arg(writeFailed);
+}
+
 // ---- encoder traces -----------------------------------------------------------
 
 struct Frame {
@@ -702,6 +745,8 @@ int main(int argc, char *argv[])
       << " | — | — | — |\n";
     if (cliFailed > 0)
         problems << QStringLiteral("encoder-cli read failed %1 times").arg(cliFailed);
+
+    stationRow(o, problems);
 
     // ---- every variant ----
     o << "\n| Variant | n | CPU s/min | + X server s/min | wake-ups/s | X server wake-ups/s | "

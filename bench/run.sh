@@ -313,6 +313,43 @@ if [ -n "$cli" ]; then
     pids=""
 fi
 
+# ---- the station: its own time per unit, beside write's write-and-verify ----
+if [ -n "$cli" ]; then
+    echo "bench: encoder-cli station..." >&2
+    st=$out/station
+    mkdir -p "$st"
+    cat >"$st/config.json" <<'EOF'
+{"address": 1, "baud": "115200", "parity": "none", "protocol": "active", "turn_mode": "multi",
+ "work_mode": "reciprocating", "direction": "ccw", "resolution": 4096, "gear": 6,
+ "current_max": 3276, "current_min": 0, "cycle": 8192, "reciprocating": 4096,
+ "upper_limit": 4096, "lower_limit": 100}
+EOF
+    units=7
+    : >"$st/batch"
+    for i in $(seq $units); do
+        printf '0x1B %d\n0x07 %d\n' $((100 + i)) $((1000 + i)) >"$st/unit$i.txt"
+        echo "unit$i.txt" >>"$st/batch"
+    done
+    start_sim station --step 0 --units "$st/batch" --unplug-after 300 --absent 2000
+    if QT_QPA_PLATFORM=offscreen "$cli" --port "$sim_pty" --timeout 300 --retries 1 station \
+        "$st/config.json" --count $units --log "$st/station.log" >"$st/out" 2>"$st/err"; then rc=0; else rc=$?; fi
+    echo "$rc" >"$out/station-rc.txt"
+    sed -n 's/.*"ms":\([0-9]*\).*/\1/p' "$st/station.log" >"$out/station-ms.txt"
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    start_sim station-write --step 0
+    : >"$out/station-write.txt"
+    for _ in $(seq 7); do
+        t0=$(date +%s%N)
+        if QT_QPA_PLATFORM=offscreen "$cli" --port "$sim_pty" write "$st/config.json" >/dev/null 2>&1; then rc=0; else rc=$?; fi
+        t1=$(date +%s%N)
+        echo "$(((t1 - t0) / 1000)) $rc" >>"$out/station-write.txt"
+    done
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    pids=""
+fi
+
 long_note=""
 if [ "$long" = 1 ]; then
     echo "bench: 10 minutes of polling for memory..." >&2

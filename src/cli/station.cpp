@@ -394,6 +394,7 @@ int Station::run()
         if (!(l == m_home))
             others.push_back(l);
     std::size_t nextOther = 0;
+    std::optional<LineChoice> elsewhere; // where the last probe was answered
     QElapsedTimer clock;
     clock.start();
     while (!stopped() && !countReached() && m_fatal.isEmpty()) {
@@ -404,6 +405,7 @@ int Station::run()
         if (!poll(*m_link))
             break;
         if (answered(*m_link)) {
+            elsewhere.reset();
             UnitRecord r = configure();
             report(r);
             if (r.result == UnitRecord::Result::Interrupted || countReached())
@@ -411,10 +413,10 @@ int Station::run()
             waitUntilGone(*m_link);
             continue;
         }
-        const LineChoice other = others[nextOther++ % others.size()];
-        if (!openAt(other) || !poll(*m_probe))
-            break;
-        if (answered(*m_probe)) {
+        // Not every line tells settings apart (parity, on some adapters and on a
+        // pseudo-terminal): an answer elsewhere counts once the station's own
+        // settings have gone unanswered right after it.
+        if (elsewhere) {
             UnitRecord r;
             r.unit = m_nextUnit++;
             r.time = QDateTime::currentDateTime();
@@ -422,12 +424,20 @@ int Station::run()
             r.result = UnitRecord::Result::NotConfigured;
             r.error = QStringLiteral("answers at %1, not at the station's %2; set it with "
                                      "encoder-cli set, or see encoder-cli scan")
-                          .arg(other.describe(), m_home.describe());
+                          .arg(elsewhere->describe(), m_home.describe());
             report(r);
-            if (countReached())
+            if (countReached() || !openAt(*elsewhere))
                 break;
+            elsewhere.reset();
             waitUntilGone(*m_link);
             continue;
+        }
+        const LineChoice other = others[nextOther++ % others.size()];
+        if (!openAt(other) || !poll(*m_probe))
+            break;
+        if (answered(*m_probe)) {
+            elsewhere = other;
+            continue; // back to the station's settings at once
         }
         waitUntil(clock, started + kPollIntervalMs);
     }

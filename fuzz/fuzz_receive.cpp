@@ -1,26 +1,28 @@
-// libFuzzer target for the receive path: arbitrary bytes cut into arbitrary
-// receive events, interleaved with timer ticks and clicks, through the real
-// window on the in-memory port. A message box may stay up for some of the
-// ops, as a modal box does while events go on. Traps when RxCount leaves
-// 0..81, a handler stores a PollState that the scheduler does not know, or a
-// second box opens while one is up.
+// libFuzzer target for the receive path without the window: arbitrary bytes
+// cut into arbitrary receive events, interleaved with the ends of runs and
+// scheduler ticks, through the receive collector, the reply decoders and the
+// two tables. Reads the scripts of fuzz_script.h (ops that only the window
+// has are skipped with their arguments), so it shares the seed corpus with
+// fuzz_window.cpp. Traps when RxCount leaves 0..81, a reply handed on is not
+// a sealed run of at least 5 bytes at the start of RxBuffer, or a transition
+// stores a PollState that the scheduler does not know.
 
-#include "form1.h"
+#include "config_display.h"
+#include "frame.h"
 #include "fuzz_script.h"
-#include "memoryserialcomm.h"
 #include "module1.h"
 #include "poll_state.h"
 #include "replies.h"
-#include "selector.h"
+#include "reply_decode.h"
+#include "reply_transition.h"
+#include "rxcollector.h"
+#include "scheduler.h"
 
-#include <QApplication>
 #include <QByteArray>
-#include <QLineEdit>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 namespace {
 class Script {
@@ -42,156 +44,124 @@ private:
     size_t m_pos = 0;
 };
 
-void check(const Form1 &form, uint8_t initialState)
+template <std::size_t N> QByteArray bytesOf(const std::array<uint8_t, N> &frame)
 {
-    const Module1 &m = const_cast<Form1 &>(form).module();
-    if (m.RxCount < 0 || m.RxCount > Module1::kRxBufferSize)
-        __builtin_trap();
-    // An unknown start value may stay; no handler may make one.
-    if (!isKnownPollState(m.PollState) && m.PollState != initialState)
-        __builtin_trap();
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), N);
 }
 
-QLineEdit *textField(Form1 &form, int i)
+// The frame the window's SendFrame would write, for the echo the collector strips.
+QByteArray frameFor(const Module1 &m, RequestFrame which)
 {
-    QLineEdit *const fields[] = {form.Text1, form.Text2, form.Text3, form.Text4, form.Text5,
-                                 form.Text6, form.Text7, form.Text8, form.Text9};
-    return fields[i % 9];
+    switch (which) {
+    case RequestFrame::ReadPosition:
+        return bytesOf(m.FrameReadPosition);
+    case RequestFrame::ReadConfig:
+        return bytesOf(m.FrameReadConfig);
+    case RequestFrame::ReadCheck:
+        return bytesOf(m.FrameReadCheck);
+    case RequestFrame::ReadVersion:
+        return bytesOf(m.FrameReadVersion);
+    case RequestFrame::WriteConfig:
+        return bytesOf(m.FrameWriteConfig);
+    case RequestFrame::Preset:
+        return bytesOf(m.FramePreset);
+    case RequestFrame::None:
+        break;
+    }
+    return {};
 }
 
-// One window for the whole run (building one costs more than a whole
-// script); reset() brings back everything a script can change.
-Form1 *gForm = nullptr;
-MemorySerialComm *gPort = nullptr;
+struct Conversation {
+    Module1 m;
+    RxCollector rx{m};
+    uint8_t initialState = 0;
 
-// The script being run, and how the message boxes behave for it.
-Script *gScript = nullptr;
-bool gBoxesHold = false;
-int gBoxesUp = 0;
-uint8_t gInitialState = 0;
+    void check() const
+    {
+        if (m.RxCount < 0 || m.RxCount > Module1::kRxBufferSize)
+            __builtin_trap();
+        if (!isKnownPollState(m.PollState) && m.PollState != initialState)
+            __builtin_trap();
+    }
 
-void reset()
+    void send(RequestFrame which)
+    {
+        if (which != RequestFrame::None)
+            rx.sent(frameFor(m, which));
+    }
+
+    // Timer1_Timer and HandleResponse, less the widgets.
+    void endOfRun()
+    {
+        if (rx.cutRun()) {
+            if (m.RxCount < kMinReplyLength || !crcMatches(m.RxBuffer.data(), m.RxCount))
+                __builtin_trap();
+            DecodedReply reply = decodeReply(m.RxBuffer.data(), m.RxCount);
+            if (reply.kind == ReplyKind::Config)
+                reply.failed = planConfigDisplay(m.RxBuffer.data()).failed != nullptr;
+            const ReplyOutcome outcome = replyTransition(reply, m.linkState());
+            m.setLinkState(outcome.next);
+            send(outcome.send);
+        }
+        rx.finishRun();
+        if (m.RxCount != 0 || rx.overflowed())
+            __builtin_trap();
+    }
+
+    void tick()
+    {
+        const TickAction action = schedulerTick(m.PollState);
+        send(action.send);
+        if (action.changesState)
+            m.PollState = action.nextState;
+    }
+};
+
+void runOp(Conversation &c, Script &script)
 {
-    Form1 &form = *gForm;
-    if (gPort->portOpen())
-        form.Command1_Click();
-    Module1 &m = form.module();
-    m.RxCount = 0;
-    form.Timer1_Timer(); // forgets an overflowing run
-    m.PollState = StatePoll;
-    form.Timer2_Timer(); // the last frame sent is the position request
-    m = Module1{};
-    m.buildFrames();
-    const char *const texts[] = {"1", "4096", "4096", "3600", "3276", "0", "4096", "0", "0"};
-    for (int i = 0; i < 9; ++i)
-        textField(form, i)->setText(QString::fromLatin1(texts[i]));
-    form.Text10->setText(QStringLiteral("0"));
-    const struct {
-        Selector *combo;
-        const char *text;
-    } combos[] = {{form.Combo2, "115200"}, {form.Combo3, "主动"},   {form.Combo4, "多圈"},
-                  {form.Combo5, "往复"},   {form.Combo6, "顺时针"}, {form.Combo7, "6组"},
-                  {form.Combo8, "无校验"}};
-    for (const auto &c : combos)
-        c.combo->showUnselected(QString::fromUtf8(c.text));
-    form.Combo1->setEditText(QStringLiteral("COM1"));
-    gPort->clearSent();
-}
-
-void runOp(Script &script)
-{
-    Form1 &form = *gForm;
-    MemorySerialComm *port = gPort;
     switch (script.next() % kOpCount) {
     case OpReceive:
-        port->receive(script.take(script.next()));
-        break;
-    case OpTimer1:
-        form.Timer1_Timer();
-        break;
-    case OpTimer2:
-        form.Timer2_Timer();
-        break;
-    case OpCommand2:
-        form.Command2_Click();
-        break;
-    case OpCommand3:
-        form.Command3_Click();
-        break;
-    case OpCommand4:
-        form.Command4_Click();
-        break;
-    case OpCommand1:
-        form.Command1_Click();
+        c.rx.collect(script.take(script.next()));
         break;
     case OpReceiveSealed:
-        port->receive(replies::seal(script.take(script.next() % 80)));
+        c.rx.collect(replies::seal(script.take(script.next() % 80)));
         break;
-    case OpTimer3:
-        form.Timer3_Timer();
+    case OpTimer1:
+        c.endOfRun();
         break;
-    case OpLoseDevice:
-        if (port->portOpen())
-            port->loseDevice();
+    case OpTimer2:
+        c.tick();
         break;
-    case OpEditText: {
-        QLineEdit *field = textField(form, script.next());
-        field->setText(QString::fromUtf8(script.take(script.next())));
+    case OpEditText:
+        script.next();
+        script.take(script.next());
+        break;
+    default: // the window's own: clicks, the timeout, an unplug
         break;
     }
-    }
-    check(form, gInitialState);
-}
-
-// A box with the box-hold flag runs the ops its script byte asks for before
-// it is dismissed.
-void messageBox()
-{
-    if (++gBoxesUp > 1)
-        __builtin_trap();
-    if (gBoxesHold && gScript) {
-        for (int n = gScript->next() % 8; n > 0 && !gScript->atEnd(); --n)
-            runOp(*gScript);
-    }
-    --gBoxesUp;
+    c.check();
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "fuzz_receive";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives for the whole run
-    auto port = std::make_unique<MemorySerialComm>();
-    gPort = port.get();
-    gPort->addDevice(QStringLiteral("COM1"));
-    gForm = new Form1(std::move(port));
-    gForm->setMessageBox([](const QString &, const QString &) { messageBox(); });
-    gForm->Form_Load();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    reset();
     Script script(data, size);
-    Form1 &form = *gForm;
+    Conversation c;
+    c.m.buildFrames();
     const uint8_t stateByte = script.next();
     const uint8_t flags = script.next();
-    gScript = &script;
-    gBoxesHold = flags & 4;
+    c.m.PollState = (stateByte & 0x80) ? stateByte : stateByte % 10;
+    c.m.LoadOnConnect = flags & 1;
     if (flags & 2)
-        form.Command1_Click();
-    Module1 &m = form.module();
-    m.PollState = (stateByte & 0x80) ? stateByte : stateByte % 10;
-    m.LoadOnConnect = flags & 1;
-    gInitialState = m.PollState;
-    check(form, gInitialState);
-
+        c.m.connectPhase = ConnectPhase::Connecting;
+    c.initialState = c.m.PollState;
+    c.check();
     while (!script.atEnd())
-        runOp(script);
-    gScript = nullptr;
+        runOp(c, script);
     return 0;
 }

@@ -3,32 +3,233 @@
 #include "config_keys.h"
 #include "number_text.h"
 
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
 namespace {
 constexpr int kMaxAddress = 247;
 constexpr int kMaxTimeoutMs = 60000;
 constexpr int kMaxRetries = 10;
 constexpr int kMaxCount = 1000000;
 
-const QStringList &commands()
+const char *const kKeysFooter =
+    "Keys: address baud parity protocol turn_mode work_mode direction resolution gear\n"
+    "      current_max current_min cycle reciprocating upper_limit lower_limit\n"
+    "      (read also shows position, check and version; write ignores them)\n"
+    "\n"
+    "Exit status: 0 done; 1 the port or the encoder failed; 2 bad input, nothing sent.\n"
+    "See encoder-cli(1).";
+
+QStringList commandNames()
 {
-    static const QStringList c = {"read", "write", "set", "preset", "watch", "scan", "station"};
-    return c;
+    QStringList names;
+    for (const CliCommand &c : cliCommands())
+        names << QLatin1String(c.name);
+    return names;
 }
 
-bool isArgument(const QString &word)
+const CliCommand *commandNamed(const QString &name)
 {
-    return word == QLatin1String("-") || !word.startsWith(QLatin1Char('-')) ||
-           (word.size() > 1 && (word.at(1).isDigit() || word.at(1) == QLatin1Char('.')));
+    for (const CliCommand &c : cliCommands())
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
 }
 
-std::optional<int> numberIn(const QString &text, int min, int max)
+// CLI11 checks a value with a function that may rewrite it and returns
+// what is wrong with it ("" when nothing is).
+using Check = std::function<std::string(std::string &)>;
+
+Check wholeNumber(int min, int max, const char *what)
 {
-    const auto v = textToInt32(text);
-    if (!v || *v < min || *v > max)
-        return std::nullopt;
-    return *v;
+    return [=](std::string &value) -> std::string {
+        const auto v = textToInt32(QString::fromStdString(value));
+        if (!v || *v < min || *v > max)
+            return QStringLiteral("\"%1\" is not %2 from %3 to %4")
+                .arg(QString::fromStdString(value), QLatin1String(what))
+                .arg(min)
+                .arg(max)
+                .toStdString();
+        value = std::to_string(*v);
+        return {};
+    };
+}
+
+Check listEntry(const char *key)
+{
+    return [key](std::string &value) -> std::string {
+        QString why;
+        const auto index = parseFieldValue(*cliField(QLatin1String(key)),
+                                           QString::fromStdString(value), &why);
+        if (!index) // the message names the field: "baud: ..."
+            return why.mid(why.indexOf(QLatin1String(": ")) + 2).toStdString();
+        value = std::to_string(*index);
+        return {};
+    };
+}
+
+// The whole command line as CLI11 sees it, bound to `o`.
+struct Parser {
+    CLI::App app{"Configure an absolute encoder on an RS485 line (MODBUS RTU) from a script.",
+                 "encoder-cli"};
+    std::vector<std::string> ports;
+    std::map<std::string, std::vector<std::string>> arguments; // per command
+    std::string preset;
+    std::string log;
+
+    explicit Parser(CliOptions &o)
+    {
+        app.set_help_flag("-h,--help", "this text");
+        app.allow_extras(); // refused below in the words of this program
+        app.footer(kKeysFooter);
+        app.formatter(std::make_shared<UsageFirst>());
+        app.get_formatter()->column_width(23);
+        const auto once = [](CLI::Option *opt) {
+            return opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+        };
+        app.add_option("--port", ports,
+                       "COMn or a device path (scan: may be repeated); default: the\n"
+                       "first port the window would list (scan: every one)")
+            ->type_name("PORT")
+            ->allow_extra_args(false);
+        once(app.add_option("--baud", o.line.baudIndex,
+                            "4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)"))
+            ->type_name("N")
+            ->transform(CLI::Validator(listEntry("baud"), ""));
+        once(app.add_option("--parity", o.line.parityIndex,
+                            "none, odd or even (or 无校验, ODD, EVEN; default none)"))
+            ->type_name("P")
+            ->transform(CLI::Validator(listEntry("parity"), ""));
+        once(app.add_option("--address", o.address,
+                            "slave address 0 to 247 (default 0, as the window)"))
+            ->type_name("N")
+            ->transform(CLI::Validator(wholeNumber(0, kMaxAddress, "a whole number"), ""));
+        once(app.add_option("--timeout", o.timeoutMs,
+                            "wait for an answer to begin, per try (default 300)"))
+            ->type_name("MS")
+            ->transform(CLI::Validator(
+                wholeNumber(1, kMaxTimeoutMs, "a whole number of milliseconds"), ""));
+        once(app.add_option("--retries", o.retries,
+                            "further tries of an unanswered request (default 2; scan 0)"))
+            ->type_name("N")
+            ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
+        once(app.add_flag("--trace", o.trace, "every frame on standard error"));
+        once(app.add_flag("--json", o.json, "output for programs"));
+        once(app.add_flag("--version", o.version, "the program's version"));
+        // The station's own: on the program, like the others, so that they may stand anywhere.
+        const char *const station = "Station options";
+        once(app.add_option("--preset", preset,
+                            "also preset each encoder's position, then read it back"))
+            ->type_name("VALUE")
+            ->group(station);
+        once(app.add_option("--log", log,
+                            "append one JSON line per encoder (continued if it exists)"))
+            ->type_name("FILE")
+            ->group(station);
+        once(app.add_option("--count", o.count, "end after N encoders (default: at SIGINT or "
+                                                "SIGTERM)"))
+            ->type_name("N")
+            ->transform(CLI::Validator(wholeNumber(1, kMaxCount, "a whole number"), ""))
+            ->group(station);
+
+        for (const CliCommand &c : cliCommands()) {
+            CLI::App *sub = app.add_subcommand(c.name, c.summary);
+            sub->fallthrough(); // the options above stand before or after the command
+            sub->allow_extras();
+            sub->set_help_flag();
+            if (c.maxArguments != 0)
+                sub->add_option(c.arguments, arguments[c.name]);
+        }
+    }
+
+    // "Usage: ..." first, then what the program is for, then the sections.
+    class UsageFirst : public CLI::Formatter {
+    public:
+        std::string make_description(const CLI::App *) const override { return {}; }
+        std::string make_usage(const CLI::App *app, std::string) const override
+        {
+            return "Usage: encoder-cli [OPTIONS] COMMAND [ARGUMENTS]\n" +
+                   app->get_description() + "\n";
+        }
+        std::string make_subcommands(const CLI::App *app, CLI::AppFormatMode) const override
+        {
+            std::string out = "\nCommands:\n";
+            for (const CliCommand &c : cliCommands()) {
+                const std::string name = std::string(c.name) + (*c.arguments ? " " : "") +
+                                         c.arguments;
+                std::string summary = c.summary;
+                for (std::size_t at = 0; (at = summary.find('\n', at)) != std::string::npos;
+                     at += 1 + get_column_width())
+                    summary.insert(at + 1, std::string(get_column_width(), ' '));
+                std::string line = "  " + name;
+                line.resize(std::max<std::size_t>(line.size() + 1, get_column_width()), ' ');
+                out += line + summary + "\n";
+            }
+            (void)app;
+            return out;
+        }
+    };
+};
+
+// The options of the "=" form that CLI11 would read otherwise: a flag given a
+// value, and an empty value (which CLI11 takes as no value, and then takes the
+// next word).
+std::optional<QString> equalsFormProblem(const QStringList &args)
+{
+    for (const QString &word : args) {
+        if (word == QLatin1String("--"))
+            break;
+        if (!word.startsWith(QLatin1String("--")) || !word.contains(QLatin1Char('=')))
+            continue;
+        const QString name = word.mid(2, word.indexOf(QLatin1Char('=')) - 2);
+        if (name == QLatin1String("trace") || name == QLatin1String("json") ||
+            name == QLatin1String("version") || name == QLatin1String("help"))
+            return QStringLiteral("--%1 takes no value").arg(name);
+        if (word.endsWith(QLatin1Char('=')))
+            return name == QLatin1String("port")
+                       ? QStringLiteral("--port needs a port name (COMn or a device path)")
+                       : QStringLiteral("--%1 needs a value").arg(name);
+    }
+    return std::nullopt;
+}
+
+// A CLI11 refusal in this program's words.
+QString problemText(const CLI::ParseError &e)
+{
+    QString what = QString::fromStdString(e.what());
+    const qsizetype colon = what.indexOf(QLatin1String(": "));
+    const QString name = colon > 0 ? what.left(colon) : QString();
+    if (dynamic_cast<const CLI::ArgumentMismatch *>(&e)) {
+        if (what.contains(QLatin1String("missing")))
+            return QStringLiteral("%1 needs a value").arg(name);
+        if (what.contains(QLatin1String("At Most")))
+            return QStringLiteral("%1 is given more than once; give it once").arg(name);
+    }
+    return what;
 }
 } // namespace
+
+const std::vector<CliCommand> &cliCommands()
+{
+    static const std::vector<CliCommand> commands = {
+        {"read", "", "the configuration, check result, version and position", 0, 0, ""},
+        {"write", "FILE|-", "write a configuration in read --json's form, then read it back", 1,
+         1, "write takes one file, or - for standard input"},
+        {"set", "KEY=VALUE...",
+         "change named fields: read, change, write all 19 registers,\nread back", 1, -1,
+         "set takes one or more KEY=VALUE"},
+        {"preset", "VALUE", "preset the position (0 to 2147483647), then read it back", 1, 1,
+         "preset takes one value, a whole number from 0 to 2147483647"},
+        {"watch", "", "print the position five times a second until interrupted", 0, 0, ""},
+        {"scan", "", "find the encoder at any of its 6 baud rates x 3 parities", 0, 0, ""},
+        {"station", "FILE|-",
+         "a production station: wait for an encoder, write FILE, read it\nback, log it, wait "
+         "for the next one (see Station options)",
+         1, 1, "station takes one configuration file, or - for standard input"},
+    };
+    return commands;
+}
 
 ParsedOptions parseCliOptions(const QStringList &args)
 {
@@ -39,184 +240,82 @@ ParsedOptions parseCliOptions(const QStringList &args)
         out.error = why;
         return out;
     };
-    QStringList positional;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &word = args.at(i);
-        if (optionsEnded || isArgument(word)) {
-            positional << word;
-            continue;
-        }
-        if (word == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (word == QLatin1String("-h") || word == QLatin1String("--help")) {
-            o.help = true;
-            continue;
-        }
-        QString name = word.mid(2);
-        std::optional<QString> value;
-        const qsizetype eq = name.indexOf(QLatin1Char('='));
-        if (eq >= 0) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-        }
-        const auto flag = [&](bool &target) {
-            if (value)
-                return false;
-            target = true;
-            return true;
-        };
-        if (!word.startsWith(QLatin1String("--")))
-            return fail(QStringLiteral("unknown option %1; see --help").arg(word));
-        if (name == QLatin1String("trace") || name == QLatin1String("json") ||
-            name == QLatin1String("version")) {
-            bool &target = name == QLatin1String("trace")  ? o.trace
-                           : name == QLatin1String("json") ? o.json
-                                                           : o.version;
-            if (!flag(target))
-                return fail(QStringLiteral("--%1 takes no value").arg(name));
-            continue;
-        }
-        static const QStringList valued = {"port",    "baud",    "parity", "address",
-                                           "timeout", "retries", "preset", "log",
-                                           "count"};
-        if (!valued.contains(name))
-            return fail(QStringLiteral("unknown option --%1; see --help").arg(name));
-        if (!value) {
-            if (i + 1 >= args.size())
-                return fail(QStringLiteral("--%1 needs a value").arg(name));
-            value = args.at(++i);
-        }
-        const QString v = *value;
-        if (name == QLatin1String("port")) {
-            if (v.isEmpty())
-                return fail(QStringLiteral("--port needs a port name (COMn or a device path)"));
-            o.ports << v;
-        } else if (name == QLatin1String("preset")) {
-            o.preset = v;
-        } else if (name == QLatin1String("log")) {
-            if (v.isEmpty())
-                return fail(QStringLiteral("--log needs a file name"));
-            o.log = v;
-        } else if (name == QLatin1String("baud") || name == QLatin1String("parity")) {
-            const CliField &f =
-                *cliField(QLatin1String(name == QLatin1String("baud") ? "baud" : "parity"));
-            QString why;
-            const auto index = parseFieldValue(f, v, &why);
-            if (!index)
-                return fail(QStringLiteral("--") + why);
-            (name == QLatin1String("baud") ? o.line.baudIndex : o.line.parityIndex) = *index;
-            o.lineGiven = true;
-        } else {
-            // The whole-number options: their range, and what the number counts.
-            const struct {
-                const char *name;
-                int min, max;
-                const char *what;
-            } numbers[] = {{"address", 0, kMaxAddress, "a whole number"},
-                           {"timeout", 1, kMaxTimeoutMs, "a whole number of milliseconds"},
-                           {"retries", 0, kMaxRetries, "a whole number"},
-                           {"count", 1, kMaxCount, "a whole number"}};
-            for (const auto &n : numbers) {
-                if (name != QLatin1String(n.name))
-                    continue;
-                const auto value = numberIn(v, n.min, n.max);
-                if (!value)
-                    return fail(QStringLiteral("--%1: \"%2\" is not %3 from %4 to %5")
-                                    .arg(name, v, QLatin1String(n.what))
-                                    .arg(n.min)
-                                    .arg(n.max));
-                if (name == QLatin1String("address"))
-                    o.address = *value;
-                else if (name == QLatin1String("timeout"))
-                    o.timeoutMs = *value;
-                else if (name == QLatin1String("count"))
-                    o.count = *value;
-                else
-                    o.retries = *value;
-            }
-        }
+    if (const auto problem = equalsFormProblem(args))
+        return fail(*problem);
+    Parser p(o);
+    std::vector<std::string> words;
+    for (qsizetype i = args.size() - 1; i >= 0; --i) // CLI11 takes them last first
+        words.push_back(args.at(i).toStdString());
+    try {
+        p.app.parse(words);
+    } catch (const CLI::CallForHelp &) {
+        o.help = true;
+        out.ok = true;
+        return out;
+    } catch (const CLI::ParseError &e) {
+        return fail(problemText(e));
     }
-    if (o.help || o.version) {
+    for (const std::string &port : p.ports) {
+        if (port.empty())
+            return fail(QStringLiteral("--port needs a port name (COMn or a device path)"));
+        o.ports << QString::fromStdString(port);
+    }
+    o.lineGiven = p.app.count("--baud") + p.app.count("--parity") > 0;
+    if (p.app.count("--preset") > 0)
+        o.preset = QString::fromStdString(p.preset);
+    if (p.app.count("--log") > 0) {
+        if (p.log.empty())
+            return fail(QStringLiteral("--log needs a file name"));
+        o.log = QString::fromStdString(p.log);
+    }
+    const std::vector<CLI::App *> chosen = p.app.get_subcommands();
+    // What CLI11 did not take: unknown options, or words where none belong.
+    std::vector<std::string> extra = p.app.remaining();
+    for (const CLI::App *sub : chosen)
+        for (const std::string &w : sub->remaining())
+            if (w != "--")
+                extra.push_back(w);
+    for (const std::string &w : extra)
+        if (w.size() > 1 && w[0] == '-')
+            return fail(QStringLiteral("unknown option %1; see --help")
+                            .arg(QString::fromStdString(w)));
+    if (o.version) {
         out.ok = true;
         return out;
     }
-    if (positional.isEmpty())
-        return fail(QStringLiteral("no command given; one of %1 (see --help)")
-                        .arg(commands().join(QStringLiteral(", "))));
-    o.command = positional.takeFirst();
-    o.arguments = positional;
-    if (!commands().contains(o.command))
-        return fail(QStringLiteral("unknown command \"%1\"; one of %2")
-                        .arg(o.command, commands().join(QStringLiteral(", "))));
+    if (chosen.empty())
+        return fail(extra.empty()
+                        ? QStringLiteral("no command given; one of %1 (see --help)")
+                              .arg(commandNames().join(QStringLiteral(", ")))
+                        : QStringLiteral("unknown command \"%1\"; one of %2")
+                              .arg(QString::fromStdString(extra.front()),
+                                   commandNames().join(QStringLiteral(", "))));
+    o.command = QString::fromStdString(chosen.front()->get_name());
+    const CliCommand &command = *commandNamed(o.command);
+    for (const std::string &a : p.arguments[command.name])
+        o.arguments << QString::fromStdString(a);
+    for (const std::string &w : extra)
+        o.arguments << QString::fromStdString(w);
     const qsizetype n = o.arguments.size();
-    if ((o.command == QLatin1String("read") || o.command == QLatin1String("watch") ||
-         o.command == QLatin1String("scan")) &&
-        n != 0)
-        return fail(QStringLiteral("%1 takes no arguments, not \"%2\"")
-                        .arg(o.command, o.arguments.first()));
-    if (o.command == QLatin1String("write") && n != 1)
-        return fail(QStringLiteral("write takes one file, or - for standard input"));
-    if (o.command == QLatin1String("preset") && n != 1)
-        return fail(
-            QStringLiteral("preset takes one value, a whole number from 0 to %1").arg(kMax31));
-    if (o.command == QLatin1String("station") && n != 1)
-        return fail(QStringLiteral("station takes one configuration file, or - for standard "
-                                   "input"));
-    if (o.command != QLatin1String("station") && (o.preset || !o.log.isEmpty() || o.count))
-        return fail(QStringLiteral("--preset, --log and --count are options of station"));
-    if (o.command == QLatin1String("set") && n == 0)
-        return fail(QStringLiteral("set takes one or more KEY=VALUE"));
+    if (n < command.minArguments || (command.maxArguments >= 0 && n > command.maxArguments))
+        return fail(command.maxArguments == 0
+                        ? QStringLiteral("%1 takes no arguments, not \"%2\"")
+                              .arg(o.command, o.arguments.first())
+                        : QLatin1String(command.argumentsNeeded));
     if (o.command == QLatin1String("scan") && o.lineGiven)
         return fail(QStringLiteral("scan tries every baud rate and parity; --baud and --parity "
                                    "do not apply to it"));
     if (o.command != QLatin1String("scan") && o.ports.size() > 1)
         return fail(QStringLiteral("only scan takes more than one --port"));
+    if (o.command != QLatin1String("station") && (o.preset || !o.log.isEmpty() || o.count))
+        return fail(QStringLiteral("--preset, --log and --count are options of station"));
     out.ok = true;
     return out;
 }
 
 QString usageText()
 {
-    return QStringLiteral(
-        "Usage: encoder-cli [OPTIONS] COMMAND [ARGUMENTS]\n"
-        "Configure an absolute encoder on an RS485 line (MODBUS RTU) from a script.\n"
-        "\n"
-        "Commands:\n"
-        "  read                 the configuration, check result, version and position\n"
-        "  write FILE|-         write a configuration in read --json's form, then read it back\n"
-        "  set KEY=VALUE...     change named fields: read, change, write all 19 registers,\n"
-        "                       read back\n"
-        "  preset VALUE         preset the position (0 to 2147483647), then read it back\n"
-        "  watch                print the position five times a second until interrupted\n"
-        "  scan                 find the encoder at any of its 6 baud rates x 3 parities\n"
-        "  station FILE|-       a production station: wait for an encoder, write FILE, read\n"
-        "                       it back, log it, wait for the next one (see Station options)\n"
-        "\n"
-        "Options:\n"
-        "  --port PORT          COMn or a device path (scan: may be repeated); default: the\n"
-        "                       first port the window would list (scan: every one)\n"
-        "  --baud N             4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)\n"
-        "  --parity P           none, odd or even (or 无校验, ODD, EVEN; default none)\n"
-        "  --address N          slave address 0 to 247 (default 0, as the window)\n"
-        "  --timeout MS         wait for an answer to begin, per try (default 300)\n"
-        "  --retries N          further tries of an unanswered request (default 2; scan 0)\n"
-        "  --trace              every frame on standard error\n"
-        "  --json               output for programs\n"
-        "  -h, --help           this text\n"
-        "  --version            the program's version\n"
-        "\n"
-        "Station options:\n"
-        "  --preset VALUE       also preset each encoder's position, then read it back\n"
-        "  --log FILE           append one JSON line per encoder (continued if it exists)\n"
-        "  --count N            end after N encoders (default: at SIGINT or SIGTERM)\n"
-        "\n"
-        "Keys: address baud parity protocol turn_mode work_mode direction resolution gear\n"
-        "      current_max current_min cycle reciprocating upper_limit lower_limit\n"
-        "      (read also shows position, check and version; write ignores them)\n"
-        "\n"
-        "Exit status: 0 done; 1 the port or the encoder failed; 2 bad input, nothing sent.\n"
-        "See encoder-cli(1).\n");
+    CliOptions o;
+    Parser p(o);
+    return QString::fromStdString(p.app.help());
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // What the command line asks for.
 struct CliOptions {
@@ -33,10 +34,27 @@ struct ParsedOptions {
     QString error; // for a person, when not ok
 };
 
+// One command of encoder-cli. Every command is listed in cliCommands(): the
+// option parser, the help text and the argument checks all come from there;
+// runCli() dispatches on the name.
+struct CliCommand {
+    const char *name;
+    const char *arguments; // for the help text: "FILE|-", "" when none
+    const char *summary;   // for the help text; "\n" continues on the next line
+    int minArguments;
+    int maxArguments; // -1: no limit
+    // Why a count of arguments outside the limits is refused; empty: the
+    // command takes none ("read takes no arguments, not ...").
+    const char *argumentsNeeded;
+};
+
+const std::vector<CliCommand> &cliCommands();
+
 // Options may stand before or after the command, as "--name value" or
 // "--name=value"; "--" ends them. A word that starts with "-" and a digit, or
 // is "-" alone, is an argument, so "preset -5" is refused for its value, not
 // taken for an option. Numbers follow the window's rules for typed numbers.
+// No option but --port may be given twice, and --port only for scan.
 ParsedOptions parseCliOptions(const QStringList &args);
 
 // The commands and their arguments, for --help.

@@ -10,7 +10,7 @@
 #include "portprobe.h"
 #include "register_map.h"
 #include "scan.h"
-#include "serial_problem.h"
+#include "serialerror.h"
 #include "station.h"
 
 #include <QDateTime>
@@ -96,6 +96,10 @@ void Run::traceTo(SerialTransaction &t)
     t.onReceived = [this](const QByteArray &run, const Answer &answer) {
         m_env.trace(lineTraceText(m_clock.elapsed(), "rx", run, runNote(run, answer, m_lastSent)));
     };
+    t.onLate = [this](const QByteArray &run) {
+        m_env.trace(lineTraceText(m_clock.elapsed(), "rx", run,
+                                  "dropped: the late answer to a request given up"));
+    };
 }
 
 // Opens the chosen port at `line`, closing it first if it is open.
@@ -106,6 +110,7 @@ bool Run::open(const LineChoice &line)
         m_comm->setPortOpen(false);
         m_comm->setSettings(line.settingsText());
         m_comm->setPortOpen(true);
+        m_transaction->lineReopened();
     } catch (const SerialException &e) {
         note(QStringLiteral("cannot open %1: %2").arg(m_port, serialProblem(e, m_port)));
         return false;
@@ -293,9 +298,7 @@ int Run::preset()
     if (!position)
         return failed(QStringLiteral("the position was preset, but reading it failed: ") +
                       m_link->message());
-    print(m_o.json ? QStringLiteral("{\n  \"preset\": %1,\n  \"position\": %2\n}\n")
-                         .arg(value)
-                         .arg(*position)
+    print(m_o.json ? jsonText({{"preset", value}, {"position", *position}}) + QLatin1Char('\n')
                    : QStringLiteral("preset    %1\nposition  %2\n").arg(value).arg(*position));
     return kExitOk;
 }
@@ -328,9 +331,10 @@ int Run::watch()
         }
         first = false;
         if (m_o.json)
-            print(QStringLiteral("{\"time\": %1, \"position\": %2}\n")
-                      .arg(jsonString(now.toUTC().toString(Qt::ISODateWithMs)))
-                      .arg(*position));
+            print(jsonText({{"time", now.toUTC().toString(Qt::ISODateWithMs).toStdString()},
+                            {"position", *position}},
+                           true) +
+                  QLatin1Char('\n'));
         else
             print(QStringLiteral("%1  %2\n")
                       .arg(now.toString(QStringLiteral("HH:mm:ss.zzz")))
@@ -351,33 +355,29 @@ int Run::scan(const QStringList &ports)
     for (const QString &p : report.problems)
         note(p);
     QStringList found;
+    nlohmann::ordered_json foundJson = nlohmann::ordered_json::array();
     const CliField &baud = *cliField(QStringLiteral("baud"));
     const CliField &parity = *cliField(QStringLiteral("parity"));
     for (const ScanHit &hit : report.hits) {
         const QString parityText = valueText(parity, hit.line.parityIndex);
         const auto &c = hit.configuration;
-        if (m_o.json) {
-            found << QStringLiteral("  {\"port\": %1, \"baud\": %2, \"parity\": %3, "
-                                    "\"configuration\": %4}")
-                         .arg(jsonString(hit.port), jsonString(valueText(baud, hit.line.baudIndex)),
-                              jsonString(parityText),
-                              c ? configurationJson(*c, std::nullopt, 2) : QStringLiteral("null"));
-        } else {
-            // What the encoder itself is set to tells apart settings a line cannot (parity on
-            // some adapters).
-            found << QStringLiteral("%1  %2 (%3)%4")
-                         .arg(hit.port, hit.line.describe(), parityText,
-                              c ? QStringLiteral("  set to %1, %2, address %3")
-                                      .arg(valueText(baud, c->value(QStringLiteral("baud"))),
-                                           valueText(parity, c->value(QStringLiteral("parity"))))
-                                      .arg(c->value(QStringLiteral("address")))
-                                : QString());
-        }
+        foundJson.push_back({{"port", hit.port.toStdString()},
+                             {"baud", valueText(baud, hit.line.baudIndex).toStdString()},
+                             {"parity", parityText.toStdString()},
+                             {"configuration", c ? configurationObject(*c, std::nullopt)
+                                                 : nlohmann::ordered_json()}});
+        // What the encoder itself is set to tells apart settings a line cannot (parity on
+        // some adapters).
+        found << QStringLiteral("%1  %2 (%3)%4")
+                     .arg(hit.port, hit.line.describe(), parityText,
+                          c ? QStringLiteral("  set to %1, %2, address %3")
+                                  .arg(valueText(baud, c->value(QStringLiteral("baud"))),
+                                       valueText(parity, c->value(QStringLiteral("parity"))))
+                                  .arg(c->value(QStringLiteral("address")))
+                            : QString());
     }
     if (m_o.json)
-        print(found.isEmpty() ? QStringLiteral("[]\n")
-                              : QStringLiteral("[\n") + found.join(QStringLiteral(",\n")) +
-                                    QStringLiteral("\n]\n"));
+        print(jsonText(foundJson) + QLatin1Char('\n'));
     else if (!found.isEmpty())
         print(found.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     if (report.hits.isEmpty())

@@ -32,26 +32,6 @@ QString shownValue(const CliField &f, int value)
                            : QStringLiteral("%1 (%2)").arg(valueText(f, value), gloss);
 }
 
-QStringList configurationJsonMembers(const Configuration &c,
-                                     const std::optional<EncoderState> &state)
-{
-    QStringList members;
-    for (const CliField &f : cliFields()) {
-        const int v = c.value(QLatin1String(f.key));
-        members << QStringLiteral("\"%1\": %2")
-                       .arg(QLatin1String(f.key),
-                            isListField(f) ? jsonString(valueText(f, v)) : QString::number(v));
-    }
-    if (state) {
-        members << QStringLiteral("\"position\": %1").arg(state->position);
-        members << QStringLiteral("\"check\": %1").arg(jsonString(state->check));
-        members << QStringLiteral("\"version\": %1")
-                       .arg(state->version ? QString::number(*state->version)
-                                           : QStringLiteral("null"));
-    }
-    return members;
-}
-
 QString padded(const QString &text, int width)
 {
     return text + QString(std::max(0, width - displayWidth(text)), QLatin1Char(' '));
@@ -153,14 +133,28 @@ std::optional<QList<QPair<QString, int>>> parseAssignments(const QStringList &wo
     return out;
 }
 
-QString configurationJson(const Configuration &c, const std::optional<EncoderState> &state,
-                          int indent)
+nlohmann::ordered_json configurationObject(const Configuration &c,
+                                           const std::optional<EncoderState> &state)
 {
-    const QString outer(indent, QLatin1Char(' '));
-    const QString inner = outer + QStringLiteral("  ");
-    return QStringLiteral("{\n") + inner +
-           configurationJsonMembers(c, state).join(QStringLiteral(",\n") + inner) +
-           QStringLiteral("\n") + outer + QStringLiteral("}");
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    for (const CliField &f : cliFields()) {
+        const int v = c.value(QLatin1String(f.key));
+        if (isListField(f))
+            o[f.key] = valueText(f, v).toStdString();
+        else
+            o[f.key] = v;
+    }
+    if (state) {
+        o["position"] = state->position;
+        o["check"] = state->check.toStdString();
+        o["version"] = state->version ? nlohmann::ordered_json(*state->version) : nullptr;
+    }
+    return o;
+}
+
+QString configurationJson(const Configuration &c, const std::optional<EncoderState> &state)
+{
+    return jsonText(configurationObject(c, state));
 }
 
 QString configurationTable(const Configuration &c, const std::optional<EncoderState> &state)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "encoder_link.h"
-#include "flat_json.h"
+#include "json_text.h"
 
 #include <QList>
 #include <QPair>
@@ -28,9 +28,11 @@ struct EncoderState {
 };
 
 // The JSON object of `read --json` (without `state`: the configuration only),
-// one member per line in the order of cliFields(), `indent` blanks in.
-QString configurationJson(const Configuration &c, const std::optional<EncoderState> &state,
-                          int indent = 0);
+// in the order of cliFields(), then position, check and version.
+nlohmann::ordered_json configurationObject(const Configuration &c,
+                                           const std::optional<EncoderState> &state);
+// The same as text, one member a line.
+QString configurationJson(const Configuration &c, const std::optional<EncoderState> &state);
 
 // The same for people: caption, English gloss, value; each line ends with "\n".
 QString configurationTable(const Configuration &c, const std::optional<EncoderState> &state);

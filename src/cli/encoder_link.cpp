@@ -6,7 +6,6 @@
 #include "frame.h"
 #include "reply.h"
 #include "reply_decode.h"
-#include "reply_transition.h"
 
 #include <iterator>
 
@@ -102,6 +101,17 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
         }
         return r.reply;
     case TransactionStatus::NoAnswer:
+        if (r.lateAnswers > 0) {
+            fail(Failure::NoAnswer,
+                 QStringLiteral("no answer in time to the %1 %2: the encoder answered only %3 ms "
+                                "after the request, past the %4 ms timeout, and a late answer "
+                                "is not taken (%5 tries); a longer --timeout may help")
+                     .arg(QLatin1String(what), at)
+                     .arg(r.lateByMs)
+                     .arg(o.timeoutMs)
+                     .arg(r.tries));
+            return std::nullopt;
+        }
         fail(Failure::NoAnswer, QStringLiteral("no answer to the %1 %2 (%3 tries, %4 ms each)")
                                     .arg(QLatin1String(what), at)
                                     .arg(r.tries)

@@ -1,7 +1,7 @@
 #include "scan.h"
 
 #include "port_naming.h"
-#include "serial_problem.h"
+#include "serialerror.h"
 
 ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &ports,
                      uint8_t address, const TransactionOptions &options,
@@ -24,6 +24,7 @@ ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &po
                 comm.setPortOpen(false);
                 comm.setSettings(line.settingsText());
                 comm.setPortOpen(true);
+                transaction.lineReopened();
                 const auto config = link.readConfiguration();
                 const EncoderLink::Failure f = link.failure();
                 if (config || f == EncoderLink::Failure::Refused ||

@@ -4,12 +4,13 @@
 #include "config_keys.h"
 #include "config_save.h"
 #include "encoder_link.h"
+#include "json_text.h"
 #include "line_trace.h"
 #include "number_text.h"
 #include "port_naming.h"
 #include "portprobe.h"
 #include "reply_decode.h"
-#include "serial_problem.h"
+#include "serialerror.h"
 #include "station_log.h"
 
 #include <QElapsedTimer>
@@ -336,7 +337,7 @@ void Station::report(UnitRecord &r)
         ++m_ok;
     if (r.ms)
         m_ms.push_back(*r.ms);
-    const QByteArray json = QByteArray::fromStdString(unitJson(r).dump());
+    const QByteArray json = jsonText(unitJson(r), true).toUtf8();
     // On the disk before on the screen: a unit the operator saw reported is in the log.
     QString why;
     if (m_log.isOpen() && !m_log.append(json, &why))
@@ -359,7 +360,7 @@ int Station::finish()
         s["failed"] = failedUnits;
         s["median_ms"] =
             m_ms.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(median);
-        *m_env.out << QString::fromStdString(s.dump()) << '\n' << Qt::flush;
+        *m_env.out << jsonText(s, true) << '\n' << Qt::flush;
     } else {
         *m_env.out << QStringLiteral("%1 unit%2: %3 OK, %4 failed")
                           .arg(m_done)

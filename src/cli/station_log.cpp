@@ -1,5 +1,6 @@
 #include "station_log.h"
 
+#include "config_io.h"
 #include "config_keys.h"
 #include "file_sync.h"
 #include "reply.h"
@@ -120,19 +121,6 @@ QString unitLine(const UnitRecord &r)
     return line;
 }
 
-nlohmann::ordered_json configurationObject(const Configuration &c)
-{
-    nlohmann::ordered_json o = nlohmann::ordered_json::object();
-    for (const CliField &f : cliFields()) {
-        const int v = c.value(QLatin1String(f.key));
-        if (isListField(f))
-            o[f.key] = utf8(valueText(f, v));
-        else
-            o[f.key] = v;
-    }
-    return o;
-}
-
 nlohmann::ordered_json unitJson(const UnitRecord &r)
 {
     nlohmann::ordered_json o;
@@ -141,10 +129,13 @@ nlohmann::ordered_json unitJson(const UnitRecord &r)
     o["unit"] = r.unit;
     o["port"] = utf8(r.port);
     o["result"] = resultText(r.result);
-    o["before"] = orNull(r.before, configurationObject);
+    const auto configuration = [](const Configuration &c) {
+        return configurationObject(c, std::nullopt);
+    };
+    o["before"] = orNull(r.before, configuration);
     o["before_registers"] = r.beforeRegisters.empty() ? nlohmann::ordered_json(nullptr)
                                                       : nlohmann::ordered_json(r.beforeRegisters);
-    o["after"] = orNull(r.after, configurationObject);
+    o["after"] = orNull(r.after, configuration);
     o["version"] = orNull(r.version, [](int v) { return v; });
     o["check"] = orNull(r.check, utf8);
     nlohmann::ordered_json changed = nlohmann::ordered_json::array();

@@ -54,9 +54,6 @@ const char *resultText(UnitRecord::Result result);
 // "#12  OK  Ver0034  Pass  3 fields changed: baud 9600→115200, direction, resolution".
 QString unitLine(const UnitRecord &r);
 
-// The configuration with the keys and values of `read --json`.
-nlohmann::ordered_json configurationObject(const Configuration &c);
-
 // The unit as one line of the log, members in a fixed order.
 nlohmann::ordered_json unitJson(const UnitRecord &r);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame.h"
+#include "register_map.h"
 #include "link_state.h"
 #include "poll_state.h"
 
@@ -13,8 +14,8 @@
 struct Module1 {
     static constexpr int kRxBufferSize = 81;
     // Data bytes of the two write requests: registers 0x00-0x12, and 0x13-0x14.
-    static constexpr std::size_t kWriteConfigData = 38;
-    static constexpr std::size_t kPresetData = 4;
+    static constexpr std::size_t kWriteConfigData = kConfigWriteBytes;
+    static constexpr std::size_t kPresetData = kPresetBytes;
 
     uint8_t PollState = StateIdle;
     uint8_t LoadOnConnect = 1;

@@ -106,13 +106,3 @@ ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
     }
     return out;
 }
-
-QString checkUnknownText()
-{
-    return QStringLiteral("Unknow");
-}
-
-QString versionRefusedText()
-{
-    return QStringLiteral(" ");
-}

@@ -1,22 +1,12 @@
 #pragma once
 
 #include "link_state.h"
-#include "reply.h"
+#include "reply_decode.h"
 #include "scheduler.h"
 
 #include <QString>
 
 #include <optional>
-
-// A validated reply as the transition takes it: its kind and what was decoded
-// from it.
-struct DecodedReply {
-    ReplyKind kind = ReplyKind::Ignored;
-    // A value could not be decoded (a 32-bit value with its top bit set, a list
-    // index past its list), or the reply could not be followed up.
-    bool failed = false;
-    QString text; // what a position, check or version reply shows
-};
 
 // What handling one reply does to the window, applied in this order: captions,
 // Timer3, the four buttons, the state, then the frame sent at once.
@@ -35,8 +25,3 @@ struct ReplyOutcome {
 // the state it finds. Every test uses the state current when the reply is
 // handled, not the request it may answer.
 ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now);
-
-// Shown when the encoder refuses a read: nothing is decoded then, so the
-// protocol says it itself.
-QString checkUnknownText();
-QString versionRefusedText();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "module1.h"
 #include "register_map.h"
 
 #include <QString>
@@ -19,7 +18,7 @@ struct EncodeError {
 // first field in save order that cannot be encoded.
 struct ConfigEncoding {
     bool ok = false;
-    std::array<uint8_t, Module1::kWriteConfigData> data{};
+    std::array<uint8_t, kConfigWriteBytes> data{};
     EncodeError error;
 };
 
@@ -37,7 +36,7 @@ const std::vector<const char *> &saveOrder();
 // The preset value's four bytes, most significant first.
 struct PresetEncoding {
     bool ok = false;
-    std::array<uint8_t, Module1::kPresetData> data{};
+    std::array<uint8_t, kPresetBytes> data{};
     QString message;
 };
 

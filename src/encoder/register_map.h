@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <vector>
 
 // The encoder's holding registers as the tool uses them.
@@ -17,6 +18,11 @@ constexpr int Unused = 0x1A;
 constexpr int Version = 0x1B;
 constexpr int Last = 0x1B;
 } // namespace Reg
+
+// Data bytes of the two writes: the configuration (0x00-0x12) and the preset
+// (0x13-0x14).
+constexpr std::size_t kConfigWriteBytes = 2 * Reg::ConfigWriteCount;
+constexpr std::size_t kPresetBytes = 4;
 
 enum class FieldKind {
     Number16,     // one register, 0..65535

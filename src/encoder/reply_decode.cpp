@@ -28,6 +28,16 @@ QString checkText(bool pass)
     return pass ? QStringLiteral("Pass") : QStringLiteral("Fail");
 }
 
+QString checkUnknownText()
+{
+    return QStringLiteral("Unknow");
+}
+
+QString versionRefusedText()
+{
+    return QStringLiteral(" ");
+}
+
 int decodeVersion(const uint8_t *reply)
 {
     return readU16(reply + kReplyData);

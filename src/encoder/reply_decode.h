@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reply_transition.h"
+#include "reply.h"
 
 #include <QString>
 
@@ -22,6 +22,20 @@ QString checkText(bool pass);
 int decodeVersion(const uint8_t *reply);
 // "Ver" and the version with at least four digits: 22 gives "Ver0022".
 QString versionText(int version);
+
+// Shown when the encoder refuses a read: nothing is decoded then.
+QString checkUnknownText();
+QString versionRefusedText();
+
+// A validated reply as the window's reply transition takes it: its kind and
+// what was decoded from it.
+struct DecodedReply {
+    ReplyKind kind = ReplyKind::Ignored;
+    // A value could not be decoded (a 32-bit value with its top bit set, a list
+    // index past its list), or the reply could not be followed up.
+    bool failed = false;
+    QString text; // what a position, check or version reply shows
+};
 
 // A CRC-checked reply of `length` bytes, classified and decoded for
 // replyTransition. A configuration reply is shown control by control by its

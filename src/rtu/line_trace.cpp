@@ -25,6 +25,11 @@ QString lineTraceText(qint64 ms, const char *direction, const QByteArray &bytes,
     return line;
 }
 
+QString lineTraceNote(qint64 ms, const QString &text)
+{
+    return QString::asprintf("%8lld ms  ", static_cast<long long>(ms)) + text;
+}
+
 const char *runVerdictText(const uint8_t *run, int count, bool overflowed,
                            const QByteArray &lastSent)
 {
@@ -54,4 +59,10 @@ void traceRunReceived(const uint8_t *run, int count, bool overflowed, const QByt
     const QByteArray bytes(reinterpret_cast<const char *>(run), count);
     qCDebug(lcEncoderLine).noquote() << lineTraceText(
         g_started.elapsed(), "rx", bytes, runVerdictText(run, count, overflowed, lastSent));
+}
+
+void traceLineNote(const QString &text)
+{
+    if (lcEncoderLine().isDebugEnabled())
+        qCDebug(lcEncoderLine).noquote() << lineTraceNote(g_started.elapsed(), text);
 }

@@ -18,6 +18,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcEncoderLine)
 QString lineTraceText(qint64 ms, const char *direction, const QByteArray &bytes,
                       const char *note = nullptr);
 
+// "<ms> ms  <text>": what happened on the line besides frames (the port
+// opened, a timeout), in the same columns.
+QString lineTraceNote(qint64 ms, const QString &text);
+
 // What the receive path makes of a run of `count` bytes that ended in
 // silence: "accepted", "accepted after the echo of the request", or
 // "dropped: " and why. `overflowed` says the run did not fit the buffer.
@@ -28,3 +32,4 @@ const char *runVerdictText(const uint8_t *run, int count, bool overflowed,
 // written (and nothing formatted) while the category is off.
 void traceFrameSent(const QByteArray &frame);
 void traceRunReceived(const uint8_t *run, int count, bool overflowed, const QByteArray &lastSent);
+void traceLineNote(const QString &text);

@@ -1,32 +1,68 @@
 #include "serialerror.h"
 
+#include <QSysInfo>
+
+#include <iterator>
+
+namespace {
+// Every code once: its short English name and what the operator is told to
+// do about it (on Linux first where the advice differs).
+struct Wording {
+    SerialError code;
+    const char *name;
+    const char *hintLinux;
+    const char *hint;
+};
+
+const Wording kWordings[] = {
+    {SerialError::None, "no error", nullptr, nullptr},
+    {SerialError::BadPortNumber, "bad port number",
+     "串口号无效，请从列表中选择串口，或输入 COM 加串口号（例如 COM3）或设备路径（例如 /dev/ttyUSB0）。",
+     "串口号无效，请从列表中选择串口，或输入 COM 加串口号（例如 COM3）。"},
+    {SerialError::BadSettings, "bad settings", nullptr, nullptr},
+    {SerialError::NotFound, "device not found", nullptr,
+     "该串口不存在，请检查串口号，或确认串口线和 USB 转换器已连接。"},
+    {SerialError::PermissionDenied, "permission denied",
+     "没有打开该串口的权限。请将当前用户加入 dialout 组：sudo usermod -aG dialout $USER，"
+     "然后注销并重新登录。",
+     "没有打开该串口的权限，请以有权限的用户运行本程序。"},
+    {SerialError::Busy, "device busy", nullptr,
+     "该串口已被其他程序占用，请关闭占用它的程序后重试。"},
+    {SerialError::NotOpen, "port not open", nullptr, nullptr},
+    {SerialError::AlreadyOpen, "port already open", nullptr, nullptr},
+    {SerialError::Io, "i/o error", nullptr, nullptr},
+    {SerialError::DeviceLost, "device lost", nullptr,
+     "串口连接已断开，请检查串口线或 USB 转换器，然后重新打开串口。"},
+    {SerialError::Unknown, "unknown error", nullptr, nullptr},
+};
+
+const Wording &wording(SerialError e)
+{
+    for (const Wording &w : kWordings)
+        if (w.code == e)
+            return w;
+    return kWordings[std::size(kWordings) - 1];
+}
+} // namespace
+
 const char *serialErrorName(SerialError e)
 {
-    switch (e) {
-    case SerialError::None:
-        return "no error";
-    case SerialError::BadPortNumber:
-        return "bad port number";
-    case SerialError::BadSettings:
-        return "bad settings";
-    case SerialError::NotFound:
-        return "device not found";
-    case SerialError::PermissionDenied:
-        return "permission denied";
-    case SerialError::Busy:
-        return "device busy";
-    case SerialError::NotOpen:
-        return "port not open";
-    case SerialError::AlreadyOpen:
-        return "port already open";
-    case SerialError::Io:
-        return "i/o error";
-    case SerialError::DeviceLost:
-        return "device lost";
-    case SerialError::Unknown:
-        break;
-    }
-    return "unknown error";
+    return wording(e).name;
+}
+
+QString serialErrorHint(SerialError e)
+{
+    const Wording &w = wording(e);
+    const bool onLinux = QSysInfo::kernelType() == QLatin1String("linux");
+    const char *hint = onLinux && w.hintLinux ? w.hintLinux : w.hint;
+    return hint ? QString::fromUtf8(hint) : QStringLiteral("串口操作失败，请检查串口后重试。");
+}
+
+QString serialProblem(const SerialException &e, const QString &port)
+{
+    const QString detail = e.detail();
+    return QLatin1String(serialErrorName(e.code())) +
+           (detail.isEmpty() || detail == port ? QString() : QStringLiteral(" (%1)").arg(detail));
 }
 
 SerialException::SerialException(SerialError code, const QString &detail)

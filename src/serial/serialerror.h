@@ -19,8 +19,11 @@ enum class SerialError {
     Unknown,
 };
 
-// A short English description for developers (traces, test output).
+// The one wording of each code, for every front end.
+// A short English description (the CLI's messages, traces, test output).
 const char *serialErrorName(SerialError e);
+// What the window tells the operator to do about it, in one sentence.
+QString serialErrorHint(SerialError e);
 
 // A run-time failure of the serial control; thrown where it happens and
 // caught by the handlers that report failures.
@@ -34,3 +37,7 @@ private:
     SerialError m_code;
     QString m_detail;
 };
+
+// What went wrong, for a message: "device not found (No such file or directory)";
+// the detail is left out where it only repeats the port's name.
+QString serialProblem(const SerialException &e, const QString &port);

@@ -38,6 +38,19 @@ QByteArray SerialTransaction::collectRun()
     return run;
 }
 
+qsizetype SerialTransaction::answeredRequest(const QByteArray &run)
+{
+    const qint64 now = m_waiter.nowMs();
+    m_outstanding.erase(std::remove_if(m_outstanding.begin(), m_outstanding.end(),
+                                       [now](const Outstanding &o) { return o.untilMs < now; }),
+                        m_outstanding.end());
+    const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
+    for (qsizetype i = 0; i < m_outstanding.size(); ++i)
+        if (findAnswer(m_outstanding[i].request, bytes, int(run.size())).kind != AnswerKind::None)
+            return i;
+    return -1;
+}
+
 TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &request)
 {
     const QByteArray frame(reinterpret_cast<const char *>(request.data()),
@@ -47,7 +60,10 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
     const int tries = 1 + std::max(m_options.retries, 0);
     for (result.tries = 1; result.tries <= tries; ++result.tries) {
         try {
-            // What is left from an earlier try is not an answer to this one.
+            // What is left from an earlier try is not an answer to this one;
+            // an answer still owed is most likely among it.
+            if (m_comm.inBufferCount() > 0)
+                m_outstanding.clear();
             m_comm.setInBufferCount(0);
             m_comm.setOutBufferCount(0);
             m_comm.output(frame);
@@ -57,27 +73,49 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             result.errorDetail = e.detail();
             return result;
         }
+        const qint64 sentAt = m_waiter.nowMs();
+        const qint64 deadline = sentAt + m_options.timeoutMs;
+        m_outstanding << Outstanding{request, sentAt, deadline + m_options.timeoutMs};
         if (onSent)
             onSent(frame);
         // A two-wire adapter may hand back the request on its own before the
         // answer: that run is waited past once.
         bool echoSeen = false;
-        while (m_waiter.waitForBytes(m_comm, m_options.timeoutMs)) {
-            anyBytes = true;
+        for (;;) {
+            const qint64 left = std::max<qint64>(0, deadline - m_waiter.nowMs());
+            if (!m_waiter.waitForBytes(m_comm, int(left)))
+                break;
+            const qint64 runStart = m_waiter.nowMs();
             result.run = collectRun();
+            const qsizetype owed = answeredRequest(result.run);
+            const bool ours = owed >= 0 && m_outstanding[owed].request == request;
+            if (owed >= 0 && !ours) {
+                result.lateByMs = runStart - m_outstanding[owed].sentAtMs;
+                ++result.lateAnswers;
+                m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + owed + 1);
+                if (onLate)
+                    onLate(result.run);
+                continue;
+            }
+            anyBytes = true;
             const auto *bytes = reinterpret_cast<const uint8_t *>(result.run.constData());
-            result.answer = findAnswer(request, bytes, static_cast<int>(result.run.size()));
-            const bool accepted = result.answer.kind != AnswerKind::None;
+            result.answer = ours ? findAnswer(request, bytes, static_cast<int>(result.run.size()))
+                                 : Answer{};
             if (onReceived)
                 onReceived(result.run, result.answer);
-            if (accepted) {
+            if (ours) {
+                m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + owed + 1);
                 result.status = TransactionStatus::Answered;
                 result.reply = result.run.mid(result.answer.offset, result.answer.length);
                 return result;
             }
-            if (result.run != frame || echoSeen)
-                break;
-            echoSeen = true;
+            if (result.run == frame && !echoSeen) {
+                echoSeen = true;
+                continue;
+            }
+            // This try's answer came, spoilt: nothing older can come after it.
+            m_outstanding.clear();
+            break;
         }
         if (!m_comm.portOpen()) {
             result.status = TransactionStatus::PortFailed;
@@ -86,6 +124,7 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
         }
     }
     result.tries = tries;
+    result.answer = Answer{};
     result.status = anyBytes ? TransactionStatus::Garbled : TransactionStatus::NoAnswer;
     return result;
 }

@@ -4,6 +4,8 @@
 #include "serialcomm.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -16,12 +18,19 @@ public:
     // True as soon as received bytes wait on `comm`; false once `ms` have passed
     // without any, or at once when the port is not open.
     virtual bool waitForBytes(SerialComm &comm, int ms) = 0;
+    // Milliseconds on this clock, from any fixed start.
+    virtual qint64 nowMs() const = 0;
 };
 
 // Waits on the event loop, so the serial control's events keep coming.
 class EventLoopWaiter : public LineWaiter {
 public:
+    EventLoopWaiter() { m_clock.start(); }
     bool waitForBytes(SerialComm &comm, int ms) override;
+    qint64 nowMs() const override { return m_clock.elapsed(); }
+
+private:
+    QElapsedTimer m_clock;
 };
 
 struct TransactionOptions {
@@ -43,6 +52,10 @@ struct TransactionResult {
     QByteArray run;   // the last run received
     QByteArray reply; // the answer itself, without any echo of the request
     int tries = 0;
+    // Answers that came only after their try had been given up, and were
+    // dropped; how long after its request the latest of them began.
+    int lateAnswers = 0;
+    qint64 lateByMs = 0;
     SerialError error = SerialError::None; // when the port failed
     QString errorDetail;
 };
@@ -50,7 +63,11 @@ struct TransactionResult {
 // One request and its answer on an open serial control: the request goes
 // out, the answer is the run of bytes that ends with a silence. A try that
 // gets no answer in time, or a run that is not an answer, is repeated; an
-// exception reply is an answer and is not.
+// exception reply is an answer and is not. The encoder answers in order, so
+// every request sent is owed one answer until it comes or a further timeout
+// has passed: an answer to a request given up belongs to no later request
+// and is dropped, however alike the two look. Tries of one request are
+// alike, and an answer to any of them is an answer to it.
 class SerialTransaction {
 public:
     // MODBUS RTU limits a frame to 256 bytes; an adapter's echo may come first.
@@ -67,10 +84,26 @@ public:
 
     const TransactionOptions &options() const { return m_options; }
 
+    // The port was opened afresh: nothing said before can still arrive.
+    void lineReopened() { m_outstanding.clear(); }
+
+    // For a line trace: a run dropped as the late answer to a try given up.
+    std::function<void(const QByteArray &run)> onLate;
+
 private:
+    // A request sent whose answer has not come, and may still come.
+    struct Outstanding {
+        std::vector<uint8_t> request;
+        qint64 sentAtMs;
+        qint64 untilMs; // after this its answer is no longer expected
+    };
+
     QByteArray collectRun();
+    // The oldest request still owed an answer that `run` answers, or -1.
+    qsizetype answeredRequest(const QByteArray &run);
 
     SerialComm &m_comm;
     LineWaiter &m_waiter;
     TransactionOptions m_options;
+    QList<Outstanding> m_outstanding; // oldest first
 };

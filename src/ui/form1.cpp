@@ -10,7 +10,6 @@
 #include "qtserialcomm.h"
 #include "reply_decode.h"
 #include "reply_transition.h"
-#include "rx_run.h"
 #include "scheduler.h"
 #include "selector.h"
 #include "serialcomm.h"
@@ -22,11 +21,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSysInfo>
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 const char *const Form1::kProductTitle = "绝对值编码器配置工具";
@@ -83,7 +80,8 @@ void enable(QTimer *timer)
 } // namespace
 
 Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
-    : QWidget(parent), m_comm(comm ? std::move(comm) : std::make_unique<QtSerialComm>())
+    : QWidget(parent), m_comm(comm ? std::move(comm) : std::make_unique<QtSerialComm>()),
+      m_rx(m_module)
 {
     MSComm1 = m_comm.get();
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
@@ -354,6 +352,15 @@ void Form1::openPort()
     selectPort(*MSComm1, Combo1->currentText());
     MSComm1->setSettings(QStringLiteral("115200,n,8,1"));
     MSComm1->setPortOpen(true);
+    // A trace of a silent line then says what was tried.
+    const QString typed = Combo1->currentText();
+    const QString device = MSComm1->device();
+    traceLineNote(QStringLiteral("open %1 at %2")
+                      .arg(typed == device || typed.isEmpty()
+                               ? device
+                               : QStringLiteral("%1 (%2)").arg(typed, device),
+                           MSComm1->settings()));
+    m_timeoutMarked = false;
     Command1->setText(QStringLiteral("关闭串口"));
     Combo1->setEnabled(false);
     enable(Timer2);
@@ -379,6 +386,11 @@ void Form1::closePort()
 
 void Form1::Timer3_Timer()
 {
+    if (!m_timeoutMarked) {
+        m_timeoutMarked = true;
+        traceLineNote(QStringLiteral("timeout: no configuration reply in %1 ms")
+                          .arg(Timer3->interval()));
+    }
     // Ticks keep coming while the box is up; they raise no second box. The
     // close runs only if the timeout is still due once the box is dismissed:
     // a configuration reply handled meanwhile has stopped Timer3, and so has
@@ -415,12 +427,13 @@ template <std::size_t N> void Form1::SendFrame(const std::array<uint8_t, N> &fra
         MSComm1->setInBufferCount(0);
         if (m_linesLost == lost)
             MSComm1->setOutBufferCount(0);
+        const QByteArray bytes(reinterpret_cast<const char *>(frame.data()), N);
         if (m_linesLost == lost) {
-            m_lastSent = QByteArray(reinterpret_cast<const char *>(frame.data()), N);
-            MSComm1->output(m_lastSent);
+            m_rx.sent(bytes);
+            MSComm1->output(bytes);
         }
         if (m_linesLost == lost)
-            traceFrameSent(m_lastSent);
+            traceFrameSent(bytes);
     } catch (const SerialException &) {
         if (m_linesLost == lost)
             throw;
@@ -434,16 +447,7 @@ void Form1::MSComm1_OnComm()
         Timer1->stop();
         const QByteArray bytes = MSComm1->input();
         MSComm1->setInBufferCount(0);
-        Module1 &m = m_module;
-        for (char byte : bytes) {
-            // A run longer than the buffer is no reply of ours: it is dropped whole.
-            if (m.RxCount >= Module1::kRxBufferSize) {
-                m_rxOverflow = true;
-                break;
-            }
-            m.RxBuffer[m.RxCount] = static_cast<uint8_t>(byte);
-            ++m.RxCount;
-        }
+        m_rx.collect(bytes);
         Timer1->start();
         break;
     }
@@ -458,23 +462,9 @@ void Form1::MSComm1_OnComm()
 void Form1::Timer1_Timer()
 {
     Timer1->stop();
-    Module1 &m = m_module;
-    traceRunReceived(m.RxBuffer.data(), m.RxCount, m_rxOverflow, m_lastSent);
-    if (!m_rxOverflow && m.RxCount >= kMinReplyLength) {
-        const RunVerdict v = judgeRun(m.RxBuffer.data(), m.RxCount,
-                                      reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
-                                      static_cast<int>(m_lastSent.size()));
-        if (v.accepted) {
-            if (v.offset > 0) {
-                std::memmove(m.RxBuffer.data(), m.RxBuffer.data() + v.offset,
-                             static_cast<size_t>(v.length));
-                m.RxCount = static_cast<int16_t>(v.length);
-            }
-            HandleResponse();
-        }
-    }
-    m.RxCount = 0;
-    m_rxOverflow = false;
+    if (m_rx.cutRun())
+        HandleResponse();
+    m_rx.finishRun();
 }
 
 void Form1::sendRequest(RequestFrame which)
@@ -642,29 +632,5 @@ void Form1::message(const QString &text, const QString &informative, std::functi
         m_boxes.pop_front();
         if (then)
             then();
-    }
-}
-
-QString Form1::serialErrorHint(SerialError code) const
-{
-    const bool onLinux = QSysInfo::kernelType() == QLatin1String("linux");
-    switch (code) {
-    case SerialError::PermissionDenied:
-        return onLinux ? QStringLiteral("没有打开该串口的权限。请将当前用户加入 dialout 组："
-                                        "sudo usermod -aG dialout $USER，然后注销并重新登录。")
-                       : QStringLiteral("没有打开该串口的权限，请以有权限的用户运行本程序。");
-    case SerialError::NotFound:
-        return QStringLiteral("该串口不存在，请检查串口号，或确认串口线和 USB 转换器已连接。");
-    case SerialError::Busy:
-        return QStringLiteral("该串口已被其他程序占用，请关闭占用它的程序后重试。");
-    case SerialError::BadPortNumber:
-        return onLinux ? QStringLiteral("串口号无效，请从列表中选择串口，或输入 COM 加串口号"
-                                        "（例如 COM3）或设备路径（例如 /dev/ttyUSB0）。")
-                       : QStringLiteral("串口号无效，请从列表中选择串口，或输入 COM 加串口号"
-                                        "（例如 COM3）。");
-    case SerialError::DeviceLost:
-        return QStringLiteral("串口连接已断开，请检查串口线或 USB 转换器，然后重新打开串口。");
-    default:
-        return QStringLiteral("串口操作失败，请检查串口后重试。");
     }
 }

@@ -3,6 +3,7 @@
 #include "field_binding.h"
 #include "module1.h"
 #include "portprobe.h"
+#include "rxcollector.h"
 #include "serialcomm.h"
 
 #include <QWidget>
@@ -86,17 +87,15 @@ private:
     // already up or waiting is not raised again.
     void message(const QString &text, const QString &informative = QString(),
                  std::function<void()> after = {});
-    QString serialErrorHint(SerialError code) const;
 
     Module1 m_module;
     std::unique_ptr<SerialComm> m_comm;
+    RxCollector m_rx; // fills m_module's RxBuffer
     PortProbe m_ports;
     MessageBox m_messageBox;
     std::vector<FieldBinding> m_fields; // in the order of configFields()
     FieldBinding m_position;
     FieldBinding m_port;
-    QByteArray m_lastSent;     // for adapters that echo the request
-    bool m_rxOverflow = false; // the current run outgrew RxBuffer
     struct Box {
         QString text, informative;
         std::function<void()> after;
@@ -104,4 +103,5 @@ private:
     std::deque<Box> m_boxes; // the one on screen first, then those waiting
     bool m_showingBoxes = false;
     int m_linesLost = 0; // how often the device went away while open
+    bool m_timeoutMarked = false; // the connect timeout is in the line trace
 };

@@ -244,6 +244,29 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     args("port that is no port", {"--port", "tty0", "read"},
          {"--port: \"tty0\" is neither COMn (n from 1 to 255) nor a device path"});
     args("port number 0", {"--port", "COM0", "read"}, {"--port: \"COM0\""});
+    // A negative number after an option is its value, refused for what it is.
+    args("negative address", {"--address", "-1", "read"},
+         {"--address: \"-1\" is not a whole number from 0 to 247"});
+    args("negative timeout, = form", {"--timeout=-5", "read"}, {"--timeout: \"-5\""});
+    args("negative retries after the command", {"read", "--retries", "-2"},
+         {"--retries: \"-2\""});
+    args("negative fraction as an argument", {"preset", "-7.5"},
+         {"preset: \"-7.5\" is not a whole number"});
+    // Only --port may be given twice, and only for scan.
+    args("baud twice", {"--baud", "9600", "--baud", "19200", "read"},
+         {"--baud is given more than once"});
+    args("parity twice, before and after", {"--parity", "odd", "read", "--parity=even"},
+         {"--parity is given more than once"});
+    args("address twice", {"--address=1", "--address", "1", "read"},
+         {"--address is given more than once"});
+    args("timeout twice", {"--timeout", "100", "--timeout", "200", "watch"},
+         {"--timeout is given more than once"});
+    args("retries twice", {"--retries", "1", "--retries", "1", "scan"},
+         {"--retries is given more than once"});
+    args("json twice", {"--json", "read", "--json"}, {"--json is given more than once"});
+    args("trace twice", {"--trace", "--trace", "read"}, {"--trace is given more than once"});
+    args("flag with an empty value", {"--trace=", "read"}, {"--trace takes no value"});
+    args("empty value in the = form", {"--address=", "read"}, {"--address needs a value"});
 }
 
 void TestCliInput::refusedBeforeAnythingIsSent()
@@ -429,6 +452,12 @@ void TestCliInput::options_data()
     QTest::newRow("-- ends the options")
         << QStringList{"preset", "--", "--json"} << "preset" << QStringList{"--json"}
         << QStringList{} << "115200,n,8,1" << 0 << 300 << -1 << false;
+    QTest::newRow("negative number and plain numbers as arguments and values")
+        << QStringList{"--timeout", "500", "--retries", "0", "preset", "-0"} << "preset"
+        << QStringList{"-0"} << QStringList{} << "115200,n,8,1" << 0 << 500 << 0 << false;
+    QTest::newRow("a port named like a number")
+        << QStringList{"--port", "-1", "read"} << "read" << QStringList{} << QStringList{"-1"}
+        << "115200,n,8,1" << 0 << 300 << -1 << false;
     QTest::newRow("numbers by the window's rules")
         << QStringList{"--address", " 17.5 ", "--baud", "4800", "read"} << "read" << QStringList{}
         << QStringList{} << "4800,n,8,1" << 18 << 300 << -1 << false;

@@ -30,6 +30,10 @@ struct LineEncoder {
     QString device = QStringLiteral("COM1");
     bool moves = true;
     std::function<QByteArray(const QByteArray &request)> override;
+    // How long after each request, in the order sent, its answer comes (the
+    // last serves every later one); -1: never.
+    QList<int> delays{3};
+    int served = 0;
 
     LineEncoder() { sim.setStepPerSecond(0); }
 
@@ -47,7 +51,9 @@ struct LineEncoder {
         const QByteArray reply = override ? override(request) : sim.reply(request);
         if (moves && request.size() > 1 && uint8_t(request[1]) == 0x10)
             at = LineChoice{sim.reg(0x01), sim.reg(0x02)};
-        return reply.isEmpty() ? QList<LinePiece>{} : QList<LinePiece>{{3, reply}};
+        const int delay = delays.at(std::min<qsizetype>(served++, delays.size() - 1));
+        return reply.isEmpty() || delay < 0 ? QList<LinePiece>{}
+                                            : QList<LinePiece>{{delay, reply}};
     }
 };
 
@@ -86,6 +92,8 @@ private slots:
     void writeFailures_data();
     void writeFailures();
     void presetReadBackMustMatch();
+    void lateAnswersBelongToNoRequest_data();
+    void lateAnswersBelongToNoRequest();
 
 private:
     int run(const QStringList &args);
@@ -193,8 +201,9 @@ void TestCliLine::scanRetriesWhenAsked()
     QCOMPARE(settingsOf(m_line->requests()),
              (QStringList{"115200,n", "115200,n", "115200,o", "115200,o", "115200,e", "115200,e",
                           "57600,n", "57600,n", "57600,o"}));
-    QVERIFY2(m_env->out.startsWith("[\n  {\"port\": \"COM1\", \"baud\": \"57600\", \"parity\": "
-                                   "\"ODD\", \"configuration\": {\n    \"address\": 1,"),
+    QVERIFY2(m_env->out.startsWith("[\n  {\n    \"port\": \"COM1\",\n    \"baud\": \"57600\",\n"
+                                   "    \"parity\": \"ODD\",\n    \"configuration\": {\n"
+                                   "      \"address\": 1,\n"),
              qPrintable(m_env->out));
 }
 
@@ -220,8 +229,9 @@ void TestCliLine::scanTakesAnExceptionForAnAnswer()
     m_encoder->override = [](const QByteArray &) { return replies::exception(0x83, 0x04); };
     QCOMPARE(run({"--port", "COM1", "--json", "scan"}), int(kExitOk));
     QCOMPARE(m_line->requests().size(), 3);
-    QCOMPARE(m_env->out, QStringLiteral("[\n  {\"port\": \"COM1\", \"baud\": \"115200\", "
-                                        "\"parity\": \"EVEN\", \"configuration\": null}\n]\n"));
+    QCOMPARE(m_env->out, QStringLiteral("[\n  {\n    \"port\": \"COM1\",\n    \"baud\": \"115200\",\n"
+                                        "    \"parity\": \"EVEN\",\n    \"configuration\": null\n"
+                                        "  }\n]\n"));
 }
 
 void TestCliLine::scanAsksAtTheGivenAddress()
@@ -357,6 +367,62 @@ void TestCliLine::presetReadBackMustMatch()
     QVERIFY2(m_env->err.contains("the preset was acknowledged, but the encoder's preset "
                                  "registers hold 7, not 1000"),
              qPrintable(m_env->err));
+}
+
+void TestCliLine::lateAnswersBelongToNoRequest_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QList<int>>("delays");
+    QTest::addColumn<QString>("shown");  // in the output
+    QTest::addColumn<int>("writesSent"); // tries of the write
+
+    const QStringList preset = {"--port", "COM1", "--timeout", "300", "preset", "4242"};
+    const QStringList set = {"--port", "COM1", "--timeout", "300", "set", "resolution=2048"};
+    // Every answer 350 ms late: the write's first try is given up and its late
+    // acknowledgement taken in the second; the acknowledgement of the second,
+    // the second answer of the preset read (the shape of a position answer) and
+    // so on belong to no request.
+    QTest::newRow("preset, every answer 350 ms late")
+        << preset << QList<int>{350} << "position  4292" << 2;
+    QTest::newRow("preset, only the write's first answer late")
+        << preset << QList<int>{350, 280, 100} << "position  4292" << 2;
+    // The configuration read, then the write: its first try times out, its late
+    // acknowledgement comes during the second try, the second's during the
+    // read-back.
+    QTest::newRow("write acknowledged late, the second try answered too")
+        << set << QList<int>{3, 350, 280, 250} << "resolution     每圈分辨率" << 2;
+    QTest::newRow("write acknowledged late, the second try never")
+        << set << QList<int>{3, 350, -1, 3} << "resolution     每圈分辨率" << 2;
+}
+
+void TestCliLine::lateAnswersBelongToNoRequest()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QList<int>, delays);
+    QFETCH(QString, shown);
+    QFETCH(int, writesSent);
+    m_encoder->placeAt({5, 0});
+    m_encoder->delays = delays;
+    EncoderSim &sim = m_encoder->sim;
+    sim.setReg(0x13, 0), sim.setReg(0x14, 1);
+    m_encoder->override = [&](const QByteArray &request) {
+        const QByteArray reply = sim.reply(request);
+        // After a preset the encoder turns on by 50 counts.
+        if (uint8_t(request[1]) == 0x10 && uint8_t(request[3]) == 0x13)
+            sim.setReg(0x16, uint16_t(sim.reg(0x16) + 50));
+        return reply;
+    };
+    QCOMPARE(run(args), int(kExitOk));
+    int writes = 0;
+    for (const auto &r : m_line->requests())
+        writes += uint8_t(r.frame[1]) == 0x10;
+    QCOMPARE(writes, writesSent);
+    // Reported once, and as it is.
+    QCOMPARE(m_env->out.count(shown), 1);
+    QVERIFY2(!m_env->out.contains("position  4242"), qPrintable(m_env->out));
+    QVERIFY2(m_env->err.isEmpty(), qPrintable(m_env->err));
+    if (args.contains("set"))
+        QCOMPARE(sim.reg(0x07), uint16_t(2048));
 }
 
 QTEST_GUILESS_MAIN(TestCliLine)

@@ -27,7 +27,9 @@ void TestCliRescue::encoderSavedAtAnotherLineIsBroughtBack()
     QCOMPARE(t.w.Command1->text(), QStringLiteral("打开串口"));
 
     // scan finds where it answers, and what it is set to.
-    const CliOutcome found = runCliProgram({"--port", port, "--timeout", "200", "scan"});
+    // Each try waits long enough that a stall of either process on a loaded
+    // machine does not make the answer at 9600 late.
+    const CliOutcome found = runCliProgram({"--port", port, "--timeout", "1000", "scan"});
     QVERIFY2(found.finished && found.exitCode == 0, qPrintable(found.err));
     QVERIFY2(found.out.startsWith(port + QStringLiteral("  9600 baud, ")), qPrintable(found.out));
     QVERIFY2(found.out.contains(QStringLiteral("set to 9600, EVEN")), qPrintable(found.out));

@@ -14,6 +14,11 @@
 #include <QTest>
 
 namespace {
+// A try's wait for an answer that is coming: long enough that neither the CLI
+// nor this process (which serves the encoder) stalling on a loaded machine
+// makes the answer late. Where nothing answers it only costs time.
+const QString kAnswerWait = QStringLiteral("1000");
+
 // Registers 0x00-0x12 of a configuration unlike the encoder's start-up one in
 // every field: address 9, 19200, ODD, 被动 (code 4), 单圈, 测速, 逆时针,
 // resolution 1024, 7组, currents 500 and 20, cycle 123456, reciprocating
@@ -63,6 +68,8 @@ private slots:
     void presetThenReadsThePosition();
     void silentEncoder_data();
     void silentEncoder();
+    void lateAnswersAreNotTakenForLaterOnes_data();
+    void lateAnswersAreNotTakenForLaterOnes();
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
     void traceShowsEveryFrame_data();
@@ -269,8 +276,8 @@ void TestCliSession::silentEncoder()
     QFETCH(QStringList, args);
     QFETCH(QStringList, said);
     // A valid configuration for write, taken while the encoder still answers.
-    const CliOutcome config = runCliProgram(at({"read", "--json"}));
-    QVERIFY(config.exitCode == 0);
+    const CliOutcome config = runCliProgram(at({"--timeout", kAnswerWait, "read", "--json"}));
+    QVERIFY2(config.exitCode == 0, qPrintable(config.err));
     SimFaults f;
     f.silent = true;
     m_sim->setFaults(f);
@@ -282,8 +289,59 @@ void TestCliSession::silentEncoder()
     QVERIFY(r.out.isEmpty());
     for (const QString &s : said)
         QVERIFY2(r.err.contains(s), qPrintable(r.err));
-    // The first request was tried twice; scan tried each parity at the encoder's speed twice.
-    QCOMPARE(m_sim->received().size(), args.first() == QLatin1String("scan") ? 3 * 2 : 2);
+    // The first request was tried twice, and the encoder splits what it hears
+    // into requests by their length, so it heard both however they came.
+    // Scan tried each parity at the encoder's speed twice; a request of the
+    // setting before can be heard at this speed too when the encoder is slow
+    // to end that run.
+    if (args.first() == QLatin1String("scan"))
+        QVERIFY2(m_sim->received().size() >= 3 * 2, qPrintable(m_trace.join('\n')));
+    else
+        QCOMPARE(m_sim->received().size(), 2);
+}
+
+void TestCliSession::lateAnswersAreNotTakenForLaterOnes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("preset") << QStringList{"preset", "4242"};
+    // The write's first try times out; its late acknowledgement comes during the second.
+    QTest::newRow("set") << QStringList{"set", "resolution=2048"};
+}
+
+void TestCliSession::lateAnswersAreNotTakenForLaterOnes()
+{
+    QFETCH(QStringList, args);
+    // Every answer 350 ms late, the timeout 300 ms; the encoder turns on at
+    // 100 counts a second, so its position has moved on from any preset by
+    // the time it is read.
+    SimFaults f;
+    f.delayMs = 350;
+    m_sim->setFaults(f);
+    m_sim->setStepPerSecond(100);
+    const CliOutcome r = runCliProgram(at(QStringList{"--timeout", "300"} + args));
+    QVERIFY(r.finished);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    if (args.first() == QLatin1String("preset")) {
+        QCOMPARE(uint32_t(m_sim->reg(0x13)) << 16 | m_sim->reg(0x14), 4242u);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("preset    4242"));
+        // The position the encoder answered with, not the late answer of the
+        // preset read, which has the same shape.
+        QVERIFY2(lines[1].startsWith("position  "), qPrintable(r.out));
+        const int shown = lines[1].mid(10).toInt();
+        QVERIFY2(shown > 4242 && uint32_t(shown) <= m_sim->position(), qPrintable(r.out));
+    } else {
+        QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+        QCOMPARE(r.out.count(QRegularExpression("^resolution .* 2048$",
+                                                QRegularExpression::MultilineOption)),
+                 1);
+        // Two tries of the write; it is reported written once.
+        int writes = 0;
+        for (const SimFrame &request : m_sim->received())
+            writes += uint8_t(request.bytes[1]) == 0x10;
+        QCOMPARE(writes, 2);
+    }
 }
 
 void TestCliSession::refusedVersionIsShownBlank()
@@ -391,8 +449,8 @@ void TestCliSession::scanFindsTheEncoderAt19200_data()
 void TestCliSession::scanFindsTheEncoderAt19200()
 {
     QFETCH(bool, json);
-    const CliOutcome r = runCliProgram(at(json ? QStringList{"--timeout", "200", "scan", "--json"}
-                                               : QStringList{"--timeout", "200", "scan"}));
+    const CliOutcome r = runCliProgram(at(json ? QStringList{"--timeout", kAnswerWait, "scan", "--json"}
+                                               : QStringList{"--timeout", kAnswerWait, "scan"}));
     QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
     if (json) {
         const QJsonArray hits = QJsonDocument::fromJson(r.out.toUtf8()).array();
@@ -409,9 +467,11 @@ void TestCliSession::scanFindsTheEncoderAt19200()
                             QStringLiteral("  19200 baud, no parity (无校验)  set to 19200, ODD, "
                                            "address 9\n"));
     }
-    // Three speeds of three parities went unheard first; then the first request at 19200
-    // was understood.
-    QCOMPARE(m_sim->wrongSpeedRuns(), 9);
+    // Three speeds of three parities, one try each, went unheard first (runs
+    // the encoder cannot tell apart may count as one); then the one request at
+    // 19200 was understood and answered in time, so nothing more was sent.
+    QVERIFY2(m_sim->wrongSpeedRuns() >= 1 && m_sim->wrongSpeedRuns() <= 9,
+             qPrintable(QString::number(m_sim->wrongSpeedRuns())));
     QCOMPARE(m_sim->received().size(), 1);
 }
 

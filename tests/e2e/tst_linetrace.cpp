@@ -4,6 +4,8 @@
 #include "reference_crc.h"
 #include "window_on_pty.h"
 
+#include <optional>
+
 namespace {
 constexpr int kWait = 10000;
 
@@ -14,13 +16,23 @@ bool crcValid(const QByteArray &frame)
            uint8_t(frame[frame.size() - 1]) == (crc >> 8);
 }
 
+// The time of a line that notes an event ("open ...", "timeout: ..."), if it is one.
+std::optional<qint64> noteTime(const QString &line)
+{
+    static const QRegularExpression form(QStringLiteral("^ *(\\d+) ms  (open|timeout:) "));
+    const QRegularExpressionMatch m = form.match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toLongLong();
+}
+
 // The lines of one direction, parsed; every line must parse.
 QList<TraceLine> linesOf(const QStringList &trace, const char *direction)
 {
     QList<TraceLine> out;
     for (const QString &line : trace) {
         const TraceLine l = parseTraceLine(line);
-        if (l.bytes.isEmpty())
+        if (l.bytes.isEmpty() && !noteTime(line))
             qWarning("not a trace line: %s", qPrintable(line));
         else if (l.direction == QLatin1String(direction))
             out << l;
@@ -44,6 +56,7 @@ class TestLineTraceOnPty : public QObject {
 private slots:
     void bothSidesTraceTheSameFrames_data();
     void bothSidesTraceTheSameFrames();
+    void silentLineSaysWhatWasTriedAndWhenItGaveUp();
 };
 
 void TestLineTraceOnPty::bothSidesTraceTheSameFrames_data()
@@ -97,6 +110,31 @@ void TestLineTraceOnPty::bothSidesTraceTheSameFrames()
     }
     compareInFlight(replied, received);
     QCOMPARE(dropped > 0, badCrcEvery > 0);
+}
+
+void TestLineTraceOnPty::silentLineSaysWhatWasTriedAndWhenItGaveUp()
+{
+    WindowOnPty t;
+    SimFaults silent;
+    silent.silent = true;
+    QVERIFY(t.open(silent));
+    const QString gaveUp = QStringLiteral("配置参数加载失败，请检查设备后重试");
+    QTRY_VERIFY_WITH_TIMEOUT(t.messages.contains(gaveUp), 4 * kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!t.w.MSComm1->portOpen(), kWait);
+
+    const QStringList &trace = t.windowTrace;
+    QVERIFY(trace.size() >= 3);
+    const QString open = QStringLiteral(" ms  open %1 at 115200,n,8,1").arg(t.sim.slavePath());
+    QVERIFY2(trace.first().endsWith(open), qPrintable(trace.first()));
+    const QString timeout = QStringLiteral(" ms  timeout: no configuration reply in 5000 ms");
+    QVERIFY2(trace.last().endsWith(timeout), qPrintable(trace.last()));
+    // In between only the configuration request, once a tick, unanswered.
+    const QList<TraceLine> between = linesOf(trace.mid(1, trace.size() - 2), "tx");
+    QCOMPARE(between.size(), trace.size() - 2);
+    for (const TraceLine &l : between)
+        QCOMPARE(l.bytes.toHex(' '), QByteArray("00 03 00 00 00 15 85 d4"));
+    // Given up no sooner than the timeout after the open.
+    QVERIFY(*noteTime(trace.last()) - *noteTime(trace.first()) >= 5000);
 }
 
 QTEST_MAIN(TestLineTraceOnPty)

@@ -33,6 +33,8 @@ private slots:
     void cleanup();
     void text_data();
     void text();
+    void note_data();
+    void note();
     void verdict_data();
     void verdict();
     void offByDefault();
@@ -82,6 +84,25 @@ void TestLineTrace::text()
     QCOMPARE(lineTraceText(ms, direction.constData(), bytes,
                            note.isEmpty() ? nullptr : note.constData()),
              expected);
+}
+
+void TestLineTrace::note_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("port opened") << qint64(7) << "open /dev/ttyUSB0 at 115200,n,8,1"
+                                 << "       7 ms  open /dev/ttyUSB0 at 115200,n,8,1";
+    QTest::newRow("timeout") << qint64(5012) << "timeout: no configuration reply in 5000 ms"
+                             << "    5012 ms  timeout: no configuration reply in 5000 ms";
+}
+
+void TestLineTrace::note()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(lineTraceNote(ms, text), expected);
 }
 
 void TestLineTrace::verdict_data()

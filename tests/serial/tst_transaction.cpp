@@ -44,6 +44,8 @@ private slots:
     void portFailures_data();
     void portFailures();
     void traceSeesEveryFrameAndRun();
+    void aLateAnswerBelongsToNoLaterRequest_data();
+    void aLateAnswerBelongsToNoLaterRequest();
 
 private:
     std::unique_ptr<MemorySerialComm> m_comm;
@@ -237,6 +239,58 @@ void TestTransaction::traceSeesEveryFrameAndRun()
     const QString tx = "tx " + bytesOf(versionRequest()).toHex(' ');
     QCOMPARE(trace, (QStringList{tx, "rx " + bad.toHex(' ') + " ignored", tx,
                                  "rx " + replies::version(22).toHex(' ') + " accepted"}));
+}
+
+void TestTransaction::aLateAnswerBelongsToNoLaterRequest_data()
+{
+    // The preset registers, then the position: two reads alike in shape.
+    QTest::addColumn<int>("presetAfterMs"); // the answer to the preset read
+    QTest::addColumn<int>("positionAfterMs"); // -1: never
+    QTest::addColumn<bool>("reopened"); // the port is opened afresh between the two
+    QTest::addColumn<TransactionStatus>("status");
+    QTest::addColumn<int>("lateAnswers");
+
+    QTest::newRow("late answer, then the position")
+        << 350 << 150 << false << TransactionStatus::Answered << 1;
+    QTest::newRow("late answer, and nothing else")
+        << 350 << -1 << false << TransactionStatus::NoAnswer << 1;
+    QTest::newRow("answered in time: nothing owed")
+        << 5 << 5 << false << TransactionStatus::Answered << 0;
+    // A fresh open discards what the line said before.
+    QTest::newRow("reopened: the position at once")
+        << 500 << 5 << true << TransactionStatus::Answered << 0;
+}
+
+void TestTransaction::aLateAnswerBelongsToNoLaterRequest()
+{
+    QFETCH(int, presetAfterMs);
+    QFETCH(int, positionAfterMs);
+    QFETCH(bool, reopened);
+    QFETCH(TransactionStatus, status);
+    QFETCH(int, lateAnswers);
+    const auto presetRequest = readRequest(0, 0x13, 2);
+    const auto positionRequest = readRequest(0, 0x15, 2);
+    m_line->setResponder([&](const QByteArray &request, const LineSettings &) {
+        if (request == bytesOf(presetRequest))
+            return QList<LinePiece>{{presetAfterMs, replies::position(4242)}};
+        if (positionAfterMs < 0)
+            return QList<LinePiece>{};
+        return QList<LinePiece>{{positionAfterMs, replies::position(4292)}};
+    });
+    SerialTransaction t(*m_comm, *m_line, {300, 0, 50});
+    t.exchange(presetRequest);
+    if (reopened) {
+        m_comm->setPortOpen(false);
+        m_comm->setPortOpen(true);
+        t.lineReopened();
+    }
+    const TransactionResult r = t.exchange(positionRequest);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.lateAnswers, lateAnswers);
+    if (lateAnswers > 0)
+        QCOMPARE(r.lateByMs, qint64(presetAfterMs));
+    if (status == TransactionStatus::Answered)
+        QCOMPARE(r.reply, replies::position(4292));
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

@@ -57,6 +57,7 @@ public:
     }
 
     qint64 now() const { return m_now; }
+    qint64 nowMs() const override { return m_now; }
     QList<int> waits() const { return m_waits; }
     QList<Request> requests()
     {

@@ -5,6 +5,45 @@
 using rig::Window;
 
 namespace {
+// The window's line trace, taken from its logging category while a test runs.
+struct TraceCapture {
+    static inline QStringList *lines = nullptr;
+    static inline QtMessageHandler previous = nullptr;
+    QStringList captured;
+
+    TraceCapture()
+    {
+        lines = &captured;
+        previous = qInstallMessageHandler(&TraceCapture::onMessage);
+        QLoggingCategory::setFilterRules(QStringLiteral("encoder.line.debug=true"));
+    }
+    ~TraceCapture()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        lines = nullptr;
+    }
+    static void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (lines && qstrcmp(context.category, "encoder.line") == 0)
+            *lines << text;
+        else if (previous)
+            previous(type, context, text);
+    }
+    // The lines without their time stamps.
+    QStringList texts() const
+    {
+        static const QRegularExpression stamp(QStringLiteral("^ *\\d+ ms  "));
+        QStringList out;
+        for (QString line : captured) {
+            if (!stamp.match(line).hasMatch())
+                return {QStringLiteral("not a trace line: ") + line};
+            out << line.remove(stamp);
+        }
+        return out;
+    }
+};
+
 // What a failed open must leave as it was.
 struct ClosedSnapshot {
     QString caption, status, combo;
@@ -76,6 +115,8 @@ private slots:
     void duringTimeoutBox_data();
     void duringTimeoutBox();
     void closeBeforeTimeoutStopsTimer3();
+    void traceNamesThePortAndTheTimeout_data();
+    void traceNamesThePortAndTheTimeout();
 };
 
 void TestForm1Port::probeListsFreePorts()
@@ -344,6 +385,42 @@ void TestForm1Port::closeBeforeTimeoutStopsTimer3()
     QVERIFY(!r.w.Timer3->isActive());
     verifyClosed(r);
     QVERIFY(r.texts.isEmpty());
+}
+
+void TestForm1Port::traceNamesThePortAndTheTimeout_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("the device itself") << "COM3" << "open COM3 at 115200,n,8,1";
+    QTest::newRow("a number read by the typed-number rule")
+        << "COM 3" << "open COM 3 (COM3) at 115200,n,8,1";
+}
+
+void TestForm1Port::traceNamesThePortAndTheTimeout()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, opened);
+    Window r;
+    r.w.Combo1->showUnselected(typed);
+    TraceCapture trace;
+    const QString timeout = QStringLiteral("timeout: no configuration reply in 5000 ms");
+    int depth = 0;
+    r.duringMessage = [&] {
+        if (depth++ == 0)
+            r.w.Timer3_Timer(); // a tick while the box is up marks nothing more
+    };
+    r.open();
+    r.tick();
+    r.w.Timer3_Timer();
+    QVERIFY(!r.comm->portOpen());
+    QCOMPARE(trace.texts(), QStringList({opened, "tx  00 03 00 00 00 15 85 D4", timeout}));
+
+    // Each opening names its port again and may time out again.
+    trace.captured.clear();
+    depth = 0;
+    r.open();
+    r.w.Timer3_Timer();
+    QCOMPARE(trace.texts(), QStringList({opened, timeout}));
 }
 
 QTEST_MAIN(TestForm1Port)

@@ -1,0 +1,136 @@
+#include "module1.h"
+#include "rxcollector.h"
+
+#include "replies.h"
+
+#include <QList>
+#include <QTest>
+
+// The receive path on its own: receive events in, one verdict per silence out.
+class TestRxCollector : public QObject {
+    Q_OBJECT
+private slots:
+    void runs_data();
+    void runs();
+    void nextRunStartsAtIndexZeroAndLeavesOldBytes();
+    void overlongRunNeverWritesPastTheBuffer();
+    void overflowIsForgottenAfterTheRun();
+};
+
+namespace {
+QByteArray held(const Module1 &m)
+{
+    return QByteArray(reinterpret_cast<const char *>(m.RxBuffer.data()), m.RxCount);
+}
+
+const QByteArray kReadPosition = replies::bytes({0x00, 0x03, 0x00, 0x15, 0x00, 0x02, 0xD4, 0x1E});
+} // namespace
+
+void TestRxCollector::runs_data()
+{
+    QTest::addColumn<QList<QByteArray>>("events");
+    QTest::addColumn<QByteArray>("lastSent");
+    QTest::addColumn<QByteArray>("reply"); // empty: the run is dropped
+
+    const QByteArray position = replies::position(256);
+    const QByteArray exception = replies::exception();
+    QByteArray badCrc = position;
+    badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 0x01);
+    // 81 bytes whose last two are the CRC of the first 79.
+    const QByteArray full = replies::seal(QByteArray(79, char(0x5A)));
+
+    QTest::newRow("nothing") << QList<QByteArray>{} << QByteArray() << QByteArray();
+    QTest::newRow("exception reply, 5 bytes") << QList<QByteArray>{exception} << QByteArray()
+                                              << exception;
+    QTest::newRow("4 bytes with a valid CRC")
+        << QList<QByteArray>{replies::seal(replies::bytes({0x00, 0x10}))} << QByteArray()
+        << QByteArray();
+    QTest::newRow("bad CRC") << QList<QByteArray>{badCrc} << QByteArray() << QByteArray();
+    QTest::newRow("split over three events")
+        << QList<QByteArray>{position.left(2), position.mid(2, 3), position.mid(5)}
+        << QByteArray() << position;
+    QTest::newRow("81 bytes, one reply") << QList<QByteArray>{full.left(40), full.mid(40)}
+                                         << QByteArray() << full;
+    QTest::newRow("82 bytes, dropped whole")
+        << QList<QByteArray>{QByteArray(1, char(0x00)) + full} << QByteArray() << QByteArray();
+    QTest::newRow("two replies without a silence")
+        << QList<QByteArray>{position, replies::version(22)} << QByteArray() << QByteArray();
+    QTest::newRow("behind the echo of the request")
+        << QList<QByteArray>{kReadPosition, position} << kReadPosition << position;
+    QTest::newRow("only the echo") << QList<QByteArray>{kReadPosition} << kReadPosition
+                                   << QByteArray();
+    QTest::newRow("echo of another request")
+        << QList<QByteArray>{kReadPosition + position}
+        << replies::bytes({0x00, 0x03, 0x00, 0x1B, 0x00, 0x01, 0xF5, 0xDC}) << QByteArray();
+}
+
+void TestRxCollector::runs()
+{
+    QFETCH(QList<QByteArray>, events);
+    QFETCH(QByteArray, lastSent);
+    QFETCH(QByteArray, reply);
+
+    Module1 m;
+    RxCollector rx(m);
+    rx.sent(lastSent);
+    for (const QByteArray &bytes : events)
+        rx.collect(bytes);
+    const bool delivered = rx.cutRun();
+    QCOMPARE(delivered, !reply.isEmpty());
+    if (delivered)
+        QCOMPARE(held(m), reply); // at index 0, RxCount its length
+    rx.finishRun();
+    QCOMPARE(m.RxCount, int16_t(0));
+    QVERIFY(!rx.overflowed());
+}
+
+void TestRxCollector::nextRunStartsAtIndexZeroAndLeavesOldBytes()
+{
+    Module1 m;
+    RxCollector rx(m);
+    rx.collect(QByteArray(20, char(0x11))); // no reply
+    QVERIFY(!rx.cutRun());
+    rx.finishRun();
+
+    const QByteArray version = replies::version(22); // 7 bytes
+    rx.collect(version);
+    QVERIFY(rx.cutRun());
+    QCOMPARE(held(m), version);
+    rx.finishRun();
+    // Never cleared: beyond the count the dropped run's bytes are still there.
+    QCOMPARE(m.RxBuffer[version.size()], uint8_t(0x11));
+    QCOMPARE(m.RxBuffer[19], uint8_t(0x11));
+}
+
+void TestRxCollector::overlongRunNeverWritesPastTheBuffer()
+{
+    Module1 m;
+    RxCollector rx(m);
+    rx.collect(QByteArray(60, char(0x22)));
+    QVERIFY(!rx.overflowed());
+    rx.collect(QByteArray(300, char(0x33)));
+    QCOMPARE(m.RxCount, int16_t(Module1::kRxBufferSize));
+    QVERIFY(rx.overflowed());
+    QCOMPARE(m.RxBuffer[80], uint8_t(0x33));
+    rx.collect(replies::position(1)); // still the same run
+    QCOMPARE(m.RxCount, int16_t(Module1::kRxBufferSize));
+    QCOMPARE(m.RxBuffer[80], uint8_t(0x33));
+    QVERIFY(!rx.cutRun());
+}
+
+void TestRxCollector::overflowIsForgottenAfterTheRun()
+{
+    Module1 m;
+    RxCollector rx(m);
+    rx.collect(QByteArray(100, char(0x44)));
+    QVERIFY(!rx.cutRun());
+    rx.finishRun();
+    QVERIFY(!rx.overflowed());
+    const QByteArray position = replies::position(7);
+    rx.collect(position);
+    QVERIFY(rx.cutRun());
+    QCOMPARE(held(m), position);
+}
+
+QTEST_GUILESS_MAIN(TestRxCollector)
+#include "tst_rxcollector.moc"

@@ -4,7 +4,6 @@
 #include "config_keys.h"
 #include "config_save.h"
 #include "encoder_link.h"
-#include "line_trace.h"
 #include "number_text.h"
 #include "port_naming.h"
 #include "portprobe.h"
@@ -12,6 +11,7 @@
 #include "scan.h"
 #include "serialerror.h"
 #include "station.h"
+#include "transaction_trace.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -20,17 +20,6 @@ namespace {
 constexpr int kWatchIntervalMs = 200; // five polls a second, as the window polls
 constexpr int kDefaultRetries = 2;
 constexpr int kScanRetries = 0; // 18 settings a port: one try each unless asked
-
-// What became of a run, in the words of the window's line trace.
-const char *runNote(const QByteArray &run, const Answer &answer, const QByteArray &request)
-{
-    if (answer.kind != AnswerKind::None)
-        return answer.offset > 0 ? "accepted after the echo of the request" : "accepted";
-    const char *verdict = runVerdictText(reinterpret_cast<const uint8_t *>(run.constData()),
-                                         int(run.size()), false, request);
-    return qstrncmp(verdict, "accepted", 8) == 0 ? "dropped: not an answer to the request"
-                                                 : verdict;
-}
 
 class Run {
 public:
@@ -61,8 +50,7 @@ private:
     std::unique_ptr<EncoderLink> m_link;
     QString m_port;
     LineChoice m_line;
-    QElapsedTimer m_clock; // of the trace
-    QByteArray m_lastSent;
+    std::optional<TransactionTrace> m_trace;
 
     // The checked input of write, set and preset.
     Configuration m_file;
@@ -88,18 +76,9 @@ void Run::traceTo(SerialTransaction &t)
 {
     if (!m_o.trace || !m_env.trace)
         return;
-    m_clock.start();
-    t.onSent = [this](const QByteArray &frame) {
-        m_lastSent = frame;
-        m_env.trace(lineTraceText(m_clock.elapsed(), "tx", frame));
-    };
-    t.onReceived = [this](const QByteArray &run, const Answer &answer) {
-        m_env.trace(lineTraceText(m_clock.elapsed(), "rx", run, runNote(run, answer, m_lastSent)));
-    };
-    t.onLate = [this](const QByteArray &run) {
-        m_env.trace(lineTraceText(m_clock.elapsed(), "rx", run,
-                                  "dropped: the late answer to a request given up"));
-    };
+    if (!m_trace)
+        m_trace.emplace(m_env.trace);
+    m_trace->attach(t);
 }
 
 // Opens the chosen port at `line`, closing it first if it is open.

@@ -5,13 +5,13 @@
 #include "config_save.h"
 #include "encoder_link.h"
 #include "json_text.h"
-#include "line_trace.h"
 #include "number_text.h"
 #include "port_naming.h"
 #include "portprobe.h"
 #include "reply_decode.h"
 #include "serialerror.h"
 #include "station_log.h"
+#include "transaction_trace.h"
 
 #include <QElapsedTimer>
 
@@ -46,7 +46,6 @@ private:
     void report(UnitRecord &r);
     int finish();
     void note(const QString &message) { *m_env.err << "encoder-cli: " << message << Qt::endl; }
-    void traceTo(SerialTransaction &t);
 
     const CliOptions &m_o;
     const StationOptions &m_s;
@@ -66,8 +65,7 @@ private:
     QString m_port;
     LineChoice m_line;
     QString m_fatal; // why the station cannot go on
-    QElapsedTimer m_traceClock;
-    QByteArray m_lastSent;
+    std::optional<TransactionTrace> m_trace;
 
     int m_done = 0;
     int m_ok = 0;
@@ -106,24 +104,6 @@ bool Station::checkInput()
     return errors.isEmpty();
 }
 
-void Station::traceTo(SerialTransaction &t)
-{
-    if (!m_o.trace || !m_env.trace)
-        return;
-    m_traceClock.start();
-    t.onSent = [this](const QByteArray &frame) {
-        m_lastSent = frame;
-        m_env.trace(lineTraceText(m_traceClock.elapsed(), "tx", frame));
-    };
-    t.onReceived = [this](const QByteArray &run, const Answer &answer) {
-        const char *note = answer.kind != AnswerKind::None
-                               ? "accepted"
-                               : runVerdictText(reinterpret_cast<const uint8_t *>(run.constData()),
-                                                int(run.size()), false, m_lastSent);
-        m_env.trace(lineTraceText(m_traceClock.elapsed(), "rx", run, note));
-    };
-}
-
 // The exit status when the port cannot be used; 0 when it is open at the station's settings.
 int Station::openPort()
 {
@@ -152,8 +132,11 @@ int Station::openPort()
     m_transaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter, t);
     t.retries = 0;
     m_probeTransaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter, t);
-    traceTo(*m_transaction);
-    traceTo(*m_probeTransaction);
+    if (m_o.trace && m_env.trace) {
+        m_trace.emplace(m_env.trace);
+        m_trace->attach(*m_transaction);
+        m_trace->attach(*m_probeTransaction);
+    }
     m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address));
     m_probe = std::make_unique<EncoderLink>(*m_probeTransaction, uint8_t(m_o.address));
     return openAt(m_home) ? kExitOk : kExitFailed;
@@ -167,6 +150,8 @@ bool Station::openAt(const LineChoice &line)
         m_comm->setPortOpen(false);
         m_comm->setSettings(line.settingsText());
         m_comm->setPortOpen(true);
+        m_transaction->lineReopened();
+        m_probeTransaction->lineReopened();
     } catch (const SerialException &e) {
         m_fatal = QStringLiteral("cannot open %1: %2").arg(m_port, serialProblem(e, m_port));
         return false;

@@ -1,15 +1,13 @@
 #include "cli_run.h"
 
+#include "cli_port.h"
 #include "config_io.h"
 #include "config_keys.h"
 #include "config_save.h"
 #include "encoder_link.h"
 #include "number_text.h"
-#include "port_naming.h"
-#include "portprobe.h"
 #include "register_map.h"
 #include "scan.h"
-#include "serialerror.h"
 #include "station.h"
 #include "transaction_trace.h"
 
@@ -85,15 +83,12 @@ void Run::traceTo(SerialTransaction &t)
 bool Run::open(const LineChoice &line)
 {
     m_line = line;
-    try {
-        m_comm->setPortOpen(false);
-        m_comm->setSettings(line.settingsText());
-        m_comm->setPortOpen(true);
-        m_transaction->lineReopened();
-    } catch (const SerialException &e) {
-        note(QStringLiteral("cannot open %1: %2").arg(m_port, serialProblem(e, m_port)));
+    QString why;
+    if (!reopenAt(*m_comm, m_port, line, &why)) {
+        note(why);
         return false;
     }
+    m_transaction->lineReopened();
     m_link->setWhere(QStringLiteral("%1, %2").arg(m_port, line.describe()));
     return true;
 }
@@ -104,12 +99,7 @@ bool Run::checkInput()
     QStringList errors;
     const QString &cmd = m_o.command;
     if (cmd == QLatin1String("write")) {
-        const QString path = m_o.arguments.first();
-        QString why;
-        const auto bytes = m_env.readFile(path, &why);
-        if (!bytes)
-            errors << QStringLiteral("cannot read %1: %2").arg(path, why);
-        else if (const auto c = configurationFromJson(*bytes, &errors))
+        if (const auto c = readConfigurationFile(m_env, m_o.arguments.first(), &errors))
             m_file = *c;
     } else if (cmd == QLatin1String("set")) {
         if (const auto c = parseAssignments(m_o.arguments, &errors))
@@ -133,24 +123,15 @@ int Run::run()
     if (!checkInput())
         return kExitBadInput;
     m_comm = m_env.makeComm();
-    QStringList ports = m_o.ports;
-    if (ports.isEmpty()) {
-        PortProbe probe;
-        probe.probe(*m_comm);
-        ports = probe.entries();
-        if (ports.isEmpty())
-            return failed(QStringLiteral("no serial port found; name one with --port"));
-    }
+    const QStringList ports = portsOrProbed(*m_comm, m_o.ports);
+    if (ports.isEmpty())
+        return failed(QStringLiteral("no serial port found; name one with --port"));
     if (m_o.command == QLatin1String("scan"))
         return scan(ports);
 
     m_port = ports.first();
-    try {
-        selectPort(*m_comm, m_port);
-    } catch (const SerialException &) {
-        note(QStringLiteral("--port: \"%1\" is neither COMn (n from 1 to %2) nor a device path")
-                 .arg(m_port)
-                 .arg(SerialComm::kMaxPortNumber));
+    if (QString why; !selectNamedPort(*m_comm, m_port, &why)) {
+        note(why);
         return kExitBadInput;
     }
     m_transaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter,

@@ -1,13 +1,12 @@
 #include "station.h"
 
+#include "cli_port.h"
 #include "config_io.h"
 #include "config_keys.h"
 #include "config_save.h"
 #include "encoder_link.h"
 #include "json_text.h"
 #include "number_text.h"
-#include "port_naming.h"
-#include "portprobe.h"
 #include "reply_decode.h"
 #include "serialerror.h"
 #include "station_log.h"
@@ -77,10 +76,7 @@ bool Station::checkInput()
 {
     QStringList errors;
     QString why;
-    const auto bytes = m_env.readFile(m_s.configPath, &why);
-    if (!bytes)
-        errors << QStringLiteral("cannot read %1: %2").arg(m_s.configPath, why);
-    else if (const auto c = configurationFromJson(*bytes, &errors))
+    if (const auto c = readConfigurationFile(m_env, m_s.configPath, &errors))
         m_config = *c;
     if (m_s.preset) {
         m_preset = encodePreset(*m_s.preset);
@@ -108,22 +104,13 @@ bool Station::checkInput()
 int Station::openPort()
 {
     m_comm = m_env.makeComm();
-    m_port = m_o.ports.value(0);
+    m_port = portsOrProbed(*m_comm, m_o.ports).value(0);
     if (m_port.isEmpty()) {
-        PortProbe probe;
-        probe.probe(*m_comm);
-        if (probe.entries().isEmpty()) {
-            note(QStringLiteral("no serial port found; name one with --port"));
-            return kExitFailed;
-        }
-        m_port = probe.entries().first();
+        note(QStringLiteral("no serial port found; name one with --port"));
+        return kExitFailed;
     }
-    try {
-        selectPort(*m_comm, m_port);
-    } catch (const SerialException &) {
-        note(QStringLiteral("--port: \"%1\" is neither COMn (n from 1 to %2) nor a device path")
-                 .arg(m_port)
-                 .arg(SerialComm::kMaxPortNumber));
+    if (QString why; !selectNamedPort(*m_comm, m_port, &why)) {
+        note(why);
         return kExitBadInput;
     }
     TransactionOptions t;
@@ -146,16 +133,10 @@ int Station::openPort()
 bool Station::openAt(const LineChoice &line)
 {
     m_line = line;
-    try {
-        m_comm->setPortOpen(false);
-        m_comm->setSettings(line.settingsText());
-        m_comm->setPortOpen(true);
-        m_transaction->lineReopened();
-        m_probeTransaction->lineReopened();
-    } catch (const SerialException &e) {
-        m_fatal = QStringLiteral("cannot open %1: %2").arg(m_port, serialProblem(e, m_port));
+    if (!reopenAt(*m_comm, m_port, line, &m_fatal))
         return false;
-    }
+    m_transaction->lineReopened();
+    m_probeTransaction->lineReopened();
     const QString where = QStringLiteral("%1, %2").arg(m_port, line.describe());
     m_link->setWhere(where);
     m_probe->setWhere(where);

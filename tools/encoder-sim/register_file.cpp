@@ -17,6 +17,14 @@ bool parseNumber(const QString &text, int max, int &out)
     out = v;
     return true;
 }
+// The words of a line, without its '#' comment.
+QStringList wordsOf(QString line)
+{
+    const qsizetype hash = line.indexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        line.truncate(hash);
+    return line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 } // namespace
 
 bool parseRegisterText(const QString &text, EncoderSim::Registers &regs, QString *error)
@@ -24,11 +32,7 @@ bool parseRegisterText(const QString &text, EncoderSim::Registers &regs, QString
     EncoderSim::Registers result = regs;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        const qsizetype hash = line.indexOf(QLatin1Char('#'));
-        if (hash >= 0)
-            line.truncate(hash);
-        const QStringList fields = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList fields = wordsOf(lines[i]);
         if (fields.isEmpty())
             continue;
         int r = 0;
@@ -75,11 +79,7 @@ bool loadUnitsFile(const QString &path, const SimUnit &base, QList<SimUnit> &uni
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     QList<SimUnit> result;
     for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        const qsizetype hash = line.indexOf(QLatin1Char('#'));
-        if (hash >= 0)
-            line.truncate(hash);
-        const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList words = wordsOf(lines[i]);
         if (words.isEmpty())
             continue;
         const auto bad = [&](const QString &why) {

@@ -1,0 +1,53 @@
+#include "cli_port.h"
+
+#include "config_io.h"
+#include "port_naming.h"
+#include "portprobe.h"
+#include "serialerror.h"
+
+std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QString &path,
+                                                   QStringList *errors)
+{
+    QString why;
+    const auto bytes = env.readFile(path, &why);
+    if (!bytes) {
+        *errors << QStringLiteral("cannot read %1: %2").arg(path, why);
+        return std::nullopt;
+    }
+    return configurationFromJson(*bytes, errors);
+}
+
+QStringList portsOrProbed(SerialComm &comm, const QStringList &given)
+{
+    if (!given.isEmpty())
+        return given;
+    PortProbe probe;
+    probe.probe(comm);
+    return probe.entries();
+}
+
+bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
+{
+    try {
+        selectPort(comm, port);
+    } catch (const SerialException &) {
+        *error = QStringLiteral("--port: \"%1\" is neither COMn (n from 1 to %2) nor a device path")
+                     .arg(port)
+                     .arg(SerialComm::kMaxPortNumber);
+        return false;
+    }
+    return true;
+}
+
+bool reopenAt(SerialComm &comm, const QString &port, const LineChoice &line, QString *error)
+{
+    try {
+        comm.setPortOpen(false);
+        comm.setSettings(line.settingsText());
+        comm.setPortOpen(true);
+    } catch (const SerialException &e) {
+        *error = QStringLiteral("cannot open %1: %2").arg(port, serialProblem(e, port));
+        return false;
+    }
+    return true;
+}

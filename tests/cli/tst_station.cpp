@@ -259,21 +259,26 @@ void TestStation::refusedWriteIsFailedAndTheStationGoesOn()
 {
     QVERIFY(startSim({{"0x1B 41\n", ""}, {"0x1B 42\n", "refuse-write"}, {"0x1B 43\n", ""}},
                      kBatchTiming));
-    auto station = startStation({"--count", "3", "--log", logPath()});
+    auto station = startStation({"--count", "3", "--log", logPath(), "--preset", "1000"});
     QVERIFY(station);
     QVERIFY2(station->waitFor("3 units"), station->err().constData());
     QVERIFY(station->finished());
     QCOMPARE(station->exitCode(), 1);
     const QList<QByteArray> lines = station->out().trimmed().split('\n');
     QCOMPARE(lines.size(), 4);
-    QVERIFY2(lines[0].startsWith("#1  OK  Ver0041"), lines[0].constData());
+    QVERIFY2(lines[0].startsWith("#1  OK  Ver0041") && lines[0].endsWith("  preset 1000"),
+             lines[0].constData());
     QVERIFY2(lines[1].startsWith("#2  FAILED  ") &&
                  lines[1].contains("refused the configuration write: server device failure; "
                                    "nothing was written"),
              lines[1].constData());
-    QVERIFY2(lines[2].startsWith("#3  OK  Ver0043"), lines[2].constData());
+    QVERIFY2(lines[2].startsWith("#3  OK  Ver0043") && lines[2].endsWith("  preset 1000"),
+             lines[2].constData());
     QVERIFY2(lines[3].startsWith("3 units: 2 OK, 1 failed"), lines[3].constData());
     QCOMPARE(station->err().count('\a'), 1); // the bell, for the failed unit only
+    // The preset of 1000, after the configuration, for the units that took it.
+    QCOMPARE(m_sim->out().count("rx  00 10 00 13 00 02 04 00 00 03 E8 B6 F4"), 2);
+    QCOMPARE(m_sim->out().count("rx  00 10"), 3 + 2);
 
     QStringList bad;
     const QList<QJsonObject> log = logLines(logPath(), &bad);
@@ -284,6 +289,8 @@ void TestStation::refusedWriteIsFailedAndTheStationGoesOn()
     QVERIFY(log[1].value("after").isNull());
     QVERIFY(log[1].value("error").toString().contains("server device failure"));
     QCOMPARE(log[2].value("result").toString(), QStringLiteral("OK"));
+    QCOMPARE(log[2].value("preset").toInt(), 1000);
+    QVERIFY(log[1].value("preset").isNull());
 }
 
 void TestStation::unitLeftPluggedInIsNotConfiguredTwice()

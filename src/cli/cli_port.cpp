@@ -5,6 +5,14 @@
 #include "portprobe.h"
 #include "serialerror.h"
 
+TransactionOptions transactionOptions(const CliOptions &o, int defaultRetries)
+{
+    TransactionOptions t;
+    t.timeoutMs = o.timeoutMs;
+    t.retries = o.retries.value_or(defaultRetries);
+    return t;
+}
+
 std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QString &path,
                                                    QStringList *errors)
 {

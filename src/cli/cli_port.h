@@ -11,6 +11,9 @@
 
 // What the commands of encoder-cli share on the way to the encoder.
 
+// The options of a transaction as the command line gives them.
+TransactionOptions transactionOptions(const CliOptions &o, int defaultRetries);
+
 // A configuration file (or standard input for "-") in read --json's form;
 // nothing when it cannot be read or is refused, every problem in `errors`.
 std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QString &path,

@@ -64,10 +64,7 @@ int Run::failed(const QString &message)
 
 TransactionOptions Run::transactionOptions(int defaultRetries) const
 {
-    TransactionOptions t;
-    t.timeoutMs = m_o.timeoutMs;
-    t.retries = m_o.retries.value_or(defaultRetries);
-    return t;
+    return ::transactionOptions(m_o, defaultRetries);
 }
 
 void Run::traceTo(SerialTransaction &t)

@@ -113,9 +113,7 @@ int Station::openPort()
         note(why);
         return kExitBadInput;
     }
-    TransactionOptions t;
-    t.timeoutMs = m_o.timeoutMs;
-    t.retries = m_o.retries.value_or(kDefaultRetries);
+    TransactionOptions t = transactionOptions(m_o, kDefaultRetries);
     m_transaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter, t);
     t.retries = 0;
     m_probeTransaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter, t);

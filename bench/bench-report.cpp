@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -409,14 +410,100 @@ std::vector<double> startupColumn(const QString &file, const QString &key)
 }
 } // namespace
 
+// ---- encoder-cli against mbpoll -------------------------------------------------
+
+// The waiting a scan of a silent port cannot do without: at each of the 18
+// settings, one try of the configuration read (8 bytes out, 47 back) for as
+// long as the request and the answer take on the line, plus 100 ms.
+double scanFloorSeconds()
+{
+    double ms = 0;
+    for (int baud : {115200, 57600, 38400, 19200, 9600, 4800})
+        for (int bits : {10, 11, 11})
+            ms += std::ceil((8 + 47) * bits * 1000.0 / baud) + 100;
+    return ms / 1000.0;
+}
+
+// Rows of the targets table from cli.txt: "WHAT MICROSECONDS EXIT-STATUS" a line.
+QString cliRows(QStringList &problems)
+{
+    QMap<QString, std::vector<double>> ms;
+    int failed = 0;
+    for (const QString &line : readLines(QStringLiteral("cli.txt"))) {
+        const QStringList f = words(line);
+        if (f.size() != 3)
+            continue;
+        ms[f[0]].push_back(f[1].toDouble() / 1000.0);
+        // A scan that finds nothing ends with status 1.
+        failed += f[2] != QLatin1String(f[0] == QLatin1String("scan-silent") ? "1" : "0");
+    }
+    QString out;
+    QTextStream o(&out);
+    const auto row = [&o](const QString &target, const QString &measured, const QString &against,
+                          bool met, const QString &why) {
+        o << "| " << target << " | " << measured << " | " << against << " | " << verdict(met)
+          << " | " << (met || why.isEmpty() ? QStringLiteral("—") : why) << " |\n";
+    };
+    if (ms.isEmpty()) {
+        o << "| encoder-cli against mbpoll | not built | — | — | — |\n";
+        return out;
+    }
+    const Stat mb = stat(ms.value(QStringLiteral("mbpoll-read")));
+    const QString mbText = QStringLiteral("mbpoll's 21-register read %1 ms").arg(spread(mb, 1));
+    for (const char *what : {"read", "write"}) {
+        const Stat s = stat(ms.value(QLatin1String(what)));
+        const double r = s.median / mb.median;
+        row(QStringLiteral("`encoder-cli %1` (%2) ≤ 1.5 × one mbpoll read, 115200 on a pty")
+                .arg(QLatin1String(what),
+                     QLatin1String(what == QLatin1String("read")
+                                       ? "its four exchanges"
+                                       : "the write and its read-back")),
+            QStringLiteral("%1 ms (median of %2)").arg(spread(s, 1)).arg(s.n),
+            QStringLiteral("%1; ratio %2").arg(mbText, num(r, 2)), r <= 1.5,
+            QStringLiteral("start-up of a Qt program and the exchanges on the line"));
+    }
+    const Stat scan = stat(ms.value(QStringLiteral("scan-silent")));
+    row(QStringLiteral("`encoder-cli scan` of a silent port ≤ 1.5 s"),
+        QStringLiteral("%1 s (median of %2)").arg(spread(Stat{scan.median / 1000, scan.min / 1000,
+                                                              scan.max / 1000, scan.n},
+                                                         2))
+            .arg(scan.n),
+        mbText, scan.median <= 1500,
+        QStringLiteral("each of the 18 line settings waits as long as the configuration read "
+                       "and its answer take on the line, plus the 100 ms turnaround margin: "
+                       "%1 s of waiting alone, before opening the port 18 times is counted")
+            .arg(num(scanFloorSeconds(), 2)));
+    if (failed > 0)
+        problems << QStringLiteral("encoder-cli or mbpoll failed %1 times").arg(failed);
+    return out;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench-report DIR\n");
+    const bool cliOnly = argc == 3 && std::strcmp(argv[1], "--cli-only") == 0;
+    if (argc < 2 || (argc == 3 && !cliOnly)) {
+        std::fprintf(stderr, "usage: bench-report [--cli-only] DIR\n");
         return 2;
     }
-    g_dir = QString::fromLocal8Bit(argv[1]);
+    g_dir = QString::fromLocal8Bit(argv[argc - 1]);
+    if (cliOnly) {
+        QStringList problems;
+        QString out;
+        QTextStream o(&out);
+        o << "Machine: " << readLines(QStringLiteral("machine.txt")).join(QStringLiteral("; "))
+          << "  \nRun: " << readLines(QStringLiteral("params.txt")).join(QStringLiteral("; "))
+          << "\n\n| Target | encoder-cli | Compared with | Verdict | Why |\n|---|---|---|---|---|\n"
+          << cliRows(problems);
+        if (!problems.isEmpty())
+            o << "\nProblems: " << problems.join(QStringLiteral("; ")) << ".\n";
+        o.flush();
+        std::fputs(qPrintable(out), stdout);
+        QFile f(g_dir + QStringLiteral("/results.md"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Text) || f.write(out.toUtf8()) < 0)
+            return 1;
+        return problems.isEmpty() ? 0 : 1;
+    }
 
     // ---- collect ----
     std::vector<Instance> instances;
@@ -727,24 +814,7 @@ int main(int argc, char *argv[])
         QStringLiteral("start-up is loading Qt, the fonts and the window from disk and cache, "
                        "and slows with the machine: it was %1 % busy meanwhile")
             .arg(num(startupBusy, 0)));
-    std::vector<double> cliMs;
-    int cliFailed = 0;
-    for (const QString &line : readLines(QStringLiteral("cli.txt"))) {
-        const QStringList f = words(line);
-        if (f.size() == 2) {
-            cliMs.push_back(f[0].toDouble() / 1000.0);
-            cliFailed += f[1] != QLatin1String("0");
-        }
-    }
-    o << "| A full `encoder-cli read` on a 115200 pty line | "
-      << (cliMs.empty() ? QStringLiteral("not built")
-                        : QStringLiteral("%1 ms (median of %2; %3 failed)")
-                              .arg(spread(stat(cliMs), 0))
-                              .arg(cliMs.size())
-                              .arg(cliFailed))
-      << " | — | — | — |\n";
-    if (cliFailed > 0)
-        problems << QStringLiteral("encoder-cli read failed %1 times").arg(cliFailed);
+    o << cliRows(problems);
 
     stationRow(o, problems);
 

@@ -4,13 +4,16 @@
 # same time in a shuffled order; offscreen and under Xvfb (one X server per
 # instance, its CPU counted), with the position moving and at rest; the tool
 # with its port closed and its window inactive; start-up; screenshots and the
-# cost of exposes with and without MIT-SHM; a full `encoder-cli read`.
+# cost of exposes with and without MIT-SHM; a full `encoder-cli read`; the
+# window on a hostile line (bench-line: throughput and memory under noise).
 # Writes bench/results.md and prints the table.
 #
 #   sh bench/run.sh                    3 rounds x 3 instances x 60 s (about 6 minutes)
 #   sh bench/run.sh --seconds 20 --rounds 2 --instances 2     a quick check
 #   sh bench/run.sh --compare REF      also the tool built from git REF's src/, side by side
 #   sh bench/run.sh --long             also the 10-minute memory run (BENCH_LONG=1 too)
+#   sh bench/run.sh --cli-only         only encoder-cli against mbpoll (about 15 s), into
+#                                      bench/results-cli.md
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60
@@ -20,6 +23,7 @@ startups=7
 exposes=200
 compare=""
 long=${BENCH_LONG:-0}
+cli_only=0
 while [ $# -gt 0 ]; do
     case $1 in
     --seconds) seconds=$2; shift 2 ;;
@@ -29,7 +33,8 @@ while [ $# -gt 0 ]; do
     --exposes) exposes=$2; shift 2 ;;
     --compare) compare=$2; shift 2 ;;
     --long) long=1; shift ;;
-    *) echo "usage: $0 [--seconds S] [--rounds R] [--instances N] [--startups N] [--exposes N] [--compare REF] [--long]" >&2; exit 2 ;;
+    --cli-only) cli_only=1; shift ;;
+    *) echo "usage: $0 [--seconds S] [--rounds R] [--instances N] [--startups N] [--exposes N] [--compare REF] [--long] [--cli-only]" >&2; exit 2 ;;
     esac
 done
 
@@ -57,7 +62,7 @@ configure() {
 build=$root/build-bench
 echo "bench: building into $build..." >&2
 configure "$root" "$build"
-for f in tools/encoder-sim/encoder-sim bench/encoder-bench bench/encoder-floor bench/bench-probe bench/bench-report; do
+for f in tools/encoder-sim/encoder-sim bench/encoder-bench bench/encoder-floor bench/bench-probe bench/bench-report bench/bench-line; do
     [ -x "$build/$f" ] || die "$build/$f was not built"
 done
 sim=$build/tools/encoder-sim/encoder-sim
@@ -132,6 +137,50 @@ start_x() {
     echo "mbpoll $(mbpoll -V 2>&1 | head -1)"
     echo "Xvfb $(dpkg-query -W -f='${Version}' xvfb 2>/dev/null || echo '?')"
 } >"$out/machine.txt"
+
+# encoder-cli against mbpoll, on one virtual encoder at address 1, 115200 on a
+# pseudo-terminal: each sample runs mbpoll's read of the 21 configuration
+# registers, encoder-cli read and write one after the other, so they share the
+# machine's load; then scans of a port with a silent encoder behind it.
+bench_cli() {
+    cli=$build/src/cli/encoder-cli
+    [ -x "$cli" ] || return 0
+    echo "bench: encoder-cli against mbpoll..." >&2
+    start_sim cli --step 0 --address 1
+    QT_QPA_PLATFORM=offscreen "$cli" --port "$sim_pty" read --json >"$out/cli-config.json" ||
+        die "encoder-cli read failed (see $out/cli.trace)"
+    : >"$out/cli.txt"
+    timed() {
+        what=$1
+        shift
+        t0=$(date +%s%N)
+        if "$@" >"$out/cli-$what.out" 2>"$out/cli-$what.err"; then rc=0; else rc=$?; fi
+        t1=$(date +%s%N)
+        echo "$what $(((t1 - t0) / 1000)) $rc" >>"$out/cli.txt"
+    }
+    for _ in $(seq "$startups"); do
+        timed mbpoll-read mbpoll -m rtu -a 1 -b 115200 -P none -t 4 -r 1 -c 21 -1 -q "$sim_pty"
+        timed read env QT_QPA_PLATFORM=offscreen "$cli" --port "$sim_pty" read
+        timed write env QT_QPA_PLATFORM=offscreen "$cli" --port "$sim_pty" write "$out/cli-config.json"
+    done
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    start_sim cli-silent --silent
+    for _ in 1 2 3; do
+        timed scan-silent env QT_QPA_PLATFORM=offscreen "$cli" --port "$sim_pty" scan
+    done
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    pids=""
+}
+if [ "$cli_only" = 1 ]; then
+    bench_cli
+    date -u '+%Y-%m-%d %H:%M UTC' >"$out/params.txt"
+    "$build/bench/bench-report" --cli-only "$out" || die "the report failed (raw files in $out)"
+    cp "$out/results.md" "$root/bench/results-cli.md"
+    echo "bench: raw files in $out; table in bench/results-cli.md" >&2
+    exit 0
+fi
 
 # variant: where (off|x), program, motion (moving|rest|-). The programs: the
 # tool (tool-shm: keeping MIT-SHM; base, base-shm: the build of --compare),
@@ -294,24 +343,7 @@ for shot in repainted exposed; do
     done
 done
 
-cli=""
-for c in "$build/src/cli/encoder-cli" "$build/src/cli/encoder-cli/encoder-cli"; do
-    [ -x "$c" ] && cli=$c && break
-done
-if [ -n "$cli" ]; then
-    echo "bench: encoder-cli read..." >&2
-    start_sim cli --step 0
-    : >"$out/cli.txt"
-    for _ in 1 2 3 4 5 6 7; do
-        t0=$(date +%s%N)
-        if QT_QPA_PLATFORM=offscreen "$cli" --port "$sim_pty" read >"$out/cli-read.out" 2>"$out/cli-read.err"; then rc=0; else rc=$?; fi
-        t1=$(date +%s%N)
-        echo "$(((t1 - t0) / 1000)) $rc" >>"$out/cli.txt"
-    done
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-    pids=""
-fi
+bench_cli
 
 # ---- the station: its own time per unit, beside write's write-and-verify ----
 if [ -n "$cli" ]; then
@@ -374,8 +406,18 @@ fi
     date -u '+%Y-%m-%d %H:%M UTC'
 } >"$out/params.txt"
 
+echo "bench: the window on a hostile line..." >&2
+if QT_QPA_PLATFORM=offscreen "$build/bench/bench-line" --seconds "$seconds" >"$out/line.md" 2>"$out/line.err"; then line_rc=0; else line_rc=$?; fi
+
 if "$build/bench/bench-report" "$out"; then rc=0; else rc=$?; fi
 [ -s "$out/results.md" ] || die "the report failed (raw files in $out)"
+{
+    echo
+    echo "The window on a hostile line (bench-line, $seconds s of noise a run):"
+    echo
+    cat "$out/line.md"
+} >>"$out/results.md"
+[ $line_rc = 0 ] || rc=1
 cp "$out/results.md" "$root/bench/results.md"
 echo "bench: raw files in $out; table in bench/results.md" >&2
 [ $rc = 0 ] || die "see the problems listed at the end of the table"

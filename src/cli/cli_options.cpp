@@ -46,8 +46,8 @@ Check wholeNumber(int min, int max, const char *what)
     return [=](std::string &value) -> std::string {
         const auto v = textToInt32(QString::fromStdString(value));
         if (!v || *v < min || *v > max)
-            return QStringLiteral("\"%1\" is not %2 from %3 to %4")
-                .arg(QString::fromStdString(value), QLatin1String(what))
+            return QStringLiteral("%1 is not %2 from %3 to %4")
+                .arg(quoted(QString::fromStdString(value)), QLatin1String(what))
                 .arg(min)
                 .arg(max)
                 .toStdString();
@@ -106,7 +106,8 @@ struct Parser {
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxAddress, "a whole number"), ""));
         once(app.add_option("--timeout", o.timeoutMs,
-                            "wait for an answer to begin, per try (default 300)"))
+                            "wait for an answer to begin, per try (default: the time the\n"
+                            "request and its answer take on the line, plus 100)"))
             ->type_name("MS")
             ->transform(CLI::Validator(
                 wholeNumber(1, kMaxTimeoutMs, "a whole number of milliseconds"), ""));
@@ -278,7 +279,7 @@ ParsedOptions parseCliOptions(const QStringList &args)
     for (const std::string &w : extra)
         if (w.size() > 1 && w[0] == '-')
             return fail(QStringLiteral("unknown option %1; see --help")
-                            .arg(QString::fromStdString(w)));
+                            .arg(shortened(QString::fromStdString(w))));
     if (o.version) {
         out.ok = true;
         return out;
@@ -287,8 +288,8 @@ ParsedOptions parseCliOptions(const QStringList &args)
         return fail(extra.empty()
                         ? QStringLiteral("no command given; one of %1 (see --help)")
                               .arg(commandNames().join(QStringLiteral(", ")))
-                        : QStringLiteral("unknown command \"%1\"; one of %2")
-                              .arg(QString::fromStdString(extra.front()),
+                        : QStringLiteral("unknown command %1; one of %2")
+                              .arg(quoted(QString::fromStdString(extra.front())),
                                    commandNames().join(QStringLiteral(", "))));
     o.command = QString::fromStdString(chosen.front()->get_name());
     const CliCommand &command = *commandNamed(o.command);
@@ -299,8 +300,8 @@ ParsedOptions parseCliOptions(const QStringList &args)
     const qsizetype n = o.arguments.size();
     if (n < command.minArguments || (command.maxArguments >= 0 && n > command.maxArguments))
         return fail(command.maxArguments == 0
-                        ? QStringLiteral("%1 takes no arguments, not \"%2\"")
-                              .arg(o.command, o.arguments.first())
+                        ? QStringLiteral("%1 takes no arguments, not %2")
+                              .arg(o.command, quoted(o.arguments.first()))
                         : QLatin1String(command.argumentsNeeded));
     if (o.command == QLatin1String("scan") && o.lineGiven)
         return fail(QStringLiteral("scan tries every baud rate and parity; --baud and --parity "

@@ -16,7 +16,7 @@ struct CliOptions {
     LineChoice line;       // --baud, --parity
     bool lineGiven = false;
     int address = 0;
-    int timeoutMs = 300;
+    std::optional<int> timeoutMs; // follows the line when not given
     std::optional<int> retries; // the command's default when not given
     bool trace = false;
     bool json = false;

@@ -1,6 +1,7 @@
 #include "cli_port.h"
 
 #include "config_io.h"
+#include "config_keys.h"
 #include "port_naming.h"
 #include "portprobe.h"
 #include "serialerror.h"
@@ -8,7 +9,7 @@
 TransactionOptions transactionOptions(const CliOptions &o, int defaultRetries)
 {
     TransactionOptions t;
-    t.timeoutMs = o.timeoutMs;
+    t.timeoutMs = o.timeoutMs.value_or(0); // 0: as long as the line needs
     t.retries = o.retries.value_or(defaultRetries);
     return t;
 }
@@ -17,9 +18,17 @@ std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QS
                                                    QStringList *errors)
 {
     QString why;
-    const auto bytes = env.readFile(path, &why);
+    const auto bytes = env.readFile(path, kMaxInputBytes, &why);
     if (!bytes) {
-        *errors << QStringLiteral("cannot read %1: %2").arg(path, why);
+        *errors << QStringLiteral("cannot read %1: %2").arg(shortened(path), why);
+        return std::nullopt;
+    }
+    if (bytes->size() > kMaxInputBytes) {
+        *errors << QStringLiteral("%1 is larger than 1 MiB (%2 bytes); a configuration in "
+                                  "read --json's form is about 500 bytes")
+                       .arg(path == QLatin1String("-") ? QStringLiteral("standard input")
+                                                       : quoted(path))
+                       .arg(kMaxInputBytes);
         return std::nullopt;
     }
     return configurationFromJson(*bytes, errors);
@@ -39,8 +48,8 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
     try {
         selectPort(comm, port);
     } catch (const SerialException &) {
-        *error = QStringLiteral("--port: \"%1\" is neither COMn (n from 1 to %2) nor a device path")
-                     .arg(port)
+        *error = QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device path")
+                     .arg(quoted(port))
                      .arg(SerialComm::kMaxPortNumber);
         return false;
     }

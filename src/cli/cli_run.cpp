@@ -12,6 +12,7 @@
 #include "transaction_trace.h"
 
 #include <QDateTime>
+#include <QFileDevice>
 #include <QElapsedTimer>
 
 namespace {
@@ -104,8 +105,8 @@ bool Run::checkInput()
     } else if (cmd == QLatin1String("preset")) {
         m_preset = encodePreset(m_o.arguments.first());
         if (!m_preset.ok)
-            errors << QStringLiteral("preset: \"%1\" is not a whole number from 0 to %2")
-                          .arg(m_o.arguments.first())
+            errors << QStringLiteral("preset: %1 is not a whole number from 0 to %2")
+                          .arg(quoted(m_o.arguments.first()))
                           .arg(kMax31);
     }
     for (const QString &e : errors)
@@ -180,6 +181,8 @@ int Run::write(const Configuration &c)
     if (!m_link->writeConfiguration(c)) {
         if (m_link->failure() == EncoderLink::Failure::Refused)
             return failed(m_link->message() + QStringLiteral("; nothing was written"));
+        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
+            return failed(m_link->message() + QStringLiteral(": read it to see"));
         return failed(m_link->message() +
                       QStringLiteral("; the write was not acknowledged, so the encoder may hold "
                                      "the old or the new configuration: read it to see"));
@@ -238,6 +241,9 @@ int Run::preset()
     if (!m_link->writePreset(m_preset.data)) {
         if (m_link->failure() == EncoderLink::Failure::Refused)
             return failed(m_link->message() + QStringLiteral("; the position was not preset"));
+        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
+            return failed(m_link->message() +
+                          QStringLiteral(": the position may or may not be preset"));
         return failed(m_link->message() +
                       QStringLiteral("; the preset was not acknowledged, so the position may or "
                                      "may not be preset"));
@@ -369,5 +375,17 @@ int cliMain(const QStringList &args, CliEnvironment &env)
         *env.err << "encoder-cli: " << parsed.error << Qt::endl;
         return kExitBadInput;
     }
-    return runCli(parsed.options, env);
+    int status = runCli(parsed.options, env);
+    // Output that was not written is no success: a full disk, a closed pipe.
+    env.out->flush();
+    if (env.out->status() != QTextStream::Ok) {
+        const auto *file = qobject_cast<QFileDevice *>(env.out->device());
+        *env.err << "encoder-cli: cannot write the output"
+                 << (file && file->error() != QFileDevice::NoError
+                         ? QStringLiteral(": ") + file->errorString()
+                         : QString())
+                 << Qt::endl;
+        status = std::max(status, int(kExitFailed));
+    }
+    return status;
 }

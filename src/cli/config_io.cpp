@@ -16,7 +16,7 @@ QString keyList()
 
 QString unknownKey(const QString &key)
 {
-    return QStringLiteral("unknown key \"%1\"; the keys are %2").arg(key, keyList());
+    return QStringLiteral("unknown key %1; the keys are %2").arg(quoted(key), keyList());
 }
 
 QString fieldTitle(const CliField &f)
@@ -102,7 +102,7 @@ std::optional<QList<QPair<QString, int>>> parseAssignments(const QStringList &wo
     for (const QString &word : words) {
         const qsizetype eq = word.indexOf(QLatin1Char('='));
         if (eq <= 0) {
-            *errors << QStringLiteral("\"%1\" is not KEY=VALUE").arg(word);
+            *errors << QStringLiteral("%1 is not KEY=VALUE").arg(quoted(word));
             continue;
         }
         const QString key = word.left(eq);

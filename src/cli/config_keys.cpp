@@ -2,6 +2,8 @@
 
 #include "number_text.h"
 
+#include <QRegularExpression>
+
 namespace {
 // Plain English names accepted for list entries, besides the window's texts.
 struct EntryNames {
@@ -43,6 +45,23 @@ int maxOf(const ConfigField &c)
     return c.kind == FieldKind::Number16 ? kMax16 : kMax31;
 }
 } // namespace
+
+QString shortened(const QString &text)
+{
+    constexpr qsizetype kShown = 40;
+    if (text.size() <= kShown)
+        return text;
+    return QStringLiteral("%1... (%2 characters)").arg(text.left(kShown)).arg(text.size());
+}
+
+QString quoted(const QString &text)
+{
+    const QString shown = shortened(text);
+    if (shown.size() == text.size())
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    const qsizetype cut = shown.indexOf(QLatin1String("... ("));
+    return QLatin1Char('"') + shown.left(cut + 3) + QLatin1Char('"') + shown.mid(cut + 3);
+}
 
 const std::vector<CliField> &cliFields()
 {
@@ -129,12 +148,22 @@ std::optional<int> parseFieldValue(const CliField &f, const QString &text, QStri
     const auto fail = [&]() -> std::optional<int> {
         if (error)
             *error =
-                QStringLiteral("%1: \"%2\" is not %3%4")
-                    .arg(QLatin1String(f.key), text,
+                QStringLiteral("%1: %2 is not %3%4")
+                    .arg(QLatin1String(f.key), quoted(text),
                          isListField(f) ? QStringLiteral("one of ") : QString(), allowedValues(f));
         return std::nullopt;
     };
     if (!isListField(f)) {
+        // A script means the value it gives: a fraction is not rounded here.
+        const QString t = text.trimmed();
+        const qsizetype point = t.indexOf(QLatin1Char('.'));
+        if (point >= 0 && textToInt32(t) &&
+            t.mid(point + 1).contains(QRegularExpression(QStringLiteral("[1-9]")))) {
+            if (error)
+                *error = QStringLiteral("%1: %2 is a fraction; it takes %3")
+                             .arg(QLatin1String(f.key), quoted(text), allowedValues(f));
+            return std::nullopt;
+        }
         const auto v = textToInt32(text);
         if (!v || *v < 0 || *v > maxOf(configFieldOf(f)))
             return fail();

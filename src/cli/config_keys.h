@@ -8,6 +8,13 @@
 #include <optional>
 #include <vector>
 
+// A value from the command line or a file, for a message: in double quotes,
+// cut after 40 characters with its length said ("\"1234...\" (52428800
+// characters)"), so that a huge value does not flood standard error.
+QString quoted(const QString &text);
+// The same without the quotes, for an option's name.
+QString shortened(const QString &text);
+
 // The configuration fields as encoder-cli names them: a stable English key
 // for each of the window's fifteen saved controls.
 struct CliField {
@@ -34,6 +41,7 @@ QString allowedValues(const CliField &f);
 
 // A field's value from text, by the window's rules: number fields as the
 // window converts typed numbers (then checked against the field's range),
+// except that a fraction is refused rather than rounded,
 // list fields by the window's text of an entry or its plain English name
 // (case does not matter). Returns the number or the entry index; nothing,
 // with a message naming the field and what it allows, when the text fits

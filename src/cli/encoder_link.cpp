@@ -84,7 +84,6 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
     m_refused = false;
     const TransactionResult r = m_transaction.exchange(request);
     m_lastReply = r.status == TransactionStatus::Answered ? r.reply : QByteArray();
-    const TransactionOptions &o = m_transaction.options();
     const QString at = QStringLiteral("at address %1%2%3")
                            .arg(m_address)
                            .arg(m_where.isEmpty() ? QString() : QStringLiteral(" on "), m_where);
@@ -94,6 +93,16 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
             m_refused = true;
             if (exceptionIsAnswer)
                 return r.reply;
+            // Illegal function, data address or data value: refused before
+            // anything was done. Any other code reports a failure on the way.
+            if (request[1] == static_cast<uint8_t>(ModbusFunction::WriteMultipleRegisters) &&
+                r.answer.exceptionCode > 3) {
+                fail(Failure::DeviceFailed,
+                     QStringLiteral("the encoder %1 reported a failure in the %2 (%3), so it may "
+                                    "hold part of what was written")
+                         .arg(at, QLatin1String(what), exceptionName(r.answer.exceptionCode)));
+                return std::nullopt;
+            }
             fail(Failure::Refused,
                  QStringLiteral("the encoder %1 refused the %2: %3")
                      .arg(at, QLatin1String(what), exceptionName(r.answer.exceptionCode)));
@@ -108,14 +117,14 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
                                 "is not taken (%5 tries); a longer --timeout may help")
                      .arg(QLatin1String(what), at)
                      .arg(r.lateByMs)
-                     .arg(o.timeoutMs)
+                     .arg(r.timeoutMs)
                      .arg(r.tries));
             return std::nullopt;
         }
         fail(Failure::NoAnswer, QStringLiteral("no answer to the %1 %2 (%3 tries, %4 ms each)")
                                     .arg(QLatin1String(what), at)
                                     .arg(r.tries)
-                                    .arg(o.timeoutMs));
+                                    .arg(r.timeoutMs));
         return std::nullopt;
     case TransactionStatus::Garbled:
         fail(Failure::Garbled, QStringLiteral("no usable answer to the %1 %2 in %3 tries: "

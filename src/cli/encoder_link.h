@@ -25,7 +25,10 @@ public:
         None,
         NoAnswer, // silent in every try
         Garbled,  // answered, but never usably
-        Refused,  // an exception reply
+        Refused,  // an exception reply: the request was not carried out
+        // An exception reply to a write other than illegal function, data address
+        // or data value: the encoder failed on it and may hold part of it.
+        DeviceFailed,
         PortFailed,
         Undecodable, // the answer holds a value the tool does not handle
     };

@@ -1,5 +1,7 @@
 #include "json_text.h"
 
+#include "config_keys.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -75,15 +77,15 @@ public:
     {
         if (m_depth++ == 0)
             return true;
-        return refuse(QStringLiteral("the value of \"%1\" must be a text or a number, not an "
+        return refuse(QStringLiteral("the value of %1 must be a text or a number, not an "
                                      "object or a list")
-                          .arg(m_key));
+                          .arg(quoted(m_key)));
     }
     bool key(string_t &k) override
     {
         m_key = QString::fromStdString(k);
         if (m_seen.contains(m_key))
-            return refuse(QStringLiteral("the key \"%1\" appears twice").arg(m_key));
+            return refuse(QStringLiteral("the key %1 appears twice").arg(quoted(m_key)));
         m_seen.insert(m_key);
         return true;
     }
@@ -97,9 +99,9 @@ public:
     {
         if (m_depth == 0)
             return refuse(QStringLiteral("a JSON object must start with {"));
-        return refuse(QStringLiteral("the value of \"%1\" must be a text or a number, not an "
+        return refuse(QStringLiteral("the value of %1 must be a text or a number, not an "
                                      "object or a list")
-                          .arg(m_key));
+                          .arg(quoted(m_key)));
     }
     bool end_array() override { return true; }
 
@@ -110,6 +112,8 @@ public:
         static const QRegularExpression place(QStringLiteral("line (\\d+), column (\\d+)"));
         const auto m = place.match(what);
         const QString why = problem(what, token);
+        if (!m.hasMatch())
+            return refuse(why);
         result.ok = false;
         result.members.clear();
         result.error = QStringLiteral("line %1, column %2: %3").arg(m.captured(1), m.captured(2), why);
@@ -125,6 +129,9 @@ private:
             return has("end of input") ? QStringLiteral("the file is empty; a JSON object was "
                                                         "expected")
                                        : QStringLiteral("a JSON object must start with {");
+        if (has("number overflow"))
+            return QStringLiteral("%1: %2 is far out of range")
+                .arg(m_key, quoted(QString::fromStdString(token)));
         if (has("; expected end of input"))
             return QStringLiteral("nothing may follow the object");
         if (has("missing closing quote"))
@@ -147,7 +154,7 @@ private:
         if (has("parsing object key"))
             return QStringLiteral("a key in double quotes was expected");
         if (has("parsing object separator"))
-            return QStringLiteral("a colon was expected after \"%1\"").arg(m_key);
+            return QStringLiteral("a colon was expected after %1").arg(quoted(m_key));
         if (has("parsing object -")) {
             // JSON reads 0100 as 0, then 100 where a comma belongs.
             if (m_lastWasZero && !token.empty() && token[0] >= '0' && token[0] <= '9')
@@ -158,7 +165,7 @@ private:
             return QStringLiteral("the file ends where a value was expected");
         if (has("invalid literal"))
             return QStringLiteral("a value was expected (a text in double quotes or a number)");
-        return what.mid(what.lastIndexOf(QLatin1String(" - ")) + 3);
+        return shortened(what.mid(what.lastIndexOf(QLatin1String(" - ")) + 3));
     }
 
     bool value(JsonMember::Type type, const QString &text)

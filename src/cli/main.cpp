@@ -20,7 +20,7 @@ void onSignal(int)
     g_stop = 1;
 }
 
-std::optional<QByteArray> readFile(const QString &path, QString *error)
+std::optional<QByteArray> readFile(const QString &path, qint64 limit, QString *error)
 {
     QFile f;
     const bool opened = path == QLatin1String("-")
@@ -30,7 +30,14 @@ std::optional<QByteArray> readFile(const QString &path, QString *error)
         *error = f.errorString();
         return std::nullopt;
     }
-    const QByteArray bytes = f.readAll();
+    // A pipe gives its bytes in pieces; one more than the limit tells enough.
+    QByteArray bytes;
+    while (bytes.size() <= limit) {
+        const QByteArray piece = f.read(limit + 1 - bytes.size());
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (f.error() != QFileDevice::NoError) {
         *error = f.errorString();
         return std::nullopt;

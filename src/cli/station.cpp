@@ -83,15 +83,15 @@ bool Station::checkInput()
         if (m_preset.ok)
             m_presetValue = *textToInt32(*m_s.preset);
         else
-            errors << QStringLiteral("--preset: \"%1\" is not a whole number from 0 to %2")
-                          .arg(*m_s.preset)
+            errors << QStringLiteral("--preset: %1 is not a whole number from 0 to %2")
+                          .arg(quoted(*m_s.preset))
                           .arg(kMax31);
     }
     if (errors.isEmpty() && !m_s.logPath.isEmpty()) {
         if (m_log.open(m_s.logPath, &why))
             m_nextUnit = m_log.nextUnit();
         else
-            errors << QStringLiteral("cannot open the log %1: %2").arg(m_s.logPath, why);
+            errors << QStringLiteral("cannot open the log %1: %2").arg(shortened(m_s.logPath), why);
     }
     for (const QString &e : errors)
         note(e);
@@ -217,6 +217,8 @@ UnitRecord Station::configure()
     if (!m_link->writeConfiguration(m_config)) {
         if (m_link->failure() == EncoderLink::Failure::Refused)
             return failed(m_link->message() + QStringLiteral("; nothing was written"));
+        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
+            return failed(m_link->message());
         return failed(m_link->message() +
                       QStringLiteral("; the write was not acknowledged, so the encoder may hold "
                                      "the old or the new configuration"));
@@ -305,7 +307,7 @@ void Station::report(UnitRecord &r)
     // On the disk before on the screen: a unit the operator saw reported is in the log.
     QString why;
     if (m_log.isOpen() && !m_log.append(json, &why))
-        m_fatal = QStringLiteral("cannot write the log %1: %2").arg(m_s.logPath, why);
+        m_fatal = QStringLiteral("cannot write the log %1: %2").arg(shortened(m_s.logPath), why);
     *m_env.out << (m_o.json ? QString::fromUtf8(json) : unitLine(r)) << '\n' << Qt::flush;
     if (r.result != UnitRecord::Result::Ok)
         *m_env.err << '\a' << Qt::flush; // the operator looks at the encoder, not the screen

@@ -25,10 +25,9 @@ bool RxCollector::cutRun()
     traceRunReceived(m.RxBuffer.data(), m.RxCount, m_overflow, m_lastSent);
     if (m_overflow || m.RxCount < kMinReplyLength)
         return false;
-    const RunVerdict v =
-        judgeRun(m.RxBuffer.data(), m.RxCount,
-                 reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
-                 static_cast<int>(m_lastSent.size()));
+    const RunVerdict v = judgeRun(m.RxBuffer.data(), m.RxCount,
+                                  reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
+                                  static_cast<int>(m_lastSent.size()));
     if (!v.accepted)
         return false;
     if (v.offset > 0) {

@@ -4,6 +4,7 @@
 #include "reply.h"
 #include "rx_run.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -93,6 +94,44 @@ Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int c
     answer.offset = verdict.offset;
     answer.length = verdict.length;
     return answer;
+}
+
+int longestAnswerLength(const std::vector<uint8_t> &request)
+{
+    if (request.size() > kFunction &&
+        request[kFunction] == static_cast<uint8_t>(ModbusFunction::ReadHoldingRegisters) &&
+        request.size() >= kRegisterCount + 2)
+        return kReplyData + 2 * readU16(&request[kRegisterCount]) + kCrcLength;
+    return kWriteAckLength;
+}
+
+bool couldBecomeAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count)
+{
+    const int sent = static_cast<int>(request.size());
+    if (sent <= kRegisterCount + 1)
+        return false;
+    if (count <= 0)
+        return true;
+    // An echo of the request, so far or whole, may stand in front.
+    if (count <= sent && std::equal(run, run + count, request.begin()))
+        return true;
+    if (count > sent && std::equal(request.begin(), request.end(), run)) {
+        run += sent;
+        count -= sent;
+    }
+    const uint8_t function = request[kFunction];
+    if (request[kAddress] != 0 && run[kAddress] != request[kAddress])
+        return false;
+    if (count <= kFunction)
+        return true;
+    if (run[kFunction] == (function | kExceptionBit))
+        return count < kExceptionLength;
+    if (run[kFunction] != function)
+        return false;
+    if (function == static_cast<uint8_t>(ModbusFunction::ReadHoldingRegisters) &&
+        count > kReplyByteCount && run[kReplyByteCount] != 2 * readU16(&request[kRegisterCount]))
+        return false;
+    return count < longestAnswerLength(request);
 }
 
 std::vector<uint16_t> replyRegisters(const uint8_t *reply, int length)

@@ -40,5 +40,16 @@ struct Answer {
 // under whatever address the encoder has; any other address must come back.
 Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count);
 
+// Whether more bytes could still make `run` the answer to `request` (after an
+// echo of the request, as findAnswer allows): so far it has the address, the
+// function code and, for a read, the byte count an answer must have, and it
+// is shorter than that answer. An RTU master waits on for such a run; any
+// other run is over at the inter-frame silence.
+bool couldBecomeAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count);
+
+// The length of the longest answer to `request`: the reply to a read of N
+// registers is 5 + 2N bytes, a write's acknowledgement 8.
+int longestAnswerLength(const std::vector<uint8_t> &request);
+
 // The register values of a read reply found by findAnswer.
 std::vector<uint16_t> replyRegisters(const uint8_t *reply, int length);

@@ -17,7 +17,8 @@ struct Wording {
 const Wording kWordings[] = {
     {SerialError::None, "no error", nullptr, nullptr},
     {SerialError::BadPortNumber, "bad port number",
-     "串口号无效，请从列表中选择串口，或输入 COM 加串口号（例如 COM3）或设备路径（例如 /dev/ttyUSB0）。",
+     "串口号无效，请从列表中选择串口，或输入 COM 加串口号（例如 COM3）或设备路径（例如 "
+     "/dev/ttyUSB0）。",
      "串口号无效，请从列表中选择串口，或输入 COM 加串口号（例如 COM3）。"},
     {SerialError::BadSettings, "bad settings", nullptr, nullptr},
     {SerialError::NotFound, "device not found", nullptr,

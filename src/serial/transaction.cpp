@@ -29,13 +29,60 @@ SerialTransaction::SerialTransaction(SerialComm &comm, LineWaiter &waiter,
 {
 }
 
-QByteArray SerialTransaction::collectRun()
+namespace {
+// Bits of one character on the line: start, data, parity, stop.
+int characterBits(const LineSettings &s)
+{
+    return 1 + s.dataBits + (s.parity == 'n' ? 0 : 1) + (s.stopBits == 1 ? 1 : 2);
+}
+
+int lineMs(const LineSettings &s, int bytes)
+{
+    const qint64 bits = qint64(bytes) * characterBits(s);
+    return int((bits * 1000 + s.baudRate - 1) / std::max(s.baudRate, 1));
+}
+} // namespace
+
+int SerialTransaction::timeoutFor(const std::vector<uint8_t> &request) const
+{
+    if (m_options.timeoutMs > 0)
+        return m_options.timeoutMs;
+    const LineSettings s = m_comm.lineSettings();
+    return lineMs(s, int(request.size()) + longestAnswerLength(request)) + m_options.marginMs;
+}
+
+int SerialTransaction::interFrameSilenceMs() const
+{
+    // The MODBUS serial line guide fixes it at 1.75 ms above 19200 baud.
+    const LineSettings s = m_comm.lineSettings();
+    if (s.baudRate > 19200)
+        return 2;
+    const qint64 bits = 35LL * characterBits(s); // 3.5 characters, in tenths
+    return int((bits * 1000 + 10LL * s.baudRate - 1) / (10LL * std::max(s.baudRate, 1)));
+}
+
+// The bytes from the first one waiting on: an answer to any request still
+// owed one ends the run at once; one that could still become such an answer
+// waits up to `pieceGapMs` for its next piece (an adapter hands bytes on in
+// pieces); anything else ends at the inter-frame silence.
+QByteArray SerialTransaction::collectRun(int pieceGapMs)
 {
     QByteArray run;
-    do {
+    const int silence = interFrameSilenceMs();
+    for (;;) {
         run += m_comm.input();
-    } while (run.size() < kMaxRunBytes && m_waiter.waitForBytes(m_comm, m_options.silenceMs));
-    return run;
+        if (run.size() >= kMaxRunBytes)
+            return run;
+        const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
+        bool viable = false;
+        for (const Outstanding &o : m_outstanding) {
+            if (findAnswer(o.request, bytes, int(run.size())).kind != AnswerKind::None)
+                return run;
+            viable = viable || couldBecomeAnswer(o.request, bytes, int(run.size()));
+        }
+        if (!m_waiter.waitForBytes(m_comm, viable ? pieceGapMs : silence))
+            return run;
+    }
 }
 
 qsizetype SerialTransaction::answeredRequest(const QByteArray &run)
@@ -74,8 +121,10 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             return result;
         }
         const qint64 sentAt = m_waiter.nowMs();
-        const qint64 deadline = sentAt + m_options.timeoutMs;
-        m_outstanding << Outstanding{request, sentAt, deadline + m_options.timeoutMs};
+        const int timeout = timeoutFor(request);
+        result.timeoutMs = timeout;
+        const qint64 deadline = sentAt + timeout;
+        m_outstanding << Outstanding{request, sentAt, deadline + timeout};
         if (onSent)
             onSent(frame);
         // A two-wire adapter may hand back the request on its own before the
@@ -86,7 +135,7 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             if (!m_waiter.waitForBytes(m_comm, int(left)))
                 break;
             const qint64 runStart = m_waiter.nowMs();
-            result.run = collectRun();
+            result.run = collectRun(timeout);
             const qsizetype owed = answeredRequest(result.run);
             const bool ours = owed >= 0 && m_outstanding[owed].request == request;
             if (owed >= 0 && !ours) {

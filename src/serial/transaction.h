@@ -34,9 +34,10 @@ private:
 };
 
 struct TransactionOptions {
-    int timeoutMs = 300; // for the answer to begin, per try
-    int retries = 2;     // further tries after an unanswered or unusable one
-    int silenceMs = 50;  // the silence that ends an answer, as the window cuts replies
+    // For the answer to begin, per try; 0: it follows the line (timeoutFor()).
+    int timeoutMs = 0;
+    int retries = 2;      // further tries after an unanswered or unusable one
+    int marginMs = 100;   // the encoder's turnaround, on top of the time on the line
 };
 
 enum class TransactionStatus {
@@ -52,6 +53,7 @@ struct TransactionResult {
     QByteArray run;   // the last run received
     QByteArray reply; // the answer itself, without any echo of the request
     int tries = 0;
+    int timeoutMs = 0; // of each try
     // Answers that came only after their try had been given up, and were
     // dropped; how long after its request the latest of them began.
     int lateAnswers = 0;
@@ -60,8 +62,10 @@ struct TransactionResult {
     QString errorDetail;
 };
 
-// One request and its answer on an open serial control: the request goes
-// out, the answer is the run of bytes that ends with a silence. A try that
+// One request and its answer on an open serial control, framed as a MODBUS
+// RTU master frames: an answer is complete as soon as the bytes its request
+// calls for have come with a valid CRC; a run that cannot become an answer
+// ends at the inter-frame silence of 3.5 characters. A try that
 // gets no answer in time, or a run that is not an answer, is repeated; an
 // exception reply is an answer and is not. The encoder answers in order, so
 // every request sent is owed one answer until it comes or a further timeout
@@ -84,6 +88,13 @@ public:
 
     const TransactionOptions &options() const { return m_options; }
 
+    // How long a try of `request` waits for its answer at the port's line
+    // settings: the fixed timeout if there is one, else the time the request
+    // and its longest answer take on the line, plus the turnaround margin.
+    int timeoutFor(const std::vector<uint8_t> &request) const;
+    // The RTU inter-frame silence at the port's line settings, in whole ms.
+    int interFrameSilenceMs() const;
+
     // The port was opened afresh: nothing said before can still arrive.
     void lineReopened() { m_outstanding.clear(); }
 
@@ -98,7 +109,7 @@ private:
         qint64 untilMs; // after this its answer is no longer expected
     };
 
-    QByteArray collectRun();
+    QByteArray collectRun(int pieceGapMs);
     // The oldest request still owed an answer that `run` answers, or -1.
     qsizetype answeredRequest(const QByteArray &run);
 

@@ -388,8 +388,8 @@ void Form1::Timer3_Timer()
 {
     if (!m_timeoutMarked) {
         m_timeoutMarked = true;
-        traceLineNote(QStringLiteral("timeout: no configuration reply in %1 ms")
-                          .arg(Timer3->interval()));
+        traceLineNote(
+            QStringLiteral("timeout: no configuration reply in %1 ms").arg(Timer3->interval()));
     }
     // Ticks keep coming while the box is up; they raise no second box. The
     // close runs only if the timeout is still due once the box is dismissed:

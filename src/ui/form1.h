@@ -102,6 +102,6 @@ private:
     };
     std::deque<Box> m_boxes; // the one on screen first, then those waiting
     bool m_showingBoxes = false;
-    int m_linesLost = 0; // how often the device went away while open
+    int m_linesLost = 0;          // how often the device went away while open
     bool m_timeoutMarked = false; // the connect timeout is in the line trace
 };

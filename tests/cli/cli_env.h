@@ -28,7 +28,8 @@ struct CliTestEnv {
             ++commsMade;
             return makeComm ? makeComm() : nullptr;
         };
-        env.readFile = [this](const QString &path, QString *error) -> std::optional<QByteArray> {
+        env.readFile = [this](const QString &path, qint64,
+                              QString *error) -> std::optional<QByteArray> {
             if (!files.contains(path)) {
                 *error = QStringLiteral("No such file or directory");
                 return std::nullopt;

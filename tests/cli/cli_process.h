@@ -16,12 +16,15 @@ struct CliOutcome {
     QString err;
 };
 
+// `outputFile`: standard output goes there instead of into the outcome.
 inline CliOutcome runCliProgram(const QStringList &args, const QByteArray &input = QByteArray(),
-                                int timeoutMs = 60000)
+                                int timeoutMs = 60000, const QString &outputFile = QString())
 {
     QProcess p;
     p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
     p.setArguments(args);
+    if (!outputFile.isEmpty())
+        p.setStandardOutputFile(outputFile);
     QSignalSpy done(&p, &QProcess::finished);
     p.start();
     if (!p.waitForStarted(10000))

@@ -150,6 +150,20 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     file("empty text", withValue("address", "\"\""), {"address: \"\""});
     file("digits then letters", withValue("current_max", "\"12ab\""), {"current_max: \"12ab\""});
     file("full-width digits", withValue("address", "\"１２\""), {"address: \"１２\""});
+    // A script means the value it gives: fractions are refused, not rounded.
+    file("half, once rounded to even below", withValue("resolution", "1024.5"),
+         {"resolution: \"1024.5\" is a fraction; it takes a whole number from 0 to 65535"});
+    file("half, once rounded to even above", withValue("resolution", "1025.5"),
+         {"resolution: \"1025.5\" is a fraction"});
+    file("fraction as text", withValue("cycle", "\"99.7\""), {"cycle: \"99.7\" is a fraction"});
+    file("a fraction of the gear", withValue("gear", "2.5"), {"gear: \"2.5\" is not one of"});
+    // A huge value is quoted in part, with its length.
+    file("a 100000-digit number", withValue("cycle", QByteArray(100000, '7').constData()),
+         {"cycle: \"7777777777777777777777777777777777777777...\" (100000 characters) is far "
+          "out of range"});
+    file("a 300-digit number", withValue("cycle", QByteArray(300, '7').constData()),
+         {"cycle: \"7777777777777777777777777777777777777777...\" (300 characters) is not "
+          "a whole number"});
     // Lists only from their lists.
     file("baud not in the list", withValue("baud", "\"9601\""),
          {"baud: \"9601\" is not one of 4800, 9600, 19200, 38400, 57600, 115200"});
@@ -164,6 +178,10 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     file("every bad field at once",
          withValue("baud", "\"9601\"").replace("\"address\": 9", "\"address\": 65536"),
          {"baud: \"9601\"", "address: \"65536\""});
+    file("larger than 1 MiB", QByteArray(kMaxInputBytes + 1, ' '),
+         {"\"cfg.json\" is larger than 1 MiB (1048576 bytes)"});
+    file("a configuration, then more blanks than 1 MiB", sampleJson() + QByteArray(kMaxInputBytes, ' '),
+         {"\"cfg.json\" is larger than 1 MiB"});
     QTest::newRow("no such file") << QStringList{"--port", "/dev/null", "write", "nothere.json"}
                                   << QByteArray() << QStringList{"cannot read nothere.json"};
 
@@ -179,6 +197,13 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     set("check", {"check=Pass"}, {"check cannot be written"});
     set("given twice", {"baud=9600", "baud=19200"}, {"baud is given twice"});
     set("empty value", {"resolution="}, {"resolution: \"\" is not a whole number"});
+    set("half, once rounded to even", {"resolution=3600.5"},
+        {"resolution: \"3600.5\" is a fraction; it takes a whole number from 0 to 65535"});
+    set("resolution=0.5", {"resolution=0.5"}, {"resolution: \"0.5\" is a fraction"});
+    set("a long value", {QStringLiteral("cycle=") + QString(5000, '9')},
+        {"cycle: \"9999999999999999999999999999999999999999...\" (5000 characters)"});
+    set("a long word", {QString(5000, 'x')},
+        {"\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" (5000 characters) is not KEY=VALUE"});
     set("bad value among good ones", {"baud=9600", "gear=8", "parity=even"},
         {"gear: \"8\" is not one of 6组/six sets/6, 7组/seven sets/7"});
     // preset
@@ -315,10 +340,9 @@ void TestCliInput::acceptedFiles_data()
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") + sampleJson() << c;
     QTest::newRow("number as text, blanks around")
         << withValue("resolution", "\" 2048 \"") << with("resolution", 2048);
-    QTest::newRow("half rounds to even, down") << withValue("resolution", "1024.5") << c;
-    QTest::newRow("half rounds to even, up")
-        << withValue("resolution", "1025.5") << with("resolution", 1026);
-    QTest::newRow("fraction as text") << withValue("cycle", "\"99.7\"") << with("cycle", 100);
+    QTest::newRow("a whole number written with a point") << withValue("resolution", "1024.0") << c;
+    QTest::newRow("zeros after the point, as text")
+        << withValue("cycle", "\" 100.000 \"") << with("cycle", 100);
     QTest::newRow("minus zero") << withValue("current_min", "-0") << with("current_min", 0);
     QTest::newRow("plus sign in a text")
         << withValue("current_min", "\"+7\"") << with("current_min", 7);
@@ -398,7 +422,7 @@ void TestCliInput::assignments_data()
     QTest::newRow("work mode in Chinese") << "work_mode=循环" << 1;
     QTest::newRow("address with blanks") << "address= 17 " << 17;
     QTest::newRow("largest 32-bit") << "cycle=2147483647" << 2147483647;
-    QTest::newRow("half to even") << "resolution=3600.5" << 3600;
+    QTest::newRow("a point and zeros") << "resolution=3600.0" << 3600;
     QTest::newRow("gear by its number") << "gear=7" << 1;
 }
 
@@ -423,19 +447,19 @@ void TestCliInput::options_data()
     QTest::addColumn<QStringList>("ports");
     QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("address");
-    QTest::addColumn<int>("timeout");
+    QTest::addColumn<int>("timeout"); // -1: it follows the line
     QTest::addColumn<int>("retries"); // -1: the command's default
     QTest::addColumn<bool>("json");
 
     QTest::newRow("defaults") << QStringList{"read"} << "read" << QStringList{} << QStringList{}
-                              << "115200,n,8,1" << 0 << 300 << -1 << false;
+                              << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("options after the command")
         << QStringList{"read", "--json", "--port", "COM3"} << "read" << QStringList{}
-        << QStringList{"COM3"} << "115200,n,8,1" << 0 << 300 << -1 << true;
+        << QStringList{"COM3"} << "115200,n,8,1" << 0 << -1 << -1 << true;
     QTest::newRow("the rescue") << QStringList{"--baud", "9600",        "--parity",   "even",
                                                "set",    "baud=115200", "parity=none"}
                                 << "set" << QStringList{"baud=115200", "parity=none"}
-                                << QStringList{} << "9600,e,8,1" << 0 << 300 << -1 << false;
+                                << QStringList{} << "9600,e,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("name=value forms")
         << QStringList{"--port=/dev/ttyUSB0", "--parity=ODD", "--address=17",
                        "--timeout=1000",      "--retries=0",  "watch"}
@@ -443,24 +467,24 @@ void TestCliInput::options_data()
         << 0 << false;
     QTest::newRow("scan on two ports")
         << QStringList{"scan", "--port", "COM1", "--port", "COM2"} << "scan" << QStringList{}
-        << QStringList{"COM1", "COM2"} << "115200,n,8,1" << 0 << 300 << -1 << false;
+        << QStringList{"COM1", "COM2"} << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("standard input") << QStringList{"write", "-"} << "write" << QStringList{"-"}
-                                    << QStringList{} << "115200,n,8,1" << 0 << 300 << -1 << false;
+                                    << QStringList{} << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("a negative value is an argument")
         << QStringList{"preset", "-5"} << "preset" << QStringList{"-5"} << QStringList{}
-        << "115200,n,8,1" << 0 << 300 << -1 << false;
+        << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("-- ends the options")
         << QStringList{"preset", "--", "--json"} << "preset" << QStringList{"--json"}
-        << QStringList{} << "115200,n,8,1" << 0 << 300 << -1 << false;
+        << QStringList{} << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("negative number and plain numbers as arguments and values")
         << QStringList{"--timeout", "500", "--retries", "0", "preset", "-0"} << "preset"
         << QStringList{"-0"} << QStringList{} << "115200,n,8,1" << 0 << 500 << 0 << false;
     QTest::newRow("a port named like a number")
         << QStringList{"--port", "-1", "read"} << "read" << QStringList{} << QStringList{"-1"}
-        << "115200,n,8,1" << 0 << 300 << -1 << false;
+        << "115200,n,8,1" << 0 << -1 << -1 << false;
     QTest::newRow("numbers by the window's rules")
         << QStringList{"--address", " 17.5 ", "--baud", "4800", "read"} << "read" << QStringList{}
-        << QStringList{} << "4800,n,8,1" << 18 << 300 << -1 << false;
+        << QStringList{} << "4800,n,8,1" << 18 << -1 << -1 << false;
 }
 
 void TestCliInput::options()
@@ -473,7 +497,7 @@ void TestCliInput::options()
     QTEST(p.options.ports, "ports");
     QTEST(p.options.line.settingsText(), "settings");
     QTEST(p.options.address, "address");
-    QTEST(p.options.timeoutMs, "timeout");
+    QTEST(p.options.timeoutMs.value_or(-1), "timeout");
     QTEST(p.options.retries.value_or(-1), "retries");
     QTEST(p.options.json, "json");
 }

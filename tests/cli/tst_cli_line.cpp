@@ -315,11 +315,25 @@ void TestCliLine::setFollowsTheEncoderToItsNewAddress()
 
 void TestCliLine::writeFailures_data()
 {
-    QTest::addColumn<QString>("answer"); // to the write: refuse, none, or forget register 7
+    QTest::addColumn<QString>("answer"); // to the write: refuse:CODE, none, or forget register 7
     QTest::addColumn<QStringList>("said");
-    QTest::newRow("refused") << "refuse"
-                             << QStringList{"refused the configuration write: server device "
-                                            "failure; nothing was written"};
+    QTest::newRow("refused: illegal data address")
+        << "refuse:02"
+        << QStringList{"refused the configuration write: illegal data address; nothing was "
+                       "written"};
+    QTest::newRow("refused: illegal data value")
+        << "refuse:03"
+        << QStringList{"refused the configuration write: illegal data value; nothing was written"};
+    // Any other exception: the encoder failed on the way and may hold part of the write.
+    QTest::newRow("server device failure")
+        << "refuse:04"
+        << QStringList{"reported a failure in the configuration write (server device failure), "
+                       "so it may hold part of what was written: read it to see"};
+    QTest::newRow("server device busy")
+        << "refuse:06" << QStringList{"reported a failure in the configuration write (server "
+                                      "device busy)"};
+    QTest::newRow("an exception code without a name")
+        << "refuse:0b" << QStringList{"(exception code 11), so it may hold part"};
     QTest::newRow("not acknowledged") << "none"
                                       << QStringList{"no answer to the configuration write",
                                                      "may hold the old or the new configuration"};
@@ -338,8 +352,8 @@ void TestCliLine::writeFailures()
     m_encoder->override = [&](const QByteArray &request) -> QByteArray {
         if (uint8_t(request[1]) != 0x10)
             return sim.reply(request);
-        if (answer == QLatin1String("refuse"))
-            return replies::exception(0x90, 0x04);
+        if (answer.startsWith(QLatin1String("refuse:")))
+            return replies::exception(0x90, uint8_t(answer.mid(7).toInt(nullptr, 16)));
         if (answer == QLatin1String("none"))
             return {};
         const uint16_t kept = sim.reg(0x07);
@@ -351,6 +365,18 @@ void TestCliLine::writeFailures()
     for (const QString &s : said)
         QVERIFY2(m_env->err.contains(s), qPrintable(m_env->err));
     QVERIFY(m_env->out.isEmpty());
+    if (answer.startsWith(QLatin1String("refuse:")) && answer.mid(7).toInt(nullptr, 16) > 3)
+        QVERIFY2(!m_env->err.contains("nothing was written"), qPrintable(m_env->err));
+    // The preset tells the two apart the same way.
+    if (!answer.startsWith(QLatin1String("refuse:")))
+        return;
+    m_env->err.clear();
+    m_comm->setPortOpen(false); // as the program's end leaves it
+    QCOMPARE(run({"--port", "COM1", "preset", "5"}), int(kExitFailed));
+    QVERIFY2(m_env->err.contains(answer.mid(7).toInt(nullptr, 16) > 3
+                                         ? "the position may or may not be preset"
+                                         : "the position was not preset"),
+                 qPrintable(m_env->err));
 }
 
 void TestCliLine::presetReadBackMustMatch()

@@ -47,7 +47,7 @@ void TestCliRescue::encoderSavedAtAnotherLineIsBroughtBack()
     // And the window reaches it again.
     t.messages.clear();
     QVERIFY(t.openPort(port));
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), 20000);
+    QVERIFY(t.waitConnected());
     QCOMPARE(t.w.Combo2->currentText(), QStringLiteral("115200"));
     QCOMPARE(t.w.Combo8->currentText(), QStringLiteral("无校验"));
     QVERIFY(t.messages.isEmpty());

@@ -6,6 +6,7 @@
 #include "window_on_pty.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,6 +71,9 @@ private slots:
     void silentEncoder();
     void lateAnswersAreNotTakenForLaterOnes_data();
     void lateAnswersAreNotTakenForLaterOnes();
+    void outputThatCannotBeWrittenIsAFailure_data();
+    void outputThatCannotBeWrittenIsAFailure();
+    void inputOverOneMebibyteIsRefusedUnread();
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
     void traceShowsEveryFrame_data();
@@ -344,6 +348,45 @@ void TestCliSession::lateAnswersAreNotTakenForLaterOnes()
     }
 }
 
+void TestCliSession::outputThatCannotBeWrittenIsAFailure_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("read --json") << QStringList{"read", "--json"};
+    QTest::newRow("read") << QStringList{"read"};
+    QTest::newRow("set") << QStringList{"set", "resolution=2048"};
+    QTest::newRow("preset") << QStringList{"preset", "5"};
+    QTest::newRow("--help") << QStringList{"--help"};
+}
+
+void TestCliSession::outputThatCannotBeWrittenIsAFailure()
+{
+    QFETCH(QStringList, args);
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    // A full disk: every write to standard output fails.
+    const CliOutcome r = runCliProgram(at(args), {}, 60000, QStringLiteral("/dev/full"));
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("encoder-cli: cannot write the output: No space left on device"),
+             qPrintable(r.err));
+    // What was done on the line was done all the same.
+    if (args.first() == QLatin1String("set"))
+        QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+}
+
+void TestCliSession::inputOverOneMebibyteIsRefusedUnread()
+{
+    // Three times the limit of blanks on standard input, as `yes ' '` gives without end.
+    m_sim->clearReceived();
+    const CliOutcome r = runCliProgram(at({"write", "-"}), QByteArray(3 << 20, ' '));
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("standard input is larger than 1 MiB (1048576 bytes)"),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains("nothing was sent"), qPrintable(r.err));
+    QVERIFY(m_sim->received().isEmpty());
+}
+
 void TestCliSession::refusedVersionIsShownBlank()
 {
     SimFaults f;
@@ -449,8 +492,9 @@ void TestCliSession::scanFindsTheEncoderAt19200_data()
 void TestCliSession::scanFindsTheEncoderAt19200()
 {
     QFETCH(bool, json);
-    const CliOutcome r = runCliProgram(at(json ? QStringList{"--timeout", kAnswerWait, "scan", "--json"}
-                                               : QStringList{"--timeout", kAnswerWait, "scan"}));
+    const CliOutcome r =
+        runCliProgram(at(json ? QStringList{"--timeout", kAnswerWait, "scan", "--json"}
+                              : QStringList{"--timeout", kAnswerWait, "scan"}));
     QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
     if (json) {
         const QJsonArray hits = QJsonDocument::fromJson(r.out.toUtf8()).array();

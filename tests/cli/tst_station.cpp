@@ -269,8 +269,8 @@ void TestStation::refusedWriteIsFailedAndTheStationGoesOn()
     QVERIFY2(lines[0].startsWith("#1  OK  Ver0041") && lines[0].endsWith("  preset 1000"),
              lines[0].constData());
     QVERIFY2(lines[1].startsWith("#2  FAILED  ") &&
-                 lines[1].contains("refused the configuration write: server device failure; "
-                                   "nothing was written"),
+                 lines[1].contains("reported a failure in the configuration write (server "
+                                   "device failure), so it may hold part of what was written"),
              lines[1].constData());
     QVERIFY2(lines[2].startsWith("#3  OK  Ver0043") && lines[2].endsWith("  preset 1000"),
              lines[2].constData());

@@ -40,25 +40,25 @@ void TestRxCollector::runs_data()
     const QByteArray full = replies::seal(QByteArray(79, char(0x5A)));
 
     QTest::newRow("nothing") << QList<QByteArray>{} << QByteArray() << QByteArray();
-    QTest::newRow("exception reply, 5 bytes") << QList<QByteArray>{exception} << QByteArray()
-                                              << exception;
+    QTest::newRow("exception reply, 5 bytes")
+        << QList<QByteArray>{exception} << QByteArray() << exception;
     QTest::newRow("4 bytes with a valid CRC")
         << QList<QByteArray>{replies::seal(replies::bytes({0x00, 0x10}))} << QByteArray()
         << QByteArray();
     QTest::newRow("bad CRC") << QList<QByteArray>{badCrc} << QByteArray() << QByteArray();
     QTest::newRow("split over three events")
-        << QList<QByteArray>{position.left(2), position.mid(2, 3), position.mid(5)}
-        << QByteArray() << position;
-    QTest::newRow("81 bytes, one reply") << QList<QByteArray>{full.left(40), full.mid(40)}
-                                         << QByteArray() << full;
+        << QList<QByteArray>{position.left(2), position.mid(2, 3), position.mid(5)} << QByteArray()
+        << position;
+    QTest::newRow("81 bytes, one reply")
+        << QList<QByteArray>{full.left(40), full.mid(40)} << QByteArray() << full;
     QTest::newRow("82 bytes, dropped whole")
         << QList<QByteArray>{QByteArray(1, char(0x00)) + full} << QByteArray() << QByteArray();
     QTest::newRow("two replies without a silence")
         << QList<QByteArray>{position, replies::version(22)} << QByteArray() << QByteArray();
     QTest::newRow("behind the echo of the request")
         << QList<QByteArray>{kReadPosition, position} << kReadPosition << position;
-    QTest::newRow("only the echo") << QList<QByteArray>{kReadPosition} << kReadPosition
-                                   << QByteArray();
+    QTest::newRow("only the echo")
+        << QList<QByteArray>{kReadPosition} << kReadPosition << QByteArray();
     QTest::newRow("echo of another request")
         << QList<QByteArray>{kReadPosition + position}
         << replies::bytes({0x00, 0x03, 0x00, 0x1B, 0x00, 0x01, 0xF5, 0xDC}) << QByteArray();

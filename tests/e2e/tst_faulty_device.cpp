@@ -23,15 +23,6 @@ qint64 positionIn(const QByteArray &reply)
     return v;
 }
 
-bool crcValid(const QByteArray &frame)
-{
-    if (frame.size() < 2)
-        return false;
-    const uint16_t crc = referenceCrc16(frame, frame.size() - 2);
-    return uint8_t(frame[frame.size() - 2]) == (crc & 0xFF) &&
-           uint8_t(frame[frame.size() - 1]) == (crc >> 8);
-}
-
 QSet<QString> shownTexts(const QSignalSpy &spy)
 {
     QSet<QString> out;
@@ -105,8 +96,7 @@ void TestFaultyDevice::slowDeviceStillConnects()
     WindowOnPty t;
     SimFaults f;
     f.delayMs = 60;
-    QVERIFY(t.open(f));
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QVERIFY(t.openConnected(f));
     const bool checkTaken = t.windowAccepted(t.replyTo(kReadCheck));
     QCOMPARE(t.w.Label19->text(), checkTaken ? QStringLiteral("Pass") : QStringLiteral("Unknow"));
     QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
@@ -123,8 +113,7 @@ void TestFaultyDevice::gluedCheckReplyStillConnects()
     SimFaults f;
     f.glueCheckReply = true;
     QSignalSpy sent(&t.sim, &EncoderSim::replySent);
-    QVERIFY(t.open(f));
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QVERIFY(t.openConnected(f));
     QCOMPARE(t.w.Label19->text(), QStringLiteral("Unknow"));
     QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
     QVERIFY(t.w.Command5->isEnabled());
@@ -147,8 +136,7 @@ void TestFaultyDevice::repliesSplitByALongPauseAreDropped()
 {
     WindowOnPty t;
     t.sim.setStepPerSecond(1000);
-    QVERIFY(t.open());
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QVERIFY(t.openConnected());
 
     SimFaults f;
     f.splitPauseMs = 120;
@@ -172,8 +160,7 @@ void TestFaultyDevice::repliesWithAWrongCrcAreDropped()
 {
     WindowOnPty t;
     t.sim.setStepPerSecond(1000);
-    QVERIFY(t.open());
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QVERIFY(t.openConnected());
 
     QSignalSpy sent(&t.sim, &EncoderSim::replySent);
     QSignalSpy shown(t.w.Text10, &QLineEdit::textChanged);
@@ -188,7 +175,7 @@ void TestFaultyDevice::repliesWithAWrongCrcAreDropped()
                 const QByteArray reply = args.at(0).toByteArray();
                 const qint64 p = positionIn(reply);
                 if (p >= 0)
-                    (crcValid(reply) ? whole : corrupt) << QString::number(p);
+                    (referenceCrcValid(reply) ? whole : corrupt) << QString::number(p);
             }
             return corrupt.size() >= 5 && shown.size() >= 5;
         }(),

@@ -45,8 +45,7 @@ void TestLineSpeed::savedSpeedTakesEffectAfterTheAcknowledgement()
     WindowOnPty t;
     t.sim.setKeepBaud(keep);
     t.sim.setStepPerSecond(1000);
-    QVERIFY(t.open());
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QVERIFY(t.openConnected());
 
     t.w.Combo2->setSelectedIndex(1); // 9600
     t.w.Command3->click();

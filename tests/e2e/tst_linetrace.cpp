@@ -9,13 +9,6 @@
 namespace {
 constexpr int kWait = 10000;
 
-bool crcValid(const QByteArray &frame)
-{
-    const uint16_t crc = referenceCrc16(frame, frame.size() - 2);
-    return frame.size() >= 5 && uint8_t(frame[frame.size() - 2]) == (crc & 0xFF) &&
-           uint8_t(frame[frame.size() - 1]) == (crc >> 8);
-}
-
 // The time of a line that notes an event ("open ...", "timeout: ..."), if it is one.
 std::optional<qint64> noteTime(const QString &line)
 {
@@ -70,8 +63,7 @@ void TestLineTraceOnPty::bothSidesTraceTheSameFrames()
 {
     QFETCH(int, badCrcEvery);
     WindowOnPty t;
-    QVERIFY(t.open(SimFaults()));
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QVERIFY(t.openConnected(SimFaults()));
     SimFaults f; // from now on, so that the connect sequence is whole
     f.badCrcEvery = badCrcEvery;
     t.sim.setFaults(f);
@@ -103,8 +95,9 @@ void TestLineTraceOnPty::bothSidesTraceTheSameFrames()
     int dropped = 0;
     for (const TraceLine &l : linesOf(t.windowTrace, "rx")) {
         received << l.bytes;
-        const QString verdict =
-            crcValid(l.bytes) ? QStringLiteral("accepted") : QStringLiteral("dropped: bad CRC");
+        const QString verdict = l.bytes.size() >= 5 && referenceCrcValid(l.bytes)
+                                    ? QStringLiteral("accepted")
+                                    : QStringLiteral("dropped: bad CRC");
         QCOMPARE(l.note, verdict);
         dropped += l.note != QLatin1String("accepted");
     }

@@ -53,8 +53,7 @@ void TestSelectorText::textNotChosenIsNotSaved()
 {
     QFETCH(Edit, edit);
     WindowOnPty t;
-    QVERIFY(t.open());
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QVERIFY(t.openConnected());
     Selector *baud = t.w.Combo2;
     QCOMPARE(baud->currentText(), QStringLiteral("115200"));
     QCOMPARE(t.sim.reg(0x01), uint16_t(5));

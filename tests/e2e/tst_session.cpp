@@ -74,7 +74,7 @@ void TestSession::connectSequence()
     QCOMPARE(t.w.Label18->text(), QStringLiteral("正在加载配置参数"));
     QVERIFY(!t.w.Combo1->isEnabled());
 
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QVERIFY(t.waitConnected());
     Form1 &w = t.w;
     QCOMPARE(w.Label18->text(), QStringLiteral("配置参数读取成功"));
     QCOMPARE(w.Label19->text(), shown);
@@ -128,8 +128,7 @@ void TestSession::readSaveAndPreset()
     WindowOnPty t;
     t.sim.setRegisters(sampleRegisters());
     t.sim.setStepPerSecond(10);
-    QVERIFY(t.open());
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QVERIFY(t.openConnected());
     Form1 &w = t.w;
 
     // A manual read shows what the encoder holds now.

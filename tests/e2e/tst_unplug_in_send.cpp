@@ -56,8 +56,7 @@ void TestUnplugInSend::beforeATick()
 {
     QFETCH(Pending, pending);
     WindowOnPty t;
-    QVERIFY(t.open());
-    QTRY_VERIFY_WITH_TIMEOUT(t.connected(), kWait);
+    QVERIFY(t.openConnected());
     pending(t.w);
     QVERIFY(t.messages.isEmpty());
 

@@ -76,9 +76,8 @@ void TestEcho::echoedSaveIsNoAcknowledgement()
     // as a reply it would report a save that no encoder acknowledged.
     WindowOnPty t;
     t.sim.setEcho(true);
-    QVERIFY(t.open());
+    QVERIFY(t.openConnected());
     Form1 &form = t.w;
-    QTRY_VERIFY_WITH_TIMEOUT(form.Command2->isEnabled(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(form.module().PollState, uint8_t(StatePoll), 10000);
 
     SimFaults gone; // the encoder is gone, the adapter still echoes

@@ -54,10 +54,9 @@ void TestUnplug::masterClosedClosesPortOnce()
 {
     WindowOnPty t;
     t.sim.setPosition(12345);
-    QVERIFY(t.open());
+    QVERIFY(t.openConnected());
     Form1 &form = t.w;
-    QTRY_VERIFY_WITH_TIMEOUT(form.Command2->isEnabled(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(form.Text10->text(), QStringLiteral("12345"), 10000);
+    QCOMPARE(form.Text10->text(), QStringLiteral("12345"));
     QVERIFY(t.messages.isEmpty());
 
     t.sim.close(); // the adapter goes: its side of the line is closed
@@ -97,7 +96,7 @@ void TestUnplug::removedDeviceNodeDoesNotHang()
     const QString node = dir.filePath(QStringLiteral("ttyUSB0"));
     QVERIFY(QFile::link(t.sim.slavePath(), node));
     QVERIFY(t.openPort(node));
-    QTRY_VERIFY_WITH_TIMEOUT(form.Command2->isEnabled(), 10000);
+    QVERIFY(t.waitConnected());
 
     // The node goes; the open descriptor still reaches the line.
     QVERIFY(QFile::remove(node));

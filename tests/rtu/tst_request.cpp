@@ -37,6 +37,8 @@ private slots:
     void findAnswer_data();
     void findAnswer();
     void replyRegistersAreHighByteFirst();
+    void couldBecomeAnswer_data();
+    void couldBecomeAnswer();
 };
 
 void TestRequest::readRequestsAtAddressZeroAreTheWindowsFrames_data()
@@ -163,6 +165,47 @@ void TestRequest::replyRegistersAreHighByteFirst()
     const auto values =
         replyRegisters(reinterpret_cast<const uint8_t *>(reply.constData()), int(reply.size()));
     QCOMPARE(values, (std::vector<uint16_t>{0x0102, 0xFFFE, 0x0000}));
+}
+
+void TestRequest::couldBecomeAnswer_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("run");
+    QTest::addColumn<bool>("could");
+    const QByteArray position = bytesOf(readRequest(0, 0x15, 2));
+    const QByteArray at17 = bytesOf(readRequest(17, 0x15, 2));
+    const QByteArray preset = bytesOf(writeRequest(0, 0x13, {0, 5}));
+    const QByteArray reply = replies::position(7); // 9 bytes
+    const auto row = [](const char *name, const QByteArray &request, const QByteArray &run,
+                        bool could) { QTest::newRow(name) << request << run << could; };
+    row("nothing yet", position, {}, true);
+    row("the first byte", position, reply.left(1), true);
+    row("all but the CRC", position, reply.left(7), true);
+    row("all but the last byte", position, reply.chopped(1), true);
+    row("complete", position, reply, false);
+    row("longer than an answer", position, reply + '\0', false);
+    row("another function", position, QByteArray::fromHex("0004"), false);
+    row("exception so far", position, QByteArray::fromHex("0083"), true);
+    row("exception complete", position, replies::exception(0x83, 2), false);
+    row("byte count of another read", position, QByteArray::fromHex("000306"), false);
+    row("another address at address 17", at17, QByteArray::fromHex("10"), false);
+    row("any address at address 0", position, QByteArray::fromHex("11"), true);
+    row("part of the echo", preset, preset.left(5), true);
+    row("the echo, then part of the answer", preset, preset + QByteArray::fromHex("001000"),
+        true);
+    row("write acknowledgement short of its CRC", preset,
+        QByteArray::fromHex("001000130002"), true);
+}
+
+void TestRequest::couldBecomeAnswer()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, run);
+    QFETCH(bool, could);
+    const std::vector<uint8_t> r(request.begin(), request.end());
+    QCOMPARE(::couldBecomeAnswer(r, reinterpret_cast<const uint8_t *>(run.constData()),
+                                 int(run.size())),
+             could);
 }
 
 QTEST_GUILESS_MAIN(TestRequest)

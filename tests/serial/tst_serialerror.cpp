@@ -70,8 +70,10 @@ void TestSerialError::problemNamesTheDetailUnlessItIsThePort_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("system text") << "No such file or directory"
                                  << "device not found (No such file or directory)";
-    QTest::newRow("only the port") << "/dev/ttyUSB7" << "device not found";
-    QTest::newRow("none") << "" << "device not found";
+    QTest::newRow("only the port") << "/dev/ttyUSB7"
+                                   << "device not found";
+    QTest::newRow("none") << ""
+                          << "device not found";
 }
 
 void TestSerialError::problemNamesTheDetailUnlessItIsThePort()

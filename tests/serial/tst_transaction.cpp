@@ -44,6 +44,10 @@ private slots:
     void portFailures_data();
     void portFailures();
     void traceSeesEveryFrameAndRun();
+    void anAnswerEndsWhenItIsComplete_data();
+    void anAnswerEndsWhenItIsComplete();
+    void timeoutAndSilenceFollowTheLine_data();
+    void timeoutAndSilenceFollowTheLine();
     void aLateAnswerBelongsToNoLaterRequest_data();
     void aLateAnswerBelongsToNoLaterRequest();
 
@@ -103,9 +107,29 @@ void TestTransaction::exchange_data()
     QTest::newRow("late by more than the timeout")
         << Script{{{301, version}}, silent} << 0 << TransactionStatus::NoAnswer << 1
         << AnswerKind::None;
-    QTest::newRow("cut in two by a 60 ms pause")
-        << Script{{{5, version.left(3)}, {65, version.mid(3)}}} << 0 << TransactionStatus::Garbled
-        << 1 << AnswerKind::None;
+    QTest::newRow("cut in two by a pause longer than the timeout")
+        << Script{{{5, version.left(3)}, {310, version.mid(3)}}} << 0
+        << TransactionStatus::Garbled << 1 << AnswerKind::None;
+    // An adapter's latency: pieces far apart compared with the inter-frame silence.
+    const auto pieces = [&version](int apart) {
+        QList<LinePiece> p;
+        for (int i = 0; i < version.size(); ++i)
+            p << LinePiece{5 + apart * i, version.mid(i, 1)};
+        return p;
+    };
+    QTest::newRow("a byte every 16 ms") << Script{pieces(16)} << 0 << TransactionStatus::Answered
+                                        << 1 << AnswerKind::Reply;
+    QTest::newRow("a byte every 1 ms") << Script{pieces(1)} << 0 << TransactionStatus::Answered
+                                       << 1 << AnswerKind::Reply;
+    QTest::newRow("echo and answer byte by byte, 16 ms apart")
+        << Script{[&] {
+               QList<LinePiece> p;
+               const QByteArray all = request + version;
+               for (int i = 0; i < all.size(); ++i)
+                   p << LinePiece{16 * i, all.mid(i, 1)};
+               return p;
+           }()}
+        << 0 << TransactionStatus::Answered << 1 << AnswerKind::Reply;
     QTest::newRow("the answer to another request")
         << Script{{{5, replies::position(7)}}} << 1 << TransactionStatus::Garbled << 2
         << AnswerKind::None;
@@ -125,7 +149,7 @@ void TestTransaction::exchange()
     m_line->setResponder([&](const QByteArray &, const LineSettings &) {
         return script.at(std::min<qsizetype>(served++, script.size() - 1));
     });
-    SerialTransaction t(*m_comm, *m_line, {300, retries, 50});
+    SerialTransaction t(*m_comm, *m_line, {300, retries});
     const TransactionResult r = t.exchange(versionRequest());
     QCOMPARE(r.status, status);
     QCOMPARE(r.tries, tries);
@@ -148,7 +172,7 @@ void TestTransaction::eachTryStartsOnEmptyBuffers()
     m_line->setResponder([](const QByteArray &, const LineSettings &) {
         return QList<LinePiece>{{5, replies::version(22)}};
     });
-    SerialTransaction t(*m_comm, *m_line, {300, 2, 50});
+    SerialTransaction t(*m_comm, *m_line, {300, 2});
     const TransactionResult r = t.exchange(versionRequest());
     QCOMPARE(r.status, TransactionStatus::Answered);
     QCOMPARE(r.reply, replies::version(22));
@@ -158,7 +182,7 @@ void TestTransaction::eachTryStartsOnEmptyBuffers()
 
 void TestTransaction::silentDeviceWaitsTheTimeoutOncePerTry()
 {
-    SerialTransaction t(*m_comm, *m_line, {250, 3, 50});
+    SerialTransaction t(*m_comm, *m_line, {250, 3});
     QCOMPARE(t.exchange(versionRequest()).status, TransactionStatus::NoAnswer);
     QCOMPARE(m_line->waits(), (QList<int>{250, 250, 250, 250}));
     QCOMPARE(m_line->now(), 1000);
@@ -171,19 +195,20 @@ void TestTransaction::silentDeviceWaitsTheTimeoutOncePerTry()
 
 void TestTransaction::anEndlessRunIsCutAndTriedAgain()
 {
-    // A babbling line: a byte every 10 ms, for ever after the first request.
+    // A babbling line: a byte every millisecond, closer than the inter-frame
+    // silence, for ever after the first request.
     bool first = true;
     m_line->setResponder([&first](const QByteArray &, const LineSettings &) {
         QList<LinePiece> pieces;
         if (first)
             for (int i = 0; i < 2000; ++i)
-                pieces << LinePiece{1 + 10 * i, QByteArray(1, '\x55')};
+                pieces << LinePiece{1 + i, QByteArray(1, '\x55')};
         else
             pieces << LinePiece{5, replies::version(22)};
         first = false;
         return pieces;
     });
-    SerialTransaction t(*m_comm, *m_line, {300, 1, 50});
+    SerialTransaction t(*m_comm, *m_line, {300, 1});
     const TransactionResult r = t.exchange(versionRequest());
     // The babble goes on during the second try but is flushed before it.
     QCOMPARE(r.status, TransactionStatus::Garbled);
@@ -212,7 +237,7 @@ void TestTransaction::portFailures()
             m_comm->loseDevice();
             return QList<LinePiece>{};
         });
-    SerialTransaction t(*m_comm, *m_line, {300, 2, 50});
+    SerialTransaction t(*m_comm, *m_line, {300, 2});
     const TransactionResult r = t.exchange(versionRequest());
     QCOMPARE(r.status, TransactionStatus::PortFailed);
     QCOMPARE(r.error, error);
@@ -227,7 +252,7 @@ void TestTransaction::traceSeesEveryFrameAndRun()
     m_line->setResponder([&](const QByteArray &, const LineSettings &) {
         return QList<LinePiece>{{5, served++ == 0 ? bad : replies::version(22)}};
     });
-    SerialTransaction t(*m_comm, *m_line, {300, 2, 50});
+    SerialTransaction t(*m_comm, *m_line, {300, 2});
     QStringList trace;
     t.onSent = [&trace](const QByteArray &f) { trace << "tx " + f.toHex(' '); };
     t.onReceived = [&trace](const QByteArray &run, const Answer &a) {
@@ -239,6 +264,82 @@ void TestTransaction::traceSeesEveryFrameAndRun()
     const QString tx = "tx " + bytesOf(versionRequest()).toHex(' ');
     QCOMPARE(trace, (QStringList{tx, "rx " + bad.toHex(' ') + " ignored", tx,
                                  "rx " + replies::version(22).toHex(' ') + " accepted"}));
+}
+
+void TestTransaction::anAnswerEndsWhenItIsComplete_data()
+{
+    QTest::addColumn<QByteArray>("run");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QList<int>>("waits"); // after the request
+    const QByteArray version = replies::version(22);
+    // At 9600 baud the inter-frame silence is 4 ms.
+    QTest::newRow("the answer: no silence waited for") << version << true << QList<int>{300};
+    QTest::newRow("an exception: no silence waited for")
+        << replies::exception(0x83, 0x02) << true << QList<int>{300};
+    QTest::newRow("bad CRC at full length: cut by the silence")
+        << corrupted(version) << false << QList<int>{300, 4};
+    QTest::newRow("another function: cut by the silence")
+        << replies::exception(0x90, 0x04) << false << QList<int>{300, 4};
+    QTest::newRow("a byte count for another read: cut by the silence")
+        << replies::position(7) << false << QList<int>{300, 4};
+    QTest::newRow("short of its last byte: waits up to the timeout for it")
+        << version.chopped(1) << false << QList<int>{300, 300};
+}
+
+void TestTransaction::anAnswerEndsWhenItIsComplete()
+{
+    QFETCH(QByteArray, run);
+    QFETCH(bool, answered);
+    QFETCH(QList<int>, waits);
+    m_line->setResponder([&run](const QByteArray &, const LineSettings &) {
+        return QList<LinePiece>{{5, run}};
+    });
+    SerialTransaction t(*m_comm, *m_line, {300, 0});
+    const TransactionResult r = t.exchange(versionRequest());
+    QCOMPARE(r.status == TransactionStatus::Answered, answered);
+    QCOMPARE(r.run, run);
+    QCOMPARE(m_line->waits(), waits);
+}
+
+void TestTransaction::timeoutAndSilenceFollowTheLine_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("fixedMs"); // --timeout; 0: none
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("silenceMs");
+    const QByteArray version = bytesOf(versionRequest());
+    const QByteArray config = bytesOf(readRequest(0, 0, 21));
+    const QByteArray save = bytesOf(writeRequest(0, 0, std::vector<uint16_t>(19, 0)));
+    // Request and longest answer on the line, rounded up, plus 100 ms.
+    QTest::newRow("version at 115200") << "115200,n,8,1" << version << 0 << 102 << 2;
+    QTest::newRow("configuration at 115200") << "115200,n,8,1" << config << 0 << 105 << 2;
+    QTest::newRow("configuration at 19200") << "19200,n,8,1" << config << 0 << 129 << 2;
+    QTest::newRow("save at 9600") << "9600,n,8,1" << save << 0 << 158 << 4;
+    QTest::newRow("configuration at 4800, even parity")
+        << "4800,e,8,1" << config << 0 << 227 << 9;
+    QTest::newRow("--timeout wins") << "4800,n,8,1" << config << 50 << 50 << 8;
+}
+
+void TestTransaction::timeoutAndSilenceFollowTheLine()
+{
+    QFETCH(QString, settings);
+    QFETCH(QByteArray, request);
+    QFETCH(int, fixedMs);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, silenceMs);
+    m_comm->setPortOpen(false);
+    m_comm->setSettings(settings);
+    m_comm->setPortOpen(true);
+    const std::vector<uint8_t> frame(request.begin(), request.end());
+    SerialTransaction t(*m_comm, *m_line, {fixedMs, 1});
+    QCOMPARE(t.timeoutFor(frame), timeoutMs);
+    QCOMPARE(t.interFrameSilenceMs(), silenceMs);
+    // A silent line: each try waits exactly that long.
+    const TransactionResult r = t.exchange(frame);
+    QCOMPARE(r.status, TransactionStatus::NoAnswer);
+    QCOMPARE(r.timeoutMs, timeoutMs);
+    QCOMPARE(m_line->waits(), (QList<int>{timeoutMs, timeoutMs}));
 }
 
 void TestTransaction::aLateAnswerBelongsToNoLaterRequest_data()
@@ -277,7 +378,7 @@ void TestTransaction::aLateAnswerBelongsToNoLaterRequest()
             return QList<LinePiece>{};
         return QList<LinePiece>{{positionAfterMs, replies::position(4292)}};
     });
-    SerialTransaction t(*m_comm, *m_line, {300, 0, 50});
+    SerialTransaction t(*m_comm, *m_line, {300, 0});
     t.exchange(presetRequest);
     if (reopened) {
         m_comm->setPortOpen(false);

@@ -17,3 +17,14 @@ inline uint16_t referenceCrc16(const QByteArray &bytes, qsizetype n)
     }
     return crc;
 }
+
+// True when the last two bytes of `frame` are the CRC of the ones before,
+// low byte first.
+inline bool referenceCrcValid(const QByteArray &frame)
+{
+    if (frame.size() < 2)
+        return false;
+    const uint16_t crc = referenceCrc16(frame, frame.size() - 2);
+    return uint8_t(frame[frame.size() - 2]) == (crc & 0xFF) &&
+           uint8_t(frame[frame.size() - 1]) == (crc >> 8);
+}

@@ -145,6 +145,17 @@ struct WindowOnPty {
                w.Label20->text().startsWith(QStringLiteral("Ver"));
     }
 
+    // Waits on the event loop until the window has connected: the buttons on,
+    // the position and the version shown. False when it has not within `ms`.
+    bool waitConnected(int ms = kConnectWait)
+    {
+        return QTest::qWaitFor([this] { return connected(); }, ms);
+    }
+
+    // Starts the window, opens the encoder's device and waits until connected.
+    bool openConnected() { return open() && waitConnected(); }
+    bool openConnected(const SimFaults &faults) { return open(faults) && waitConnected(); }
+
     QStringList requestNames() const
     {
         QStringList names;
@@ -175,6 +186,9 @@ struct WindowOnPty {
         }
         return false;
     }
+
+    // Generous: a connect takes well under a second, a loaded machine can stall.
+    static constexpr int kConnectWait = 20000;
 
 private:
     // Enough to see what went wrong, bounded so a flood cannot grow it.

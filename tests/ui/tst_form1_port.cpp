@@ -391,9 +391,10 @@ void TestForm1Port::traceNamesThePortAndTheTimeout_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("the device itself") << "COM3" << "open COM3 at 115200,n,8,1";
-    QTest::newRow("a number read by the typed-number rule")
-        << "COM 3" << "open COM 3 (COM3) at 115200,n,8,1";
+    QTest::newRow("the device itself") << "COM3"
+                                       << "open COM3 at 115200,n,8,1";
+    QTest::newRow("a number read by the typed-number rule") << "COM 3"
+                                                            << "open COM 3 (COM3) at 115200,n,8,1";
 }
 
 void TestForm1Port::traceNamesThePortAndTheTimeout()

@@ -32,9 +32,8 @@ void TestForm1Silence::receiveRestartsTimer1_data()
         << QList<int>{0, 35, 70} << QList<QByteArray>{p.left(3), p.mid(3, 3), p.mid(6)} << 1
         << QStringList{"256"};
     QTest::newRow("two replies 120 ms apart")
-        << QList<int>{0, 120}
-        << QList<QByteArray>{replies::position(111), replies::position(222)} << 2
-        << QStringList{"111", "222"};
+        << QList<int>{0, 120} << QList<QByteArray>{replies::position(111), replies::position(222)}
+        << 2 << QStringList{"111", "222"};
 }
 
 void TestForm1Silence::receiveRestartsTimer1()

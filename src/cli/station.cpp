@@ -334,8 +334,7 @@ int Station::finish()
                           .arg(m_ok)
                           .arg(failedUnits)
                    << (m_ms.empty() ? QString()
-                                    : QStringLiteral("; %1 s per unit (median)")
-                                          .arg(double(median) / 1000, 0, 'f', 2))
+                                    : QStringLiteral("; %1 ms per unit (median)").arg(median))
                    << '\n'
                    << Qt::flush;
     }

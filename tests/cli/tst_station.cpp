@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -253,6 +254,14 @@ void TestStation::threeUnitsEndHoldingTheConfiguration()
     QCOMPARE(raw.size(), 21);
     QCOMPARE(raw.at(1).toInt(), 6);
     QCOMPARE(raw.at(3).toInt(), 6);
+    // The summary's time is the median of the units' own.
+    QList<int> ms;
+    for (const QJsonObject &unit : log)
+        ms << unit.value("ms").toInt(-1);
+    std::sort(ms.begin(), ms.end());
+    QVERIFY(ms.first() >= 0);
+    QCOMPARE(lines[3], QByteArray("3 units: 3 OK, 0 failed; ") + QByteArray::number(ms[1]) +
+                           " ms per unit (median)");
 }
 
 void TestStation::refusedWriteIsFailedAndTheStationGoesOn()

@@ -200,7 +200,10 @@ bench_station() {
 if [ "$cli_only" = 1 ]; then
     bench_cli
     bench_station
-    date -u '+%Y-%m-%d %H:%M UTC' >"$out/params.txt"
+    {
+        date -u '+%Y-%m-%d %H:%M UTC'
+        echo "commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')"
+    } >"$out/params.txt"
     "$build/bench/bench-report" --cli-only "$out" || die "the report failed (raw files in $out)"
     cp "$out/results.md" "$root/bench/results-cli.md"
     echo "bench: raw files in $out; table in bench/results-cli.md" >&2

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <memory>
 
 namespace {
@@ -60,8 +61,8 @@ Check listEntry(const char *key)
 {
     return [key](std::string &value) -> std::string {
         QString why;
-        const auto index = parseFieldValue(*cliField(QLatin1String(key)),
-                                           QString::fromStdString(value), &why);
+        const auto index =
+            parseFieldValue(*cliField(QLatin1String(key)), QString::fromStdString(value), &why);
         if (!index) // the message names the field: "baud: ..."
             return why.mid(why.indexOf(QLatin1String(": ")) + 2).toStdString();
         value = std::to_string(*index);
@@ -150,15 +151,15 @@ struct Parser {
         std::string make_description(const CLI::App *) const override { return {}; }
         std::string make_usage(const CLI::App *app, std::string) const override
         {
-            return "Usage: encoder-cli [OPTIONS] COMMAND [ARGUMENTS]\n" +
-                   app->get_description() + "\n";
+            return "Usage: encoder-cli [OPTIONS] COMMAND [ARGUMENTS]\n" + app->get_description() +
+                   "\n";
         }
         std::string make_subcommands(const CLI::App *app, CLI::AppFormatMode) const override
         {
             std::string out = "\nCommands:\n";
             for (const CliCommand &c : cliCommands()) {
-                const std::string name = std::string(c.name) + (*c.arguments ? " " : "") +
-                                         c.arguments;
+                const std::string name =
+                    std::string(c.name) + (*c.arguments ? " " : "") + c.arguments;
                 std::string summary = c.summary;
                 for (std::size_t at = 0; (at = summary.find('\n', at)) != std::string::npos;
                      at += 1 + get_column_width())
@@ -215,8 +216,8 @@ const std::vector<CliCommand> &cliCommands()
 {
     static const std::vector<CliCommand> commands = {
         {"read", "", "the configuration, check result, version and position", 0, 0, ""},
-        {"write", "FILE|-", "write a configuration in read --json's form, then read it back", 1,
-         1, "write takes one file, or - for standard input"},
+        {"write", "FILE|-", "write a configuration in read --json's form, then read it back", 1, 1,
+         "write takes one file, or - for standard input"},
         {"set", "KEY=VALUE...",
          "change named fields: read, change, write all 19 registers,\nread back", 1, -1,
          "set takes one or more KEY=VALUE"},
@@ -276,8 +277,10 @@ ParsedOptions parseCliOptions(const QStringList &args)
         for (const std::string &w : sub->remaining())
             if (w != "--")
                 extra.push_back(w);
+    // A word of "-" and a digit is a (negative) number, an argument.
     for (const std::string &w : extra)
-        if (w.size() > 1 && w[0] == '-')
+        if (w.size() > 1 && w[0] == '-' && !std::isdigit(static_cast<unsigned char>(w[1])) &&
+            w[1] != '.')
             return fail(QStringLiteral("unknown option %1; see --help")
                             .arg(shortened(QString::fromStdString(w))));
     if (o.version) {
@@ -285,12 +288,11 @@ ParsedOptions parseCliOptions(const QStringList &args)
         return out;
     }
     if (chosen.empty())
-        return fail(extra.empty()
-                        ? QStringLiteral("no command given; one of %1 (see --help)")
-                              .arg(commandNames().join(QStringLiteral(", ")))
-                        : QStringLiteral("unknown command %1; one of %2")
-                              .arg(quoted(QString::fromStdString(extra.front())),
-                                   commandNames().join(QStringLiteral(", "))));
+        return fail(extra.empty() ? QStringLiteral("no command given; one of %1 (see --help)")
+                                        .arg(commandNames().join(QStringLiteral(", ")))
+                                  : QStringLiteral("unknown command %1; one of %2")
+                                        .arg(quoted(QString::fromStdString(extra.front())),
+                                             commandNames().join(QStringLiteral(", "))));
     o.command = QString::fromStdString(chosen.front()->get_name());
     const CliCommand &command = *commandNamed(o.command);
     for (const std::string &a : p.arguments[command.name])
@@ -299,10 +301,9 @@ ParsedOptions parseCliOptions(const QStringList &args)
         o.arguments << QString::fromStdString(w);
     const qsizetype n = o.arguments.size();
     if (n < command.minArguments || (command.maxArguments >= 0 && n > command.maxArguments))
-        return fail(command.maxArguments == 0
-                        ? QStringLiteral("%1 takes no arguments, not %2")
-                              .arg(o.command, quoted(o.arguments.first()))
-                        : QLatin1String(command.argumentsNeeded));
+        return fail(command.maxArguments == 0 ? QStringLiteral("%1 takes no arguments, not %2")
+                                                    .arg(o.command, quoted(o.arguments.first()))
+                                              : QLatin1String(command.argumentsNeeded));
     if (o.command == QLatin1String("scan") && o.lineGiven)
         return fail(QStringLiteral("scan tries every baud rate and parity; --baud and --parity "
                                    "do not apply to it"));

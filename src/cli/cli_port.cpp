@@ -6,6 +6,8 @@
 #include "portprobe.h"
 #include "serialerror.h"
 
+#include <algorithm>
+
 TransactionOptions transactionOptions(const CliOptions &o, int defaultRetries)
 {
     TransactionOptions t;
@@ -40,7 +42,12 @@ QStringList portsOrProbed(SerialComm &comm, const QStringList &given)
         return given;
     PortProbe probe;
     probe.probe(comm);
-    return probe.entries();
+    QStringList ports = probe.entries();
+    // An encoder is most often behind a USB or ACM adapter: those first.
+    const QStringList adapters = comm.adapterDevices();
+    std::stable_partition(ports.begin(), ports.end(),
+                          [&adapters](const QString &p) { return adapters.contains(p); });
+    return ports;
 }
 
 bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)

@@ -19,8 +19,8 @@ TransactionOptions transactionOptions(const CliOptions &o, int defaultRetries);
 std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QString &path,
                                                    QStringList *errors);
 
-// `given`, or the ports the window would list when none is given (empty when
-// there is none).
+// `given`, or the ports the window would list when none is given, adapters
+// first (empty when there is none).
 QStringList portsOrProbed(SerialComm &comm, const QStringList &given);
 
 // Selects `port` on `comm`; false, with a message for people, when it is

@@ -12,8 +12,10 @@
 #include "transaction_trace.h"
 
 #include <QDateTime>
-#include <QFileDevice>
 #include <QElapsedTimer>
+#include <QFileDevice>
+
+#include <algorithm>
 
 namespace {
 constexpr int kWatchIntervalMs = 200; // five polls a second, as the window polls
@@ -37,6 +39,7 @@ private:
 
     bool open(const LineChoice &line);
     int failed(const QString &message);
+    QString repairHint(const QStringList &keys) const;
     void note(const QString &message) { *m_env.err << "encoder-cli: " << message << Qt::endl; }
     TransactionOptions transactionOptions(int defaultRetries) const;
     void traceTo(SerialTransaction &t);
@@ -60,7 +63,24 @@ private:
 int Run::failed(const QString &message)
 {
     note(message);
+    // Silence at the line settings used: the encoder may be set to others.
+    if (m_link && m_link->failure() == EncoderLink::Failure::NoAnswer)
+        note(QStringLiteral("is the encoder set to another baud rate or parity? "
+                            "encoder-cli --port %1 scan tries all %2")
+                 .arg(m_port)
+                 .arg(scanOrder().size()));
     return kExitFailed;
+}
+
+// How fields the tool cannot read are put right.
+QString Run::repairHint(const QStringList &keys) const
+{
+    QStringList ways;
+    for (const QString &key : keys)
+        ways << QStringLiteral("%1=VALUE (%2)").arg(key, allowedValues(*cliField(key)));
+    return QStringLiteral("; encoder-cli set %1 repairs it, as does a write of a whole "
+                          "configuration")
+        .arg(ways.join(QLatin1Char(' ')));
 }
 
 TransactionOptions Run::transactionOptions(int defaultRetries) const
@@ -153,26 +173,49 @@ int Run::run()
 
 int Run::read()
 {
-    // In the window's order: configuration, check, position, version.
+    // In the window's order: configuration, check, position, version. What was
+    // read is shown even when a later read fails.
     const auto config = m_link->readConfiguration();
+    if (!config && m_link->failure() != EncoderLink::Failure::Undecodable)
+        return failed(m_link->message());
+    QStringList problems;
     if (!config)
-        return failed(m_link->message());
+        problems << m_link->message() + repairHint(m_link->unreadable().keys());
     EncoderState state;
-    const auto check = m_link->readCheck();
-    if (!check)
-        return failed(m_link->message());
-    state.check = *check;
-    const auto position = m_link->readPosition();
-    if (!position)
-        return failed(m_link->message());
-    state.position = *position;
-    const auto version = m_link->readVersion();
-    if (!version)
-        return failed(m_link->message());
-    state.version = *version;
-    print(m_o.json ? configurationJson(*config, state) + QLatin1Char('\n')
-                   : configurationTable(*config, state));
-    return kExitOk;
+    state.versionRead = false;
+    // A read that fails on the line ends the reading; a value the tool does not
+    // handle does not.
+    const auto lineFailed = [this, &problems] {
+        problems << m_link->message();
+        return m_link->failure() != EncoderLink::Failure::Undecodable;
+    };
+    bool stop = false;
+    if (const auto check = m_link->readCheck())
+        state.check = *check;
+    else
+        stop = lineFailed();
+    if (!stop) {
+        if (const auto position = m_link->readPosition())
+            state.position = *position;
+        else
+            stop = lineFailed();
+    }
+    if (!stop) {
+        if (const auto version = m_link->readVersion()) {
+            state.version = *version;
+            state.versionRead = true;
+        } else {
+            lineFailed();
+        }
+    }
+    const Configuration &shown = config ? *config : m_link->partialConfiguration();
+    print(m_o.json ? configurationJson(shown, state) + QLatin1Char('\n')
+                   : configurationTable(shown, state, m_link->unreadable()));
+    if (problems.isEmpty())
+        return kExitOk;
+    for (qsizetype i = 0; i + 1 < problems.size(); ++i)
+        note(problems.at(i));
+    return failed(problems.last());
 }
 
 // The 19-register write, then the read-back where the encoder answers now.
@@ -228,6 +271,17 @@ int Run::write(const Configuration &c)
 int Run::set()
 {
     auto config = m_link->readConfiguration();
+    if (!config && m_link->failure() == EncoderLink::Failure::Undecodable) {
+        // The fields that cannot be read are repaired by giving them.
+        QStringList missing = m_link->unreadable().keys();
+        for (const auto &change : m_changes)
+            missing.removeAll(change.first);
+        if (missing.isEmpty())
+            config = m_link->partialConfiguration();
+        else
+            return failed(m_link->message() + QStringLiteral("; nothing was written") +
+                          repairHint(missing));
+    }
     if (!config)
         return failed(m_link->message() + QStringLiteral("; nothing was written"));
     for (const auto &change : m_changes)

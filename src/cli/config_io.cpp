@@ -139,14 +139,17 @@ nlohmann::ordered_json configurationObject(const Configuration &c,
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     for (const CliField &f : cliFields()) {
         const int v = c.value(QLatin1String(f.key));
-        if (isListField(f))
+        if (!c.contains(QLatin1String(f.key)))
+            o[f.key] = nullptr;
+        else if (isListField(f))
             o[f.key] = valueText(f, v).toStdString();
         else
             o[f.key] = v;
     }
     if (state) {
-        o["position"] = state->position;
-        o["check"] = state->check.toStdString();
+        o["position"] = state->position ? nlohmann::ordered_json(*state->position) : nullptr;
+        o["check"] = state->check.isEmpty() ? nlohmann::ordered_json()
+                                            : nlohmann::ordered_json(state->check.toStdString());
         o["version"] = state->version ? nlohmann::ordered_json(*state->version) : nullptr;
     }
     return o;
@@ -157,18 +160,28 @@ QString configurationJson(const Configuration &c, const std::optional<EncoderSta
     return jsonText(configurationObject(c, state));
 }
 
-QString configurationTable(const Configuration &c, const std::optional<EncoderState> &state)
+QString configurationTable(const Configuration &c, const std::optional<EncoderState> &state,
+                           const QMap<QString, QString> &unreadable)
 {
+    const QString unknown = QStringLiteral("?");
     QList<QStringList> rows;
-    for (const CliField &f : cliFields())
-        rows << QStringList{QLatin1String(f.key), fieldTitle(f),
-                            shownValue(f, c.value(QLatin1String(f.key)))};
+    for (const CliField &f : cliFields()) {
+        const QString key = QLatin1String(f.key);
+        rows << QStringList{key, fieldTitle(f),
+                            c.contains(key) ? shownValue(f, c.value(key))
+                            : unreadable.contains(key)
+                                ? QStringLiteral("? (unreadable: %1)").arg(unreadable.value(key))
+                                : unknown};
+    }
     if (state) {
         rows << QStringList{"position", QStringLiteral("当前位置 (current position)"),
-                            QString::number(state->position)};
-        rows << QStringList{"check", QStringLiteral("pass/fail"), state->check};
+                            state->position ? QString::number(*state->position) : unknown};
+        rows << QStringList{"check", QStringLiteral("pass/fail"),
+                            state->check.isEmpty() ? unknown : state->check};
         rows << QStringList{"version", QStringLiteral("version"),
-                            state->version ? versionText(*state->version) : QString()};
+                            !state->versionRead ? unknown
+                            : state->version    ? versionText(*state->version)
+                                                : QString()};
     }
     int keyWidth = 0, titleWidth = 0;
     for (const QStringList &r : rows) {

@@ -22,20 +22,25 @@ std::optional<QList<QPair<QString, int>>> parseAssignments(const QStringList &wo
 
 // What `read` found besides the configuration.
 struct EncoderState {
-    int32_t position = 0;
-    QString check;              // "Pass", "Fail" or "Unknow"
-    std::optional<int> version; // nothing when the encoder refused the read
+    std::optional<int32_t> position; // nothing: not read
+    QString check;                   // "Pass", "Fail" or "Unknow"; empty: not read
+    std::optional<int> version;      // nothing when the encoder refused the read
+    bool versionRead = true;
 };
 
 // The JSON object of `read --json` (without `state`: the configuration only),
-// in the order of cliFields(), then position, check and version.
+// in the order of cliFields(), then position, check and version; a field or
+// a value that could not be read is null.
 nlohmann::ordered_json configurationObject(const Configuration &c,
                                            const std::optional<EncoderState> &state);
 // The same as text, one member a line.
 QString configurationJson(const Configuration &c, const std::optional<EncoderState> &state);
 
 // The same for people: caption, English gloss, value; each line ends with "\n".
-QString configurationTable(const Configuration &c, const std::optional<EncoderState> &state);
+// A field missing from `c` is shown as "?", with what is wrong with it from
+// `unreadable` (by key).
+QString configurationTable(const Configuration &c, const std::optional<EncoderState> &state,
+                           const QMap<QString, QString> &unreadable = {});
 
 // Columns a text takes on a terminal: CJK characters take two.
 int displayWidth(const QString &text);

@@ -145,31 +145,46 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
 
 std::optional<Configuration> EncoderLink::readConfiguration()
 {
+    m_partial.clear();
+    m_unreadable.clear();
     const auto reply = exchange(readRequest(m_address, Reg::ConfigFirst, Reg::ConfigReadCount),
                                 "configuration read");
     if (!reply)
         return std::nullopt;
-    const DisplayPlan plan = planConfigDisplay(bytes(*reply));
-    if (plan.failed) {
-        const int at = replyPosition(plan.failed->reg);
-        fail(Failure::Undecodable,
-             QStringLiteral("the encoder's configuration holds a value the tool does not handle "
-                            "in %1: register 0x%2 holds %3")
-                 .arg(caption(*plan.failed))
-                 .arg(plan.failed->reg, 2, 16, QLatin1Char('0'))
-                 .arg(plan.failed->kind == FieldKind::Number32
-                          ? QStringLiteral("0x%1 (top bit set)")
-                                .arg(QString::fromLatin1(reply->mid(at, 4).toHex()))
-                          : QString::number(readU16(bytes(*reply) + at))));
-        return std::nullopt;
+    // The display stops at the first value it cannot show: each such field is
+    // noted and its registers cleared, so that every other field is read too.
+    QByteArray rest = *reply;
+    QStringList problems;
+    DisplayPlan plan = planConfigDisplay(bytes(rest));
+    for (; plan.failed; plan = planConfigDisplay(bytes(rest))) {
+        const ConfigField &f = *plan.failed;
+        const int at = replyPosition(f.reg);
+        const int width = f.kind == FieldKind::Number32 ? 4 : 2;
+        const QString held = f.kind == FieldKind::Number32
+                                 ? QStringLiteral("0x%1 (top bit set)")
+                                       .arg(QString::fromLatin1(rest.mid(at, 4).toHex()))
+                                 : QString::number(readU16(bytes(rest) + at));
+        const QString what =
+            QStringLiteral("register 0x%1 holds %2").arg(f.reg, 2, 16, QLatin1Char('0')).arg(held);
+        problems << QStringLiteral("%1: %2").arg(caption(f), what);
+        if (const CliField *c = cliFieldForControl(f.control))
+            m_unreadable.insert(QLatin1String(c->key), what);
+        rest.replace(at, width, QByteArray(width, '\0'));
     }
-    Configuration c;
     for (const DisplayStep &s : plan.steps) {
         const CliField *f = cliFieldForControl(s.field->control);
-        if (f)
-            c.insert(QString::fromLatin1(f->key), isListField(*f) ? s.index : s.text.toInt());
+        if (f && !m_unreadable.contains(QLatin1String(f->key)))
+            m_partial.insert(QString::fromLatin1(f->key),
+                             isListField(*f) ? s.index : s.text.toInt());
     }
-    return c;
+    if (!problems.isEmpty()) {
+        fail(Failure::Undecodable,
+             QStringLiteral("the encoder's configuration holds a value the tool does not handle "
+                            "in %1")
+                 .arg(problems.join(QStringLiteral("; and in "))));
+        return std::nullopt;
+    }
+    return m_partial;
 }
 
 std::optional<QString> EncoderLink::readCheck()

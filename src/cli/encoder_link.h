@@ -40,7 +40,13 @@ public:
     // Where the encoder is, for messages ("/dev/ttyUSB0, 115200 baud, no parity").
     void setWhere(const QString &where) { m_where = where; }
 
+    // The whole configuration; nothing when the read fails or any field holds
+    // a value the tool does not handle. In that case partialConfiguration()
+    // holds every other field and unreadable() says what is wrong with each
+    // field left out, by key.
     std::optional<Configuration> readConfiguration();
+    const Configuration &partialConfiguration() const { return m_partial; }
+    const QMap<QString, QString> &unreadable() const { return m_unreadable; }
     // "Pass" or "Fail"; "Unknow", as the window shows it, when the encoder refuses the read.
     std::optional<QString> readCheck();
     // The version register; a refused read gives an empty value, as the window shows a blank.
@@ -70,6 +76,8 @@ private:
     QString m_message;
     bool m_refused = false; // the last exchange got an exception reply
     QByteArray m_lastReply;
+    Configuration m_partial;
+    QMap<QString, QString> m_unreadable;
 };
 
 // The MODBUS name of an exception code.

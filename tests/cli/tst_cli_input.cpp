@@ -180,8 +180,8 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
          {"baud: \"9601\"", "address: \"65536\""});
     file("larger than 1 MiB", QByteArray(kMaxInputBytes + 1, ' '),
          {"\"cfg.json\" is larger than 1 MiB (1048576 bytes)"});
-    file("a configuration, then more blanks than 1 MiB", sampleJson() + QByteArray(kMaxInputBytes, ' '),
-         {"\"cfg.json\" is larger than 1 MiB"});
+    file("a configuration, then more blanks than 1 MiB",
+         sampleJson() + QByteArray(kMaxInputBytes, ' '), {"\"cfg.json\" is larger than 1 MiB"});
     QTest::newRow("no such file") << QStringList{"--port", "/dev/null", "write", "nothere.json"}
                                   << QByteArray() << QStringList{"cannot read nothere.json"};
 
@@ -273,8 +273,9 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     args("negative address", {"--address", "-1", "read"},
          {"--address: \"-1\" is not a whole number from 0 to 247"});
     args("negative timeout, = form", {"--timeout=-5", "read"}, {"--timeout: \"-5\""});
-    args("negative retries after the command", {"read", "--retries", "-2"},
-         {"--retries: \"-2\""});
+    args("negative retries after the command", {"read", "--retries", "-2"}, {"--retries: \"-2\""});
+    args("negative number where no argument belongs", {"read", "-5"},
+         {"read takes no arguments, not \"-5\""});
     args("negative fraction as an argument", {"preset", "-7.5"},
          {"preset: \"-7.5\" is not a whole number"});
     // Only --port may be given twice, and only for scan.

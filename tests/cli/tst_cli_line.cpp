@@ -4,6 +4,7 @@
 // when the encoder moves to another speed, parity or address.
 
 #include "cli_env.h"
+#include "config_keys.h"
 #include "encodersim.h"
 #include "line_choice.h"
 #include "memoryserialcomm.h"
@@ -11,6 +12,7 @@
 #include "scan.h"
 #include "scripted_line.h"
 
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -52,8 +54,7 @@ struct LineEncoder {
         if (moves && request.size() > 1 && uint8_t(request[1]) == 0x10)
             at = LineChoice{sim.reg(0x01), sim.reg(0x02)};
         const int delay = delays.at(std::min<qsizetype>(served++, delays.size() - 1));
-        return reply.isEmpty() || delay < 0 ? QList<LinePiece>{}
-                                            : QList<LinePiece>{{delay, reply}};
+        return reply.isEmpty() || delay < 0 ? QList<LinePiece>{} : QList<LinePiece>{{delay, reply}};
     }
 };
 
@@ -63,6 +64,13 @@ QStringList settingsOf(const QList<ScriptedLine::Request> &requests)
     for (const auto &r : requests)
         out << QStringLiteral("%1,%2").arg(r.settings.baudRate).arg(QLatin1Char(r.settings.parity));
     return out;
+}
+
+// How many of the requests were writes.
+int writesIn(const QList<ScriptedLine::Request> &requests)
+{
+    return int(std::count_if(requests.begin(), requests.end(),
+                             [](const auto &r) { return uint8_t(r.frame[1]) == 0x10; }));
 }
 
 QString settingsOf(const LineChoice &c)
@@ -92,6 +100,11 @@ private slots:
     void writeFailures_data();
     void writeFailures();
     void presetReadBackMustMatch();
+    void scanWithoutAPortTriesAdaptersFirst();
+    void readShowsWhatItCouldRead_data();
+    void readShowsWhatItCouldRead();
+    void setRepairsAFieldTheToolCannotRead_data();
+    void setRepairsAFieldTheToolCannotRead();
     void lateAnswersBelongToNoRequest_data();
     void lateAnswersBelongToNoRequest();
 
@@ -229,9 +242,10 @@ void TestCliLine::scanTakesAnExceptionForAnAnswer()
     m_encoder->override = [](const QByteArray &) { return replies::exception(0x83, 0x04); };
     QCOMPARE(run({"--port", "COM1", "--json", "scan"}), int(kExitOk));
     QCOMPARE(m_line->requests().size(), 3);
-    QCOMPARE(m_env->out, QStringLiteral("[\n  {\n    \"port\": \"COM1\",\n    \"baud\": \"115200\",\n"
-                                        "    \"parity\": \"EVEN\",\n    \"configuration\": null\n"
-                                        "  }\n]\n"));
+    QCOMPARE(m_env->out,
+             QStringLiteral("[\n  {\n    \"port\": \"COM1\",\n    \"baud\": \"115200\",\n"
+                            "    \"parity\": \"EVEN\",\n    \"configuration\": null\n"
+                            "  }\n]\n"));
 }
 
 void TestCliLine::scanAsksAtTheGivenAddress()
@@ -330,8 +344,9 @@ void TestCliLine::writeFailures_data()
         << QStringList{"reported a failure in the configuration write (server device failure), "
                        "so it may hold part of what was written: read it to see"};
     QTest::newRow("server device busy")
-        << "refuse:06" << QStringList{"reported a failure in the configuration write (server "
-                                      "device busy)"};
+        << "refuse:06"
+        << QStringList{"reported a failure in the configuration write (server "
+                       "device busy)"};
     QTest::newRow("an exception code without a name")
         << "refuse:0b" << QStringList{"(exception code 11), so it may hold part"};
     QTest::newRow("not acknowledged") << "none"
@@ -374,9 +389,9 @@ void TestCliLine::writeFailures()
     m_comm->setPortOpen(false); // as the program's end leaves it
     QCOMPARE(run({"--port", "COM1", "preset", "5"}), int(kExitFailed));
     QVERIFY2(m_env->err.contains(answer.mid(7).toInt(nullptr, 16) > 3
-                                         ? "the position may or may not be preset"
-                                         : "the position was not preset"),
-                 qPrintable(m_env->err));
+                                     ? "the position may or may not be preset"
+                                     : "the position was not preset"),
+             qPrintable(m_env->err));
 }
 
 void TestCliLine::presetReadBackMustMatch()
@@ -393,6 +408,125 @@ void TestCliLine::presetReadBackMustMatch()
     QVERIFY2(m_env->err.contains("the preset was acknowledged, but the encoder's preset "
                                  "registers hold 7, not 1000"),
              qPrintable(m_env->err));
+}
+
+void TestCliLine::scanWithoutAPortTriesAdaptersFirst()
+{
+    for (const char *d : {"/dev/ttyUSB1", "/dev/ttyACM0"})
+        m_comm->addDevice(QLatin1String(d));
+    m_encoder->device = QStringLiteral("COM2");
+    m_encoder->placeAt({5, 0});
+    QCOMPARE(run({"--timeout", "100", "scan"}), int(kExitOk));
+    QStringList visited;
+    for (const auto &r : m_line->requests())
+        if (visited.isEmpty() || visited.last() != r.device)
+            visited << r.device;
+    QCOMPARE(visited.size(), 5);
+    QCOMPARE((QSet<QString>{visited[0], visited[1]}),
+             (QSet<QString>{"/dev/ttyUSB1", "/dev/ttyACM0"}));
+    QCOMPARE(visited.mid(2), (QStringList{"COM1", "COM2", "COM3"}));
+    QVERIFY2(m_env->out.startsWith("COM2  115200 baud"), qPrintable(m_env->out));
+}
+
+void TestCliLine::readShowsWhatItCouldRead_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("badBaud");        // register 0x01; -1: as placed
+    QTest::addColumn<bool>("checkAnswered"); // the check registers
+    QTest::addColumn<QStringList>("shown");  // in the output; for a table "KEY|how its line ends"
+    QTest::addColumn<QStringList>("said");   // on standard error, the last line last
+    const QString repair = "encoder-cli set baud=VALUE (4800, 9600, 19200, 38400, 57600, "
+                           "115200) repairs it, as does a write of a whole configuration";
+    QTest::newRow("a baud-rate index past the list")
+        << QStringList{"read"} << 6 << true
+        << QStringList{"baud|  ? (unreadable: register 0x01 holds 6)", "parity|  无校验 (none)",
+                       "resolution|  3600", "check|  Pass", "version|  Ver0007"}
+        << QStringList{"does not handle in baud (通讯波特率, baud rate): register 0x01 holds 6",
+                       repair};
+    QTest::newRow("the same for programs")
+        << QStringList{"read", "--json"} << 6 << true
+        << QStringList{"\"baud\": null,", "\"parity\": \"无校验\",", "\"resolution\": 3600,",
+                       "\"check\": \"Pass\""}
+        << QStringList{repair};
+    QTest::newRow("no answer to the check read")
+        << QStringList{"read"} << -1 << false
+        << QStringList{"baud|  115200", "parity|  无校验 (none)", "check|  ?", "position|  ?",
+                       "version|  ?"}
+        << QStringList{"no answer to the check read at address 0 on COM1, 115200 baud, no "
+                       "parity (3 tries, 102 ms each)",
+                       "is the encoder set to another baud rate or parity? encoder-cli --port "
+                       "COM1 scan tries all 18"};
+}
+
+void TestCliLine::readShowsWhatItCouldRead()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, badBaud);
+    QFETCH(bool, checkAnswered);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, said);
+    m_encoder->placeAt({5, 0});
+    EncoderSim &sim = m_encoder->sim;
+    sim.setReg(0x1B, 7);
+    if (badBaud >= 0)
+        sim.setReg(0x01, uint16_t(badBaud));
+    m_encoder->override = [&](const QByteArray &request) {
+        const bool check = uint8_t(request[3]) == 0x17;
+        return check && !checkAnswered ? QByteArray() : sim.reply(request);
+    };
+    QCOMPARE(run(QStringList{"--port", "COM1"} + args), int(kExitFailed));
+    const QStringList lines = m_env->out.split('\n');
+    for (const QString &s : shown) {
+        const qsizetype bar = s.indexOf('|');
+        if (bar < 0) {
+            QVERIFY2(m_env->out.contains(s), qPrintable(m_env->out));
+            continue;
+        }
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) {
+            return l.startsWith(s.left(bar) + ' ');
+        });
+        QVERIFY2(line != lines.end() && line->endsWith(s.mid(bar + 1)), qPrintable(s));
+    }
+    // Every field but the bad one.
+    for (const CliField &f : cliFields())
+        QVERIFY2(m_env->out.contains(QLatin1String(f.key)), f.key);
+    for (const QString &s : said)
+        QVERIFY2(m_env->err.contains(s), qPrintable(m_env->err));
+    QVERIFY2(m_env->err.trimmed().endsWith(said.last()), qPrintable(m_env->err));
+}
+
+void TestCliLine::setRepairsAFieldTheToolCannotRead_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("writes");
+    QTest::newRow("set of that field") << QStringList{"baud=115200"} << int(kExitOk) << 1;
+    QTest::newRow("set of it and another")
+        << QStringList{"resolution=1000", "baud=115200"} << int(kExitOk) << 1;
+    QTest::newRow("set of another field only")
+        << QStringList{"resolution=1000"} << int(kExitFailed) << 0;
+}
+
+void TestCliLine::setRepairsAFieldTheToolCannotRead()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(int, exitCode);
+    QFETCH(int, writes);
+    m_encoder->placeAt({5, 0});
+    EncoderSim &sim = m_encoder->sim;
+    sim.setReg(0x01, 6);
+    const uint16_t resolution = sim.reg(0x07);
+    QCOMPARE(run(QStringList{"--port", "COM1", "set"} + changes), exitCode);
+    QCOMPARE(writesIn(m_line->requests()), writes);
+    if (exitCode == kExitOk) {
+        QCOMPARE(sim.reg(0x01), uint16_t(5));
+        QCOMPARE(sim.reg(0x07), uint16_t(changes.size() > 1 ? 1000 : resolution));
+        QVERIFY2(m_env->out.contains("115200"), qPrintable(m_env->out));
+    } else {
+        QCOMPARE(sim.reg(0x01), uint16_t(6));
+        QVERIFY2(m_env->err.contains("nothing was written; encoder-cli set baud=VALUE"),
+                 qPrintable(m_env->err));
+    }
 }
 
 void TestCliLine::lateAnswersBelongToNoRequest_data()
@@ -439,10 +573,7 @@ void TestCliLine::lateAnswersBelongToNoRequest()
         return reply;
     };
     QCOMPARE(run(args), int(kExitOk));
-    int writes = 0;
-    for (const auto &r : m_line->requests())
-        writes += uint8_t(r.frame[1]) == 0x10;
-    QCOMPARE(writes, writesSent);
+    QCOMPARE(writesIn(m_line->requests()), writesSent);
     // Reported once, and as it is.
     QCOMPARE(m_env->out.count(shown), 1);
     QVERIFY2(!m_env->out.contains("position  4242"), qPrintable(m_env->out));

@@ -74,6 +74,9 @@ private slots:
     void outputThatCannotBeWrittenIsAFailure_data();
     void outputThatCannotBeWrittenIsAFailure();
     void inputOverOneMebibyteIsRefusedUnread();
+    void readMarksAValueOutsideItsList();
+    void answersInPiecesAreNotCut_data();
+    void answersInPiecesAreNotCut();
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
     void traceShowsEveryFrame_data();
@@ -293,6 +296,13 @@ void TestCliSession::silentEncoder()
     QVERIFY(r.out.isEmpty());
     for (const QString &s : said)
         QVERIFY2(r.err.contains(s), qPrintable(r.err));
+    // Where it was silent, and where to look for it.
+    if (args.first() != QLatin1String("scan"))
+        QVERIFY2(r.err.trimmed().endsWith(
+                     QStringLiteral("is the encoder set to another baud rate or parity? "
+                                    "encoder-cli --port %1 scan tries all 18")
+                         .arg(m_sim->slavePath())),
+                 qPrintable(r.err));
     // The first request was tried twice, and the encoder splits what it hears
     // into requests by their length, so it heard both however they came.
     // Scan tried each parity at the encoder's speed twice; a request of the
@@ -385,6 +395,50 @@ void TestCliSession::inputOverOneMebibyteIsRefusedUnread()
              qPrintable(r.err));
     QVERIFY2(r.err.contains("nothing was sent"), qPrintable(r.err));
     QVERIFY(m_sim->received().isEmpty());
+}
+
+void TestCliSession::answersInPiecesAreNotCut_data()
+{
+    // Each answer in two parts this far apart, as a USB adapter hands bytes on:
+    // longer pauses than the inter-frame silence (2 ms at 19200 baud).
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("1 ms") << 1;
+    QTest::newRow("5 ms") << 5;
+    QTest::newRow("16 ms") << 16;
+}
+
+void TestCliSession::answersInPiecesAreNotCut()
+{
+    QFETCH(int, pauseMs);
+    SimFaults f;
+    f.splitPauseMs = pauseMs;
+    m_sim->setFaults(f);
+    m_sim->clearReceived();
+    const CliOutcome r = runCliProgram(at({"--retries", "0", "read", "--json"}));
+    QVERIFY(r.finished);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(parsed(r.out).value("reciprocating").toInt(), 654321);
+    QCOMPARE(parsed(r.out).value("version").toInt(), 291);
+    // One try of each of the four requests.
+    QCOMPARE(m_sim->received().size(), 4);
+}
+
+void TestCliSession::readMarksAValueOutsideItsList()
+{
+    SimFaults f;
+    f.badListIndex = true;
+    m_sim->setFaults(f);
+    const CliOutcome r = runCliProgram(at({"read", "--json"}));
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    const QJsonObject o = parsed(r.out);
+    QVERIFY2(o.contains("baud") && o.value("baud").isNull(), qPrintable(r.out));
+    QCOMPARE(o.value("parity").toString(), QStringLiteral("ODD"));
+    QCOMPARE(o.value("reciprocating").toInt(), 654321);
+    QCOMPARE(o.value("check").toString(), QStringLiteral("Pass"));
+    QCOMPARE(o.value("version").toInt(), 291);
+    QVERIFY2(r.err.contains("register 0x01 holds 6"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("encoder-cli set baud=VALUE"), qPrintable(r.err));
 }
 
 void TestCliSession::refusedVersionIsShownBlank()

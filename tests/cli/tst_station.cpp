@@ -130,6 +130,7 @@ private slots:
     void interruptInTheMiddleOfAUnit();
     void logSurvivesKillNineAndIsContinued();
     void unitAtOtherLineSettingsIsNamedNotConfigured();
+    void lineGoingAwayEndsTheStation();
 
 private:
     // Starts the virtual encoder with one unit per entry; false when it did not start.
@@ -411,6 +412,23 @@ void TestStation::unitAtOtherLineSettingsIsNamedNotConfigured()
                                   "encoder-cli set, or see encoder-cli scan"));
     QVERIFY2(lines[1].startsWith("#2  OK  Ver0082"), lines[1].constData());
     QCOMPARE(m_sim->out().count(kAnyConfigWrite), 1);
+}
+
+void TestStation::lineGoingAwayEndsTheStation()
+{
+    QVERIFY(startSim({{"0x1B 91\n", ""}}, {}));
+    auto station = startStation({"--log", logPath()});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("#1  OK"), station->err().constData());
+    // The pseudo-terminal goes with the encoder, as a USB adapter pulled out does.
+    m_sim.reset();
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(station->exitCode(), 1); // every unit OK, but the station could not go on
+    QVERIFY2(station->out().contains("\n1 unit: 1 OK, 0 failed; "), station->out().constData());
+    QVERIFY2(station->err().contains("the port failed"), station->err().constData());
+    QStringList bad;
+    QCOMPARE(logLines(logPath(), &bad).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStation)

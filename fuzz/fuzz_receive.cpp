@@ -25,24 +25,6 @@
 #include <cstdint>
 
 namespace {
-class Script {
-public:
-    Script(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
-    bool atEnd() const { return m_pos >= m_size; }
-    uint8_t next() { return atEnd() ? 0 : m_data[m_pos++]; }
-    QByteArray take(size_t n)
-    {
-        n = std::min(n, m_size - std::min(m_pos, m_size));
-        QByteArray out(reinterpret_cast<const char *>(m_data + m_pos), static_cast<qsizetype>(n));
-        m_pos += n;
-        return out;
-    }
-
-private:
-    const uint8_t *m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
 
 template <std::size_t N> QByteArray bytesOf(const std::array<uint8_t, N> &frame)
 {

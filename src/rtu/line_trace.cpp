@@ -30,6 +30,18 @@ QString lineTraceNote(qint64 ms, const QString &text)
     return QString::asprintf("%8lld ms  ", static_cast<long long>(ms)) + text;
 }
 
+QString portOpenedText(const QString &typed, const QString &device, const QString &settings)
+{
+    const QString port =
+        typed.isEmpty() || typed == device ? device : QStringLiteral("%1 (%2)").arg(typed, device);
+    return QStringLiteral("open %1 at %2").arg(port, settings);
+}
+
+QString connectTimeoutText(int ms)
+{
+    return QStringLiteral("timeout: no configuration reply in %1 ms").arg(ms);
+}
+
 const char *runVerdictText(const uint8_t *run, int count, bool overflowed,
                            const QByteArray &lastSent)
 {

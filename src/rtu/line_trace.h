@@ -22,6 +22,12 @@ QString lineTraceText(qint64 ms, const char *direction, const QByteArray &bytes,
 // opened, a timeout), in the same columns.
 QString lineTraceNote(qint64 ms, const QString &text);
 
+// "open COM3 (/dev/ttyS2) at 115200,n,8,1": the port as typed, the device it
+// names where that differs, and the line settings.
+QString portOpenedText(const QString &typed, const QString &device, const QString &settings);
+// "timeout: no configuration reply in 5000 ms"
+QString connectTimeoutText(int ms);
+
 // What the receive path makes of a run of `count` bytes that ended in
 // silence: "accepted", "accepted after the echo of the request", or
 // "dropped: " and why. `overflowed` says the run did not fit the buffer.

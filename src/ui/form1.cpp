@@ -353,13 +353,7 @@ void Form1::openPort()
     MSComm1->setSettings(QStringLiteral("115200,n,8,1"));
     MSComm1->setPortOpen(true);
     // A trace of a silent line then says what was tried.
-    const QString typed = Combo1->currentText();
-    const QString device = MSComm1->device();
-    traceLineNote(QStringLiteral("open %1 at %2")
-                      .arg(typed == device || typed.isEmpty()
-                               ? device
-                               : QStringLiteral("%1 (%2)").arg(typed, device),
-                           MSComm1->settings()));
+    traceLineNote(portOpenedText(Combo1->currentText(), MSComm1->device(), MSComm1->settings()));
     m_timeoutMarked = false;
     Command1->setText(QStringLiteral("关闭串口"));
     Combo1->setEnabled(false);
@@ -388,8 +382,7 @@ void Form1::Timer3_Timer()
 {
     if (!m_timeoutMarked) {
         m_timeoutMarked = true;
-        traceLineNote(
-            QStringLiteral("timeout: no configuration reply in %1 ms").arg(Timer3->interval()));
+        traceLineNote(connectTimeoutText(Timer3->interval()));
     }
     // Ticks keep coming while the box is up; they raise no second box. The
     // close runs only if the timeout is still due once the box is dismissed:

@@ -1,3 +1,4 @@
+#include "frame.h"
 #include "module1.h"
 
 #include <QByteArray>
@@ -154,6 +155,10 @@ void TestCrc16::matchesTableDrivenCrc()
             b = static_cast<uint8_t>(byte(gen));
         const int32_t got = Module1::Crc16(buf.data(), static_cast<int16_t>(n));
         const uint16_t want = reference(buf.data(), n);
+        // Module1::Crc16 is the required name of the RTU routine.
+        if (crc16(buf.data(), n) != got)
+            QFAIL(
+                qPrintable(QStringLiteral("round %1: crc16 and Module1::Crc16 differ").arg(round)));
         if (got != want)
             QFAIL(qPrintable(QStringLiteral("round %1, n %2: got %3, want %4")
                                  .arg(round)

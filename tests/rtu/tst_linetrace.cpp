@@ -35,6 +35,8 @@ private slots:
     void text();
     void note_data();
     void note();
+    void portOpened_data();
+    void portOpened();
     void verdict_data();
     void verdict();
     void offByDefault();
@@ -103,6 +105,32 @@ void TestLineTrace::note()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(lineTraceNote(ms, text), expected);
+}
+
+void TestLineTrace::portOpened_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a device path") << "/dev/ttyUSB0"
+                                   << "/dev/ttyUSB0"
+                                   << "open /dev/ttyUSB0 at 115200,n,8,1";
+    QTest::newRow("a COM number") << "COM3"
+                                  << "/dev/ttyS2"
+                                  << "open COM3 (/dev/ttyS2) at 115200,n,8,1";
+    QTest::newRow("nothing typed") << ""
+                                   << "/dev/ttyS0"
+                                   << "open /dev/ttyS0 at 115200,n,8,1";
+}
+
+void TestLineTrace::portOpened()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, device);
+    QFETCH(QString, expected);
+    QCOMPARE(portOpenedText(typed, device, QStringLiteral("115200,n,8,1")), expected);
+    QCOMPARE(connectTimeoutText(5000),
+             QStringLiteral("timeout: no configuration reply in 5000 ms"));
 }
 
 void TestLineTrace::verdict_data()

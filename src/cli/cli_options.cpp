@@ -90,8 +90,9 @@ struct Parser {
             return opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
         };
         app.add_option("--port", ports,
-                       "COMn or a device path (scan: may be repeated); default: the\n"
-                       "first port the window would list (scan: every one)")
+                       "COMn, a device path, tcp://HOST:PORT or rfc2217://HOST:PORT\n"
+                       "(scan: may be repeated); default: the first port the window\n"
+                       "would list (scan: every one)")
             ->type_name("PORT")
             ->allow_extra_args(false);
         once(app.add_option("--baud", o.line.baudIndex,

@@ -54,24 +54,36 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
 {
     try {
         selectPort(comm, port);
-    } catch (const SerialException &) {
-        *error = QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device path")
-                     .arg(quoted(port))
-                     .arg(SerialComm::kMaxPortNumber);
+    } catch (const SerialException &e) {
+        if (e.code() == SerialError::BadAddress)
+            *error = QStringLiteral("--port: %1 is no network address: tcp://HOST:PORT or "
+                                    "rfc2217://HOST:PORT, the port from 1 to 65535")
+                         .arg(quoted(port));
+        else
+            *error = QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device "
+                                    "path, nor tcp://HOST:PORT or rfc2217://HOST:PORT")
+                         .arg(quoted(port))
+                         .arg(SerialComm::kMaxPortNumber);
         return false;
     }
     return true;
 }
 
-bool reopenAt(SerialComm &comm, const QString &port, const LineChoice &line, QString *error)
+bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
+              QString *error)
 {
     try {
-        comm.setPortOpen(false);
-        comm.setSettings(line.settingsText());
-        comm.setPortOpen(true);
+        openLine(comm, waiter, line.settingsText());
     } catch (const SerialException &e) {
         *error = QStringLiteral("cannot open %1: %2").arg(port, serialProblem(e, port));
         return false;
     }
     return true;
+}
+
+QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line)
+{
+    return comm.setsLineSettings()
+               ? QStringLiteral("%1, %2").arg(port, line.describe())
+               : QStringLiteral("%1, the device server's line settings").arg(port);
 }

@@ -29,4 +29,9 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error);
 
 // Closes `comm`, sets `line` and opens it again; false, with a message
 // naming `port`, when it cannot be opened.
-bool reopenAt(SerialComm &comm, const QString &port, const LineChoice &line, QString *error);
+bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
+              QString *error);
+
+// Where the encoder is, for messages: "/dev/ttyUSB0, 115200 baud, no parity", or
+// the device server's settings on a network port that does not set them.
+QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line);

@@ -102,12 +102,12 @@ bool Run::open(const LineChoice &line)
 {
     m_line = line;
     QString why;
-    if (!reopenAt(*m_comm, m_port, line, &why)) {
+    if (!reopenAt(*m_comm, *m_env.waiter, m_port, line, &why)) {
         note(why);
         return false;
     }
     m_transaction->lineReopened();
-    m_link->setWhere(QStringLiteral("%1, %2").arg(m_port, line.describe()));
+    m_link->setWhere(whereText(*m_comm, m_port, line));
     return true;
 }
 
@@ -369,6 +369,8 @@ int Run::scan(const QStringList &ports)
             if (m_o.trace)
                 note(QStringLiteral("trying %1 at %2").arg(port, line.describe()));
         });
+    for (const QString &n : report.notes)
+        note(n);
     for (const QString &p : report.problems)
         note(p);
     QStringList found;
@@ -378,15 +380,23 @@ int Run::scan(const QStringList &ports)
     for (const ScanHit &hit : report.hits) {
         const QString parityText = valueText(parity, hit.line.parityIndex);
         const auto &c = hit.configuration;
-        foundJson.push_back({{"port", hit.port.toStdString()},
-                             {"baud", valueText(baud, hit.line.baudIndex).toStdString()},
-                             {"parity", parityText.toStdString()},
-                             {"configuration", c ? configurationObject(*c, std::nullopt)
-                                                 : nlohmann::ordered_json()}});
+        // A raw network line's settings are the device server's own: not known here.
+        foundJson.push_back(
+            {{"port", hit.port.toStdString()},
+             {"baud", hit.boxLine ? nlohmann::ordered_json()
+                                  : nlohmann::ordered_json(
+                                        valueText(baud, hit.line.baudIndex).toStdString())},
+             {"parity", hit.boxLine ? nlohmann::ordered_json()
+                                    : nlohmann::ordered_json(parityText.toStdString())},
+             {"configuration",
+              c ? configurationObject(*c, std::nullopt) : nlohmann::ordered_json()}});
         // What the encoder itself is set to tells apart settings a line cannot (parity on
         // some adapters).
         found << QStringLiteral("%1  %2 (%3)%4")
-                     .arg(hit.port, hit.line.describe(), parityText,
+                     .arg(hit.port,
+                          hit.boxLine ? QStringLiteral("the device server's line settings")
+                                      : hit.line.describe(),
+                          hit.boxLine ? QStringLiteral("raw") : parityText,
                           c ? QStringLiteral("  set to %1, %2, address %3")
                                   .arg(valueText(baud, c->value(QStringLiteral("baud"))),
                                        valueText(parity, c->value(QStringLiteral("parity"))))

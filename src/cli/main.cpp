@@ -2,7 +2,7 @@
 // files, and reach an encoder at any of its line settings.
 
 #include "cli_run.h"
-#include "qtserialcomm.h"
+#include "transportchooser.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
     CliEnvironment env;
     env.out = &out;
     env.err = &err;
-    env.makeComm = [] { return std::make_shared<QtSerialComm>(); };
+    env.makeComm = [] { return std::make_shared<TransportChooser>(); };
     env.waiter = &waiter;
     env.readFile = readFile;
     env.watching = [] {

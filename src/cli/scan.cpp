@@ -21,21 +21,27 @@ ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &po
                 if (progress)
                     progress(port, line);
                 // Settings take effect when the port opens.
-                comm.setPortOpen(false);
-                comm.setSettings(line.settingsText());
-                comm.setPortOpen(true);
+                openLine(comm, waiter, line.settingsText());
+                // A raw network line has the one setting its device server is set to.
+                const bool boxLine = !comm.setsLineSettings();
+                if (boxLine)
+                    report.notes << QStringLiteral("%1: the line settings of this connection are "
+                                                   "the device server's own; trying only those")
+                                        .arg(port);
                 transaction.lineReopened();
                 const auto config = link.readConfiguration();
                 const EncoderLink::Failure f = link.failure();
                 if (config || f == EncoderLink::Failure::Refused ||
                     f == EncoderLink::Failure::Undecodable) {
-                    report.hits << ScanHit{port, line, config};
+                    report.hits << ScanHit{port, line, config, boxLine};
                     break;
                 }
                 if (f == EncoderLink::Failure::PortFailed) {
                     report.problems << QStringLiteral("%1: %2").arg(port, link.message());
                     break;
                 }
+                if (boxLine)
+                    break;
             }
         } catch (const SerialException &e) {
             report.problems

@@ -131,11 +131,11 @@ int Station::openPort()
 bool Station::openAt(const LineChoice &line)
 {
     m_line = line;
-    if (!reopenAt(*m_comm, m_port, line, &m_fatal))
+    if (!reopenAt(*m_comm, *m_env.waiter, m_port, line, &m_fatal))
         return false;
     m_transaction->lineReopened();
     m_probeTransaction->lineReopened();
-    const QString where = QStringLiteral("%1, %2").arg(m_port, line.describe());
+    const QString where = whereText(*m_comm, m_port, line);
     m_link->setWhere(where);
     m_probe->setWhere(where);
     return true;
@@ -396,6 +396,11 @@ int Station::run()
                 break;
             elsewhere.reset();
             waitUntilGone(*m_link);
+            continue;
+        }
+        // A device server keeps its own line settings: nothing else can be tried there.
+        if (!m_comm->setsLineSettings()) {
+            waitUntil(clock, started + kPollIntervalMs);
             continue;
         }
         const LineChoice other = others[nextOther++ % others.size()];

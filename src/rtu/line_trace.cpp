@@ -15,6 +15,11 @@ const QElapsedTimer g_started = [] {
 }();
 } // namespace
 
+qint64 lineTraceMs()
+{
+    return g_started.elapsed();
+}
+
 QString lineTraceText(qint64 ms, const char *direction, const QByteArray &bytes, const char *note)
 {
     QString line = QString::asprintf("%8lld ms  %s ", static_cast<long long>(ms), direction);

@@ -34,6 +34,9 @@ QString connectTimeoutText(int ms);
 const char *runVerdictText(const uint8_t *run, int count, bool overflowed,
                            const QByteArray &lastSent);
 
+// Milliseconds since the program started: the time stamp of the trace.
+qint64 lineTraceMs();
+
 // Both stamped with the milliseconds since the program started; nothing is
 // written (and nothing formatted) while the category is off.
 void traceFrameSent(const QByteArray &frame);

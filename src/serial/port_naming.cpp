@@ -1,5 +1,6 @@
 #include "port_naming.h"
 
+#include "network_address.h"
 #include "number_text.h"
 #include "serialcomm.h"
 
@@ -15,7 +16,9 @@ std::optional<int> portNumberOfText(const QString &text)
 
 void selectPort(SerialComm &comm, const QString &text)
 {
-    if (isDevicePath(text)) {
+    if (isNetworkAddress(text) && !parseNetworkAddress(text))
+        throw SerialException(SerialError::BadAddress, text);
+    if (isNetworkAddress(text) || isDevicePath(text)) {
         comm.setDevicePath(text);
         return;
     }

@@ -23,9 +23,11 @@ bool isDevicePath(const QString &text);
 // unless that is a whole number the serial control accepts (1 to 255).
 std::optional<int> portNumberOfText(const QString &text);
 
-// Selects on the control the port an operator's text names: a device path as
-// it stands, otherwise the port number of the text. Throws SerialException
-// (BadPortNumber) for a text that names neither; the selection then stays.
+// Selects on the control the port an operator's text names: a network line
+// (tcp://, rfc2217://) or a device path as it stands, otherwise the port
+// number of the text. Throws SerialException (BadAddress for a network line
+// text that is no valid address, BadPortNumber for a text that names nothing);
+// the selection then stays.
 void selectPort(SerialComm &comm, const QString &text);
 
 // USB and ACM serial devices present now (/dev/ttyUSB*, /dev/ttyACM*), in

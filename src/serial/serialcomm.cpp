@@ -62,6 +62,13 @@ void SerialComm::raise(CommEvent event)
     emit onComm();
 }
 
+void SerialComm::lose(SerialError why, const QString &detail)
+{
+    m_lostError = why;
+    m_lostDetail = detail;
+    raise(CommEvent::DeviceLost);
+}
+
 void SerialComm::requireClosed() const
 {
     if (portOpen())

@@ -17,8 +17,12 @@ enum class CommEvent : int {
     Frame = 1004,
     Overrun = 1006,
     RxParity = 1009,
-    // Not a classic code: the open device went away (adapter unplugged).
+    // Not a classic code: the open device went away (adapter unplugged, or
+    // the network line failed or was ended); lostError() says why.
     DeviceLost = 1100,
+    // Not a classic code: an open that finishes in the background (a network
+    // line) is done, and the line carries bytes now.
+    Ready = 1101,
 };
 
 // The serial communications control: exactly the operations the window uses.
@@ -38,6 +42,8 @@ public:
     void setDevicePath(const QString &path);
     // The device the next open uses.
     QString device() const;
+    // The path or network address setDevicePath() gave; empty after setCommPort().
+    QString devicePath() const { return m_devicePath; }
 
     // Throws BadSettings for a text that does not parse.
     void setSettings(const QString &text);
@@ -51,8 +57,20 @@ public:
     virtual QStringList adapterDevices() const;
 
     virtual bool portOpen() const = 0;
-    // Opening an unusable port throws and leaves the port closed.
+    // Opening an unusable port throws and leaves the port closed. A network
+    // line is open from here on, but connects in the background: it then
+    // raises Ready, or DeviceLost if the connection failed.
     virtual void setPortOpen(bool open) = 0;
+    // True when the open port carries bytes (at once for a local port).
+    virtual bool portReady() const { return portOpen(); }
+    // False when the line settings are not the tool's to set (a raw network
+    // line, whose device server keeps its own) for the port the next open
+    // uses, or, while open, for the port that is open.
+    virtual bool setsLineSettings() const { return true; }
+    // Why the line was last lost (DeviceLost), and where: a host and port
+    // for a network line.
+    SerialError lostError() const { return m_lostError; }
+    QString lostDetail() const { return m_lostDetail; }
     virtual int inBufferCount() const = 0;
     // Only 0 is accepted: it discards what was received and not yet read.
     virtual void setInBufferCount(int count) = 0;
@@ -64,12 +82,16 @@ public:
     // Takes every received byte.
     virtual QByteArray input() = 0;
 
+    // The device of port n on this control.
+    virtual QString deviceForPort(int n) const;
+
 signals:
     void onComm();
 
 protected:
-    virtual QString deviceForPort(int n) const;
     void raise(CommEvent event);
+    // Raises DeviceLost, saying why.
+    void lose(SerialError why, const QString &detail = QString());
     void requireClosed() const;
     static void requireZero(int count);
 
@@ -79,4 +101,6 @@ private:
     QString m_settingsText;
     LineSettings m_settings;
     CommEvent m_commEvent = CommEvent::None;
+    SerialError m_lostError = SerialError::DeviceLost;
+    QString m_lostDetail;
 };

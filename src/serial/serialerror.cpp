@@ -34,6 +34,18 @@ const Wording kWordings[] = {
     {SerialError::Io, "i/o error", nullptr, nullptr},
     {SerialError::DeviceLost, "device lost", nullptr,
      "串口连接已断开，请检查串口线或 USB 转换器，然后重新打开串口。"},
+    // %1 is where the network line goes: its host and port.
+    {SerialError::BadAddress, "bad network address", nullptr,
+     "网络地址无效，请输入 tcp://主机:端口 或 rfc2217://主机:端口（例如 "
+     "rfc2217://192.168.1.10:4001）。"},
+    {SerialError::HostNotFound, "host not found", nullptr,
+     "无法解析主机名：%1。请检查主机名是否正确。"},
+    {SerialError::ConnectionRefused, "connection refused", nullptr,
+     "连接被拒绝：%1。请检查串口服务器的地址和端口，以及该端口的服务是否已开启。"},
+    {SerialError::Unreachable, "host unreachable", nullptr,
+     "无法连接到 %1：主机不可达或连接超时。请检查网络和串口服务器。"},
+    {SerialError::ConnectionLost, "connection closed by the device server", nullptr,
+     "连接已断开：%1。请检查网络和串口服务器，然后重新打开串口。"},
     {SerialError::Unknown, "unknown error", nullptr, nullptr},
 };
 
@@ -51,12 +63,15 @@ const char *serialErrorName(SerialError e)
     return wording(e).name;
 }
 
-QString serialErrorHint(SerialError e)
+QString serialErrorHint(SerialError e, const QString &where)
 {
     const Wording &w = wording(e);
     const bool onLinux = QSysInfo::kernelType() == QLatin1String("linux");
     const char *hint = onLinux && w.hintLinux ? w.hintLinux : w.hint;
-    return hint ? QString::fromUtf8(hint) : QStringLiteral("串口操作失败，请检查串口后重试。");
+    if (!hint)
+        return QStringLiteral("串口操作失败，请检查串口后重试。");
+    const QString text = QString::fromUtf8(hint);
+    return text.contains(QLatin1String("%1")) ? text.arg(where) : text;
 }
 
 QString serialProblem(const SerialException &e, const QString &port)

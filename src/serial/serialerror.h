@@ -16,14 +16,21 @@ enum class SerialError {
     AlreadyOpen,      // the port cannot be changed while open
     Io,               // a read or write failed
     DeviceLost,       // the device went away while open
+    // A serial line over the network (a device server):
+    BadAddress,        // the text is not tcp://HOST:PORT or rfc2217://HOST:PORT
+    HostNotFound,      // the host name does not resolve
+    ConnectionRefused, // nothing listens at that port
+    Unreachable,       // no route to the host, or no answer within the connect timeout
+    ConnectionLost,    // the device server ended the connection
     Unknown,
 };
 
 // The one wording of each code, for every front end.
 // A short English description (the CLI's messages, traces, test output).
 const char *serialErrorName(SerialError e);
-// What the window tells the operator to do about it, in one sentence.
-QString serialErrorHint(SerialError e);
+// What the window tells the operator to do about it, in one sentence;
+// `where` is the host and port of a network line.
+QString serialErrorHint(SerialError e, const QString &where = QString());
 
 // A run-time failure of the serial control; thrown where it happens and
 // caught by the handlers that report failures.

@@ -23,6 +23,36 @@ bool EventLoopWaiter::waitForBytes(SerialComm &comm, int ms)
     return comm.portOpen() && comm.inBufferCount() > 0;
 }
 
+bool EventLoopWaiter::waitForReady(SerialComm &comm, int ms)
+{
+    const QDeadlineTimer deadline(std::max(ms, 0));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&comm, &SerialComm::onComm, &loop, &QEventLoop::quit);
+    while (comm.portOpen() && !comm.portReady() && !deadline.hasExpired()) {
+        timer.start(std::max<qint64>(1, deadline.remainingTime()));
+        loop.exec();
+    }
+    return comm.portReady();
+}
+
+void openLine(SerialComm &comm, LineWaiter &waiter, const QString &settings)
+{
+    // Longer than any open takes: a network line fails by its own timeouts first.
+    constexpr int kReadyWaitMs = 10000;
+    comm.setPortOpen(false);
+    comm.setSettings(settings);
+    comm.setPortOpen(true);
+    if (waiter.waitForReady(comm, kReadyWaitMs))
+        return;
+    if (!comm.portOpen())
+        throw SerialException(comm.lostError(), comm.lostDetail());
+    comm.setPortOpen(false);
+    throw SerialException(SerialError::Unreachable, comm.device());
+}
+
 SerialTransaction::SerialTransaction(SerialComm &comm, LineWaiter &waiter,
                                      TransactionOptions options)
     : m_comm(comm), m_waiter(waiter), m_options(options)
@@ -148,8 +178,8 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             }
             anyBytes = true;
             const auto *bytes = reinterpret_cast<const uint8_t *>(result.run.constData());
-            result.answer = ours ? findAnswer(request, bytes, static_cast<int>(result.run.size()))
-                                 : Answer{};
+            result.answer =
+                ours ? findAnswer(request, bytes, static_cast<int>(result.run.size())) : Answer{};
             if (onReceived)
                 onReceived(result.run, result.answer);
             if (ours) {
@@ -168,7 +198,8 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
         }
         if (!m_comm.portOpen()) {
             result.status = TransactionStatus::PortFailed;
-            result.error = SerialError::DeviceLost;
+            result.error = m_comm.lostError();
+            result.errorDetail = m_comm.lostDetail();
             return result;
         }
     }

@@ -20,6 +20,9 @@ public:
     virtual bool waitForBytes(SerialComm &comm, int ms) = 0;
     // Milliseconds on this clock, from any fixed start.
     virtual qint64 nowMs() const = 0;
+    // True once an open that finishes in the background (a network line) is
+    // done; false when it failed, or still runs after `ms`.
+    virtual bool waitForReady(SerialComm &comm, int /*ms*/) { return comm.portReady(); }
 };
 
 // Waits on the event loop, so the serial control's events keep coming.
@@ -27,17 +30,23 @@ class EventLoopWaiter : public LineWaiter {
 public:
     EventLoopWaiter() { m_clock.start(); }
     bool waitForBytes(SerialComm &comm, int ms) override;
+    bool waitForReady(SerialComm &comm, int ms) override;
     qint64 nowMs() const override { return m_clock.elapsed(); }
 
 private:
     QElapsedTimer m_clock;
 };
 
+// Opens `comm` at `settings`, closing it first, and waits until the line
+// carries bytes. Throws SerialException when the port cannot be opened or its
+// network line fails (the port is then closed).
+void openLine(SerialComm &comm, LineWaiter &waiter, const QString &settings);
+
 struct TransactionOptions {
     // For the answer to begin, per try; 0: it follows the line (timeoutFor()).
     int timeoutMs = 0;
-    int retries = 2;      // further tries after an unanswered or unusable one
-    int marginMs = 100;   // the encoder's turnaround, on top of the time on the line
+    int retries = 2;    // further tries after an unanswered or unusable one
+    int marginMs = 100; // the encoder's turnaround, on top of the time on the line
 };
 
 enum class TransactionStatus {

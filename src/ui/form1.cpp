@@ -7,12 +7,12 @@
 #include "frame.h"
 #include "line_trace.h"
 #include "port_naming.h"
-#include "qtserialcomm.h"
 #include "reply_decode.h"
 #include "reply_transition.h"
 #include "scheduler.h"
 #include "selector.h"
 #include "serialcomm.h"
+#include "transportchooser.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -80,7 +80,7 @@ void enable(QTimer *timer)
 } // namespace
 
 Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
-    : QWidget(parent), m_comm(comm ? std::move(comm) : std::make_unique<QtSerialComm>()),
+    : QWidget(parent), m_comm(comm ? std::move(comm) : std::make_unique<TransportChooser>()),
       m_rx(m_module)
 {
     MSComm1 = m_comm.get();
@@ -396,13 +396,16 @@ void Form1::Timer3_Timer()
 
 void Form1::deviceLost()
 {
-    // The adapter is gone: close as the button does, and say so once.
+    // The adapter or the network line is gone: close as the button does, and
+    // say so once.
     ++m_linesLost;
+    const SerialError why = MSComm1->lostError();
+    const QString where = MSComm1->lostDetail();
     try {
         closePort();
     } catch (const SerialException &) {
     }
-    message(QStringLiteral("串口错误"), serialErrorHint(SerialError::DeviceLost));
+    message(QStringLiteral("串口错误"), serialErrorHint(why, where));
 }
 
 // ---- frames out and in -------------------------------------------------------

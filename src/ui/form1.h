@@ -29,7 +29,8 @@ class Form1 : public QWidget {
 public:
     static const char *const kProductTitle;
 
-    // Takes the serial control; without one it uses the real serial port.
+    // Takes the serial control; without one it uses the transport chooser, which
+    // opens a local port or a network line as the port text says.
     explicit Form1(std::unique_ptr<SerialComm> comm = nullptr, QWidget *parent = nullptr);
     ~Form1() override;
 

@@ -1,8 +1,10 @@
 // End to end: an encoder saved at 9600 baud and even parity is out of the
 // window's reach; encoder-cli finds it and brings it back to 115200, no
-// parity, where the window connects again.
+// parity, where the window connects again. On the encoder's own device, and
+// behind ser2net over RFC 2217, which sets each line setting on the box.
 
 #include "cli_process.h"
+#include "ser2net_server.h"
 #include "window_on_pty.h"
 
 #include <QLabel>
@@ -10,21 +12,40 @@
 class TestCliRescue : public QObject {
     Q_OBJECT
 private slots:
+    void encoderSavedAtAnotherLineIsBroughtBack_data();
     void encoderSavedAtAnotherLineIsBroughtBack();
 };
 
+void TestCliRescue::encoderSavedAtAnotherLineIsBroughtBack_data()
+{
+    QTest::addColumn<bool>("remote");
+    QTest::newRow("local line") << false;
+    QTest::newRow("RFC 2217 through ser2net") << true;
+}
+
 void TestCliRescue::encoderSavedAtAnotherLineIsBroughtBack()
 {
+    QFETCH(bool, remote);
+    if (remote && Ser2NetServer::program().isEmpty())
+        QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");
     WindowOnPty t;
     QVERIFY(t.sim.setBaudRate(9600));
     t.sim.setReg(0x02, 2); // EVEN
+    QVERIFY(t.start());
+    Ser2NetServer server;
+    if (remote) {
+        QString why;
+        QVERIFY2(server.start(t.sim.slavePath(), Ser2NetServer::Kind::Rfc2217, &why),
+                 qPrintable(why));
+    }
+    const QString port = remote ? server.url() : t.sim.slavePath();
 
     // The window, always at 115200, gives up.
-    QVERIFY(t.open());
-    const QString port = t.sim.slavePath();
+    QVERIFY(t.openPort(port));
     QTRY_COMPARE_WITH_TIMEOUT(
         t.messages, QStringList{QStringLiteral("配置参数加载失败，请检查设备后重试")}, 20000);
     QCOMPARE(t.w.Command1->text(), QStringLiteral("打开串口"));
+    QVERIFY(t.sim.wrongSpeedRuns() > 0);
 
     // scan finds where it answers, and what it is set to.
     // Each try waits long enough that a stall of either process on a loaded
@@ -44,10 +65,11 @@ void TestCliRescue::encoderSavedAtAnotherLineIsBroughtBack()
     QCOMPARE(t.sim.reg(0x01), uint16_t(5));
     QCOMPARE(t.sim.reg(0x02), uint16_t(0));
 
-    // And the window reaches it again.
+    // And the window reaches it again, over the same line.
     t.messages.clear();
     QVERIFY(t.openPort(port));
     QVERIFY(t.waitConnected());
+    QCOMPARE(t.w.Label18->text(), QStringLiteral("配置参数读取成功"));
     QCOMPARE(t.w.Combo2->currentText(), QStringLiteral("115200"));
     QCOMPARE(t.w.Combo8->currentText(), QStringLiteral("无校验"));
     QVERIFY(t.messages.isEmpty());

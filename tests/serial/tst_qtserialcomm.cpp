@@ -2,6 +2,7 @@
 // device, the test plays the line on the master side.
 #include "qtserialcomm.h"
 #include "serial_error_of.h"
+#include "wire_bytes.h"
 
 #include "pty_pair.h"
 
@@ -11,14 +12,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray allByteValues()
-{
-    QByteArray all;
-    for (int v = 0; v < 256; ++v)
-        all.append(char(v));
-    return all;
-}
 
 // Records every onComm event; on a receive event takes the input unless told not to.
 struct Listener {

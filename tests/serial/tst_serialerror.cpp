@@ -10,6 +10,8 @@ class TestSerialError : public QObject {
 private slots:
     void wording_data();
     void wording();
+    void networkWording_data();
+    void networkWording();
     void everyCodeHasItsOwnName();
     void problemNamesTheDetailUnlessItIsThePort_data();
     void problemNamesTheDetailUnlessItIsThePort();
@@ -52,6 +54,37 @@ void TestSerialError::wording()
     QCOMPARE(QString::fromLatin1(serialErrorName(code)), name);
     QCOMPARE(serialErrorHint(code), hint);
     QCOMPARE(QString::fromLatin1(SerialException(code).what()), name);
+}
+
+void TestSerialError::networkWording_data()
+{
+    QTest::addColumn<SerialError>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hint");
+    // A network line's hint names where it goes.
+    QTest::newRow("refused") << SerialError::ConnectionRefused << "connection refused"
+                             << "连接被拒绝：box:4001。请检查串口服务器的地址和端口，"
+                                "以及该端口的服务是否已开启。";
+    QTest::newRow("no such host") << SerialError::HostNotFound << "host not found"
+                                  << "无法解析主机名：box:4001。请检查主机名是否正确。";
+    QTest::newRow("unreachable") << SerialError::Unreachable << "host unreachable"
+                                 << "无法连接到 box:4001：主机不可达或连接超时。"
+                                    "请检查网络和串口服务器。";
+    QTest::newRow("ended by the box")
+        << SerialError::ConnectionLost << "connection closed by the device server"
+        << "连接已断开：box:4001。请检查网络和串口服务器，然后重新打开串口。";
+    QTest::newRow("bad address") << SerialError::BadAddress << "bad network address"
+                                 << "网络地址无效，请输入 tcp://主机:端口 或 rfc2217://主机:端口"
+                                    "（例如 rfc2217://192.168.1.10:4001）。";
+}
+
+void TestSerialError::networkWording()
+{
+    QFETCH(SerialError, code);
+    QFETCH(QString, name);
+    QFETCH(QString, hint);
+    QCOMPARE(QString::fromLatin1(serialErrorName(code)), name);
+    QCOMPARE(serialErrorHint(code, QStringLiteral("box:4001")), hint);
 }
 
 void TestSerialError::everyCodeHasItsOwnName()

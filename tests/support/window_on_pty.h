@@ -69,12 +69,16 @@ struct WindowOnPty {
     EncoderSim sim;
     Form1 w;
     QStringList messages;    // the text of every box, in order
+    QStringList details;     // the informative text of every box, in the same order
     QStringList traceLines;  // the encoder's trace
     QStringList windowTrace; // the window's, from its "encoder.line" category
 
     WindowOnPty()
     {
-        w.setMessageBox([this](const QString &text, const QString &) { messages << text; });
+        w.setMessageBox([this](const QString &text, const QString &informative) {
+            messages << text;
+            details << informative;
+        });
         // E2E_TRACE=1 shows both traces as they are written.
         const bool echo = qEnvironmentVariableIntValue("E2E_TRACE") == 1;
         sim.setTrace([this, echo](const QString &line) {

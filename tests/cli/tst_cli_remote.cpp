@@ -1,0 +1,107 @@
+// End to end: encoder-cli on an encoder behind ser2net, over RFC 2217 (which
+// sets the line, so scan works as on a local port; the rescue is in
+// tst_cli_rescue) and raw TCP (whose line settings are the server's own).
+
+#include "cli_process.h"
+#include "ser2net_server.h"
+#include "window_on_pty.h"
+
+namespace {
+#define REQUIRE_SER2NET()                                                                          \
+    do {                                                                                           \
+        if (Ser2NetServer::program().isEmpty())                                                    \
+            QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");                     \
+    } while (false)
+
+// The requests of a line trace and the answers taken, without time stamps.
+// A try repeated on a loaded machine (and what it gave) is left out.
+QStringList frames(const QString &trace)
+{
+    QStringList out;
+    for (const QString &line : trace.split(QLatin1Char('\n'))) {
+        const TraceLine l = parseTraceLine(line);
+        if (l.direction.isEmpty() ||
+            (l.direction == QLatin1String("rx") && !l.note.startsWith(QLatin1String("accepted"))))
+            continue;
+        const QString frame =
+            l.direction + QLatin1Char(' ') + QString::fromLatin1(l.bytes.toHex(' '));
+        if (out.isEmpty() || out.last() != frame)
+            out << frame;
+    }
+    return out;
+}
+} // namespace
+
+class TestCliRemote : public QObject {
+    Q_OBJECT
+private slots:
+    void readSetScanAndTrace();
+    void scanOnARawLineTriesTheServersSettings();
+};
+
+void TestCliRemote::readSetScanAndTrace()
+{
+    REQUIRE_SER2NET();
+    EncoderSim sim;
+    QVERIFY(sim.open());
+    sim.setStepPerSecond(0);
+    Ser2NetServer server;
+    QString why;
+    QVERIFY2(server.start(sim.slavePath(), Ser2NetServer::Kind::Rfc2217, &why), qPrintable(why));
+    const QString url = server.url();
+
+    const CliOutcome read = runCliProgram({"--port", url, "read"});
+    QVERIFY2(read.finished && read.exitCode == 0, qPrintable(read.err));
+    QVERIFY2(read.out.contains(QStringLiteral("Ver0022")), qPrintable(read.out));
+
+    const CliOutcome set = runCliProgram({"--port", url, "set", "resolution=65535"});
+    QVERIFY2(set.finished && set.exitCode == 0, qPrintable(set.err));
+    QCOMPARE(sim.reg(0x07), uint16_t(0xFFFF));
+
+    const CliOutcome scan = runCliProgram({"--port", url, "--timeout", "200", "scan"});
+    QVERIFY2(scan.finished && scan.exitCode == 0, qPrintable(scan.err));
+    QVERIFY2(scan.out.startsWith(url + QStringLiteral("  115200 baud, no parity")),
+             qPrintable(scan.out));
+
+    // The trace shows the same frames as on the encoder's own device; the
+    // Telnet control only on the debug level of the line category.
+    const CliOutcome remote = runCliProgram({"--port", url, "--trace", "read"});
+    const CliOutcome local = runCliProgram({"--port", sim.slavePath(), "--trace", "read"});
+    QVERIFY2(remote.exitCode == 0 && local.exitCode == 0, qPrintable(remote.err + local.err));
+    QVERIFY2(frames(remote.err).size() == 8, qPrintable(remote.err));
+    QVERIFY2(frames(remote.err) == frames(local.err), qPrintable(remote.err + local.err));
+    QVERIFY2(!remote.err.contains(QStringLiteral("telnet")), qPrintable(remote.err));
+    qputenv("QT_LOGGING_RULES", "encoder.line.debug=true");
+    const CliOutcome debug = runCliProgram({"--port", url, "read"});
+    qunsetenv("QT_LOGGING_RULES");
+    QVERIFY2(debug.exitCode == 0, qPrintable(debug.err));
+    QVERIFY2(debug.err.contains(QStringLiteral("tx telnet  FF FB 2C  (WILL COM-PORT-OPTION)")),
+             qPrintable(debug.err));
+    QVERIFY2(debug.err.contains(QStringLiteral("SET-BAUDRATE")), qPrintable(debug.err));
+}
+
+void TestCliRemote::scanOnARawLineTriesTheServersSettings()
+{
+    REQUIRE_SER2NET();
+    EncoderSim sim;
+    QVERIFY(sim.open());
+    QVERIFY(sim.setBaudRate(9600));
+    Ser2NetServer server;
+    QString why;
+    // The box is set to the encoder's speed; the tool cannot change it.
+    QVERIFY2(server.start(sim.slavePath(), Ser2NetServer::Kind::Raw, &why, 9600), qPrintable(why));
+    const CliOutcome scan = runCliProgram({"--port", server.url(), "--timeout", "200", "scan"});
+    QVERIFY2(scan.finished && scan.exitCode == 0, qPrintable(scan.err));
+    QVERIFY2(scan.err.contains(QStringLiteral("the line settings of this connection are the "
+                                              "device server's own; trying only those")),
+             qPrintable(scan.err));
+    QVERIFY2(
+        scan.out.startsWith(server.url() + QStringLiteral("  the device server's line settings")),
+        qPrintable(scan.out));
+    QVERIFY2(scan.out.contains(QStringLiteral("set to 9600")), qPrintable(scan.out));
+    QCOMPARE(sim.received().size(), 1); // one try, not eighteen
+    QCOMPARE(sim.wrongSpeedRuns(), 0);
+}
+
+QTEST_MAIN(TestCliRemote)
+#include "tst_cli_remote.moc"

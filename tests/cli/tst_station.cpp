@@ -2,6 +2,7 @@
 // units, both as programs on a pseudo-terminal, with real timers.
 
 #include "reference_crc.h"
+#include "ser2net_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,6 +132,8 @@ private slots:
     void logSurvivesKillNineAndIsContinued();
     void unitAtOtherLineSettingsIsNamedNotConfigured();
     void lineGoingAwayEndsTheStation();
+    void stationBehindADeviceServer_data();
+    void stationBehindADeviceServer();
 
 private:
     // Starts the virtual encoder with one unit per entry; false when it did not start.
@@ -429,6 +432,39 @@ void TestStation::lineGoingAwayEndsTheStation()
     QVERIFY2(station->err().contains("the port failed"), station->err().constData());
     QStringList bad;
     QCOMPARE(logLines(logPath(), &bad).size(), 1);
+}
+
+void TestStation::stationBehindADeviceServer_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("tcp://") << int(Ser2NetServer::Kind::Raw);
+    QTest::newRow("rfc2217://") << int(Ser2NetServer::Kind::Rfc2217);
+}
+
+void TestStation::stationBehindADeviceServer()
+{
+    QFETCH(int, kind);
+    if (Ser2NetServer::program().isEmpty())
+        QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");
+    QVERIFY(startSim({{"0x1B 95\n", ""}, {"0x1B 96\n", ""}}, kBatchTiming));
+    Ser2NetServer server;
+    QString why;
+    QVERIFY2(server.start(m_port, Ser2NetServer::Kind(kind), &why), qPrintable(why));
+    m_port = server.url();
+    auto station = startStation({"--count", "2", "--log", logPath()});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("2 units"), station->err().constData());
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitCode(), 0);
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith("#1  OK  Ver0095"), lines[0].constData());
+    QVERIFY2(lines[1].startsWith("#2  OK  Ver0096"), lines[1].constData());
+    QCOMPARE(m_sim->out().count(configWriteTrace()), 2);
+    QStringList bad;
+    const QList<QJsonObject> log = logLines(logPath(), &bad);
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log[0].value("port").toString(), server.url());
 }
 
 QTEST_GUILESS_MAIN(TestStation)

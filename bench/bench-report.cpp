@@ -93,6 +93,43 @@ QString verdict(bool met)
     return met ? QStringLiteral("met") : QStringLiteral("**missed**");
 }
 
+// ---- the station ------------------------------------------------------------------
+
+// The station's own time per unit, from "encoder answers" to its result (the log's
+// "ms"), against a whole `encoder-cli write` of the same configuration (start-up, write,
+// read-back; from cli.txt) plus one position poll interval.
+QString stationRow(QStringList &problems)
+{
+    constexpr double kPollIntervalMs = 200;
+    std::vector<double> unitMs;
+    for (const QString &line : readLines(QStringLiteral("station-ms.txt")))
+        unitMs.push_back(line.toDouble());
+    std::vector<double> writeMs;
+    for (const QString &line : readLines(QStringLiteral("cli.txt"))) {
+        const QStringList f = words(line);
+        if (f.size() == 3 && f[0] == QLatin1String("write"))
+            writeMs.push_back(f[1].toDouble() / 1000.0);
+    }
+    const QStringList rc = readLines(QStringLiteral("station-rc.txt"));
+    if (rc.isEmpty())
+        return QStringLiteral("| The station's time per unit | not built | — | — | — |\n");
+    const Stat unit = stat(unitMs), write = stat(writeMs);
+    const bool ok = rc.first() == QLatin1String("0");
+    const bool met = ok && unit.n > 0 && unit.median <= write.median + kPollIntervalMs;
+    if (!ok)
+        problems << QStringLiteral("the station's batch did not end with every unit OK");
+    return QStringLiteral("| The station's time per unit, encoder answers → OK, ≤ `encoder-cli "
+                          "write` + one poll interval (%1 ms) | %2 ms (median of %3 units) | "
+                          "`encoder-cli write` %4 ms (median of %5) | %6 | %7 |\n")
+        .arg(num(kPollIntervalMs, 0), spread(unit, 0))
+        .arg(unit.n)
+        .arg(spread(write, 0))
+        .arg(write.n)
+        .arg(verdict(met),
+             met ? QStringLiteral("—")
+                 : QStringLiteral("station exit status %1").arg(rc.first()));
+}
+
 // ---- encoder traces -----------------------------------------------------------
 
 struct Frame {
@@ -451,7 +488,7 @@ int main(int argc, char *argv[])
         o << "Machine: " << readLines(QStringLiteral("machine.txt")).join(QStringLiteral("; "))
           << "  \nRun: " << readLines(QStringLiteral("params.txt")).join(QStringLiteral("; "))
           << "\n\n| Target | encoder-cli | Compared with | Verdict | Why |\n|---|---|---|---|---|\n"
-          << cliRows(problems);
+          << cliRows(problems) << stationRow(problems);
         if (!problems.isEmpty())
             o << "\nProblems: " << problems.join(QStringLiteral("; ")) << ".\n";
         o.flush();
@@ -772,6 +809,8 @@ int main(int argc, char *argv[])
                        "and slows with the machine: it was %1 % busy meanwhile")
             .arg(num(startupBusy, 0)));
     o << cliRows(problems);
+
+    o << stationRow(problems);
 
     // ---- every variant ----
     o << "\n| Variant | n | CPU s/min | + X server s/min | wake-ups/s | X server wake-ups/s | "

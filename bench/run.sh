@@ -173,8 +173,33 @@ bench_cli() {
     wait "$sim_pid" 2>/dev/null || true
     pids=""
 }
+# The station's own time per unit on a batch of seven units: each answers, is
+# configured, and is unplugged 300 ms after its write; the station's log has
+# the time of each. bench_cli's writes are what it is held against.
+bench_station() {
+    cli=$build/src/cli/encoder-cli
+    [ -x "$cli" ] || return 0
+    echo "bench: encoder-cli station..." >&2
+    st=$out/station
+    mkdir -p "$st"
+    units=7
+    : >"$st/batch"
+    for i in $(seq $units); do
+        printf '0x1B %d\n0x07 %d\n' $((100 + i)) $((1000 + i)) >"$st/unit$i.txt"
+        echo "unit$i.txt" >>"$st/batch"
+    done
+    start_sim station --step 0 --units "$st/batch" --unplug-after 300 --absent 2000
+    if QT_QPA_PLATFORM=offscreen "$cli" --port "$sim_pty" --timeout 300 --retries 1 station \
+        "$out/cli-config.json" --count $units --log "$st/station.log" >"$st/out" 2>"$st/err"; then rc=0; else rc=$?; fi
+    echo "$rc" >"$out/station-rc.txt"
+    sed -n 's/.*"ms":\([0-9]*\).*/\1/p' "$st/station.log" >"$out/station-ms.txt"
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    pids=""
+}
 if [ "$cli_only" = 1 ]; then
     bench_cli
+    bench_station
     {
         date -u '+%Y-%m-%d %H:%M UTC'
         echo "commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')"
@@ -347,6 +372,8 @@ for shot in repainted exposed; do
 done
 
 bench_cli
+
+bench_station
 
 long_note=""
 if [ "$long" = 1 ]; then

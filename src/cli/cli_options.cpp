@@ -12,6 +12,7 @@ namespace {
 constexpr int kMaxAddress = 247;
 constexpr int kMaxTimeoutMs = 60000;
 constexpr int kMaxRetries = 10;
+constexpr int kMaxCount = 1000000;
 
 const char *const kKeysFooter =
     "Keys: address baud parity protocol turn_mode work_mode direction resolution gear\n"
@@ -75,6 +76,8 @@ struct Parser {
                  "encoder-cli"};
     std::vector<std::string> ports;
     std::map<std::string, std::vector<std::string>> arguments; // per command
+    std::string preset;
+    std::string log;
 
     explicit Parser(CliOptions &o)
     {
@@ -117,6 +120,21 @@ struct Parser {
         once(app.add_flag("--trace", o.trace, "every frame on standard error"));
         once(app.add_flag("--json", o.json, "output for programs"));
         once(app.add_flag("--version", o.version, "the program's version"));
+        // The station's own: on the program, like the others, so that they may stand anywhere.
+        const char *const station = "Station options";
+        once(app.add_option("--preset", preset,
+                            "also preset each encoder's position, then read it back"))
+            ->type_name("VALUE")
+            ->group(station);
+        once(app.add_option("--log", log,
+                            "append one JSON line per encoder (continued if it exists)"))
+            ->type_name("FILE")
+            ->group(station);
+        once(app.add_option("--count", o.count, "end after N encoders (default: at SIGINT or "
+                                                "SIGTERM)"))
+            ->type_name("N")
+            ->transform(CLI::Validator(wholeNumber(1, kMaxCount, "a whole number"), ""))
+            ->group(station);
 
         for (const CliCommand &c : cliCommands()) {
             CLI::App *sub = app.add_subcommand(c.name, c.summary);
@@ -208,6 +226,10 @@ const std::vector<CliCommand> &cliCommands()
          "preset takes one value, a whole number from 0 to 2147483647"},
         {"watch", "", "print the position five times a second until interrupted", 0, 0, ""},
         {"scan", "", "find the encoder at any of its 6 baud rates x 3 parities", 0, 0, ""},
+        {"station", "FILE|-",
+         "a production station: wait for an encoder, write FILE, read it\nback, log it, wait "
+         "for the next one (see Station options)",
+         1, 1, "station takes one configuration file, or - for standard input"},
     };
     return commands;
 }
@@ -242,6 +264,13 @@ ParsedOptions parseCliOptions(const QStringList &args)
         o.ports << QString::fromStdString(port);
     }
     o.lineGiven = p.app.count("--baud") + p.app.count("--parity") > 0;
+    if (p.app.count("--preset") > 0)
+        o.preset = QString::fromStdString(p.preset);
+    if (p.app.count("--log") > 0) {
+        if (p.log.empty())
+            return fail(QStringLiteral("--log needs a file name"));
+        o.log = QString::fromStdString(p.log);
+    }
     const std::vector<CLI::App *> chosen = p.app.get_subcommands();
     // What CLI11 did not take: unknown options, or words where none belong.
     std::vector<std::string> extra = p.app.remaining();
@@ -281,6 +310,8 @@ ParsedOptions parseCliOptions(const QStringList &args)
                                    "do not apply to it"));
     if (o.command != QLatin1String("scan") && o.ports.size() > 1)
         return fail(QStringLiteral("only scan takes more than one --port"));
+    if (o.command != QLatin1String("station") && (o.preset || !o.log.isEmpty() || o.count))
+        return fail(QStringLiteral("--preset, --log and --count are options of station"));
     out.ok = true;
     return out;
 }

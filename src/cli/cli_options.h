@@ -22,6 +22,10 @@ struct CliOptions {
     bool json = false;
     bool help = false;
     bool version = false;
+    // station's own options
+    std::optional<QString> preset;
+    QString log;
+    std::optional<int> count;
 };
 
 struct ParsedOptions {

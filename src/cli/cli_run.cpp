@@ -1,16 +1,15 @@
 #include "cli_run.h"
 
+#include "cli_port.h"
 #include "config_io.h"
 #include "config_keys.h"
 #include "config_save.h"
 #include "encoder_link.h"
-#include "line_trace.h"
 #include "number_text.h"
-#include "port_naming.h"
-#include "portprobe.h"
 #include "register_map.h"
 #include "scan.h"
-#include "serialerror.h"
+#include "station.h"
+#include "transaction_trace.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -22,17 +21,6 @@ namespace {
 constexpr int kWatchIntervalMs = 200; // five polls a second, as the window polls
 constexpr int kDefaultRetries = 2;
 constexpr int kScanRetries = 0; // 18 settings a port: one try each unless asked
-
-// What became of a run, in the words of the window's line trace.
-const char *runNote(const QByteArray &run, const Answer &answer, const QByteArray &request)
-{
-    if (answer.kind != AnswerKind::None)
-        return answer.offset > 0 ? "accepted after the echo of the request" : "accepted";
-    const char *verdict = runVerdictText(reinterpret_cast<const uint8_t *>(run.constData()),
-                                         int(run.size()), false, request);
-    return qstrncmp(verdict, "accepted", 8) == 0 ? "dropped: not an answer to the request"
-                                                 : verdict;
-}
 
 class Run {
 public:
@@ -64,8 +52,7 @@ private:
     std::unique_ptr<EncoderLink> m_link;
     QString m_port;
     LineChoice m_line;
-    QElapsedTimer m_clock; // of the trace
-    QByteArray m_lastSent;
+    std::optional<TransactionTrace> m_trace;
 
     // The checked input of write, set and preset.
     Configuration m_file;
@@ -98,44 +85,29 @@ QString Run::repairHint(const QStringList &keys) const
 
 TransactionOptions Run::transactionOptions(int defaultRetries) const
 {
-    TransactionOptions t;
-    t.timeoutMs = m_o.timeoutMs.value_or(0);
-    t.retries = m_o.retries.value_or(defaultRetries);
-    return t;
+    return ::transactionOptions(m_o, defaultRetries);
 }
 
 void Run::traceTo(SerialTransaction &t)
 {
     if (!m_o.trace || !m_env.trace)
         return;
-    m_clock.start();
-    t.onSent = [this](const QByteArray &frame) {
-        m_lastSent = frame;
-        m_env.trace(lineTraceText(m_clock.elapsed(), "tx", frame));
-    };
-    t.onReceived = [this](const QByteArray &run, const Answer &answer) {
-        m_env.trace(lineTraceText(m_clock.elapsed(), "rx", run, runNote(run, answer, m_lastSent)));
-    };
-    t.onLate = [this](const QByteArray &run) {
-        m_env.trace(lineTraceText(m_clock.elapsed(), "rx", run,
-                                  "dropped: the late answer to a request given up"));
-    };
+    if (!m_trace)
+        m_trace.emplace(m_env.trace);
+    m_trace->attach(t);
 }
 
 // Opens the chosen port at `line`, closing it first if it is open.
 bool Run::open(const LineChoice &line)
 {
     m_line = line;
-    try {
-        openLine(*m_comm, *m_env.waiter, line.settingsText());
-        m_transaction->lineReopened();
-    } catch (const SerialException &e) {
-        note(QStringLiteral("cannot open %1: %2").arg(m_port, serialProblem(e, m_port)));
+    QString why;
+    if (!reopenAt(*m_comm, *m_env.waiter, m_port, line, &why)) {
+        note(why);
         return false;
     }
-    m_link->setWhere(m_comm->setsLineSettings()
-                         ? QStringLiteral("%1, %2").arg(m_port, line.describe())
-                         : QStringLiteral("%1, the device server's line settings").arg(m_port));
+    m_transaction->lineReopened();
+    m_link->setWhere(whereText(*m_comm, m_port, line));
     return true;
 }
 
@@ -145,18 +117,7 @@ bool Run::checkInput()
     QStringList errors;
     const QString &cmd = m_o.command;
     if (cmd == QLatin1String("write")) {
-        const QString path = m_o.arguments.first();
-        QString why;
-        const auto bytes = m_env.readFile(path, kMaxInputBytes, &why);
-        if (!bytes)
-            errors << QStringLiteral("cannot read %1: %2").arg(shortened(path), why);
-        else if (bytes->size() > kMaxInputBytes)
-            errors << QStringLiteral("%1 is larger than 1 MiB (%2 bytes); a configuration in "
-                                     "read --json's form is about 500 bytes")
-                          .arg(path == QLatin1String("-") ? QStringLiteral("standard input")
-                                                          : quoted(path))
-                          .arg(kMaxInputBytes);
-        else if (const auto c = configurationFromJson(*bytes, &errors))
+        if (const auto c = readConfigurationFile(m_env, m_o.arguments.first(), &errors))
             m_file = *c;
     } else if (cmd == QLatin1String("set")) {
         if (const auto c = parseAssignments(m_o.arguments, &errors))
@@ -180,34 +141,15 @@ int Run::run()
     if (!checkInput())
         return kExitBadInput;
     m_comm = m_env.makeComm();
-    QStringList ports = m_o.ports;
-    if (ports.isEmpty()) {
-        PortProbe probe;
-        probe.probe(*m_comm);
-        ports = probe.entries();
-        if (ports.isEmpty())
-            return failed(QStringLiteral("no serial port found; name one with --port"));
-        // An encoder is most often behind a USB or ACM adapter: scan those first.
-        const QStringList adapters = m_comm->adapterDevices();
-        std::stable_partition(ports.begin(), ports.end(),
-                              [&adapters](const QString &p) { return adapters.contains(p); });
-    }
+    const QStringList ports = portsOrProbed(*m_comm, m_o.ports);
+    if (ports.isEmpty())
+        return failed(QStringLiteral("no serial port found; name one with --port"));
     if (m_o.command == QLatin1String("scan"))
         return scan(ports);
 
     m_port = ports.first();
-    try {
-        selectPort(*m_comm, m_port);
-    } catch (const SerialException &e) {
-        if (e.code() == SerialError::BadAddress)
-            note(QStringLiteral("--port: %1 is no network address: tcp://HOST:PORT or "
-                                "rfc2217://HOST:PORT, the port from 1 to 65535")
-                     .arg(quoted(m_port)));
-        else
-            note(QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device path, "
-                                "nor tcp://HOST:PORT or rfc2217://HOST:PORT")
-                     .arg(quoted(m_port))
-                     .arg(SerialComm::kMaxPortNumber));
+    if (QString why; !selectNamedPort(*m_comm, m_port, &why)) {
+        note(why);
         return kExitBadInput;
     }
     m_transaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter,
@@ -483,6 +425,10 @@ int runCli(const CliOptions &options, CliEnvironment &env)
         *env.out << "encoder-cli " << ENCODER_CLI_VERSION << Qt::endl;
         return kExitOk;
     }
+    if (options.command == QLatin1String("station"))
+        return runStation(options, {options.arguments.first(), options.preset, options.log,
+                                    options.count},
+                          env);
     return Run(options, env).run();
 }
 

@@ -83,6 +83,7 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
     m_message.clear();
     m_refused = false;
     const TransactionResult r = m_transaction.exchange(request);
+    m_lastReply = r.status == TransactionStatus::Answered ? r.reply : QByteArray();
     const QString at = QStringLiteral("at address %1%2%3")
                            .arg(m_address)
                            .arg(m_where.isEmpty() ? QString() : QStringLiteral(" on "), m_where);

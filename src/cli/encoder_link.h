@@ -61,6 +61,8 @@ public:
 
     Failure failure() const { return m_failure; }
     QString message() const { return m_message; }
+    // The last answer received, whatever became of it (empty when none came).
+    const QByteArray &lastReply() const { return m_lastReply; }
 
 private:
     std::optional<QByteArray> exchange(const std::vector<uint8_t> &request, const char *what,
@@ -73,6 +75,7 @@ private:
     Failure m_failure = Failure::None;
     QString m_message;
     bool m_refused = false; // the last exchange got an exception reply
+    QByteArray m_lastReply;
     Configuration m_partial;
     QMap<QString, QString> m_unreadable;
 };

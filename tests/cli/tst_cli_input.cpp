@@ -91,8 +91,11 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     QTest::addColumn<QStringList>("said");
 
     const QStringList write = {"--port", "/dev/null", "write", "cfg.json"};
+    const QStringList station = {"--port", "/dev/null", "station", "cfg.json"};
+    // The station refuses a configuration exactly as write does.
     const auto file = [&](const char *name, const QByteArray &bytes, QStringList said) {
         QTest::newRow(name) << write << bytes << said;
+        QTest::addRow("station: %s", name) << station << bytes << said;
     };
     // The file as a whole.
     file("empty file", "", {"the file is empty"});
@@ -215,6 +218,27 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     preset("preset not a number", "ten");
     preset("preset exponent", "1e6");
     preset("preset empty", "");
+    // station's own options
+    const auto stationArgs = [&](const char *name, QStringList words, QStringList said) {
+        QTest::newRow(name) << (station + words) << sampleJson() << said;
+    };
+    stationArgs("station preset negative", {"--preset", "-5"},
+                {"--preset: \"-5\" is not a whole number from 0 to 2147483647", "nothing was sent"});
+    stationArgs("station preset not a number", {"--preset=ten"}, {"--preset: \"ten\""});
+    stationArgs("station log in no folder", {"--log", "/nonexistent/folder/station.log"},
+                {"cannot open the log /nonexistent/folder/station.log"});
+    stationArgs("station count 0", {"--count", "0"},
+                {"--count: \"0\" is not a whole number from 1 to 1000000"});
+    stationArgs("station with two files", {"other.json"}, {"station takes one configuration file"});
+    QTest::newRow("station without a file") << QStringList{"station"} << QByteArray()
+                                            << QStringList{"station takes one configuration file"};
+    QTest::newRow("station, no such file")
+        << QStringList{"--port", "/dev/null", "station", "nothere.json"} << QByteArray()
+        << QStringList{"cannot read nothere.json"};
+    QTest::newRow("--log for read") << QStringList{"--log", "x.log", "read"} << QByteArray()
+                                    << QStringList{"options of station"};
+    QTest::newRow("--preset for write") << QStringList{"--preset", "5", "write", "cfg.json"}
+                                        << sampleJson() << QStringList{"options of station"};
 
     // Options and commands.
     const auto args = [](const char *name, QStringList words, QStringList said) {

@@ -5,7 +5,10 @@
 #include "reference_crc.h"
 #include "register_file.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -162,6 +165,12 @@ private slots:
     void programOptions_data();
     void programOptions();
     void programRefusesAnUnknownSpeed();
+    void unitsFollowOneAnother();
+    void unitFaults_data();
+    void unitFaults();
+    void unitsFile_data();
+    void unitsFile();
+    void programPlugsInTheNextUnit();
 };
 
 void TestEncoderSim::replies_data()
@@ -649,6 +658,195 @@ void TestEncoderSim::programRefusesAnUnknownSpeed()
                  err.constData());
         QVERIFY(sim.readAllStandardOutput().isEmpty()); // no device was made
     }
+}
+
+
+namespace {
+// Three units that tell themselves apart by version and baud-rate entry.
+QList<SimUnit> threeUnits()
+{
+    QList<SimUnit> units;
+    for (int i = 0; i < 3; ++i) {
+        SimUnit u;
+        u.registers = EncoderSim::defaultRegisters();
+        u.registers[0x1B] = uint16_t(100 + i);
+        u.registers[0x01] = uint16_t(5 - i); // 115200, 57600, 38400
+        units << u;
+    }
+    return units;
+}
+
+int versionOf(EncoderSim &sim)
+{
+    const QByteArray r = sim.reply(readRequest(0, 0x1B, 1));
+    return r.size() == 7 ? uint8_t(r[3]) << 8 | uint8_t(r[4]) : -1;
+}
+
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+} // namespace
+
+void TestEncoderSim::unitsFollowOneAnother()
+{
+    EncoderSim sim;
+    sim.setUnits(threeUnits(), 500, 1000);
+    for (int unit = 0; unit < 3; ++unit) {
+        QCOMPARE(sim.currentUnit(), unit);
+        QCOMPARE(versionOf(sim), 100 + unit);
+        const QList<int> speeds = {115200, 57600, 38400};
+        QCOMPARE(sim.baudRate(), speeds.at(unit));
+        // Reads alone never unplug a unit; its configuration write does.
+        QVERIFY(!sim.unplugPending());
+        QCOMPARE(sim.reply(saveRequest(sim.reg(0x01))).size(), 8);
+        QVERIFY(sim.unplugPending());
+        sim.unplugUnit();
+        QCOMPARE(sim.currentUnit(), -1);
+        QVERIFY(sim.reply(readRequest(0, 0x15, 2)).isEmpty());
+        const qsizetype heard = sim.received().size();
+        sim.plugNextUnit();
+        QCOMPARE(sim.received().size(), heard); // nothing was heard while unplugged
+    }
+    // After the last unit the line stays quiet.
+    QCOMPARE(sim.currentUnit(), -1);
+    QVERIFY(sim.reply(readRequest(0, 0x15, 2)).isEmpty());
+}
+
+void TestEncoderSim::unitFaults_data()
+{
+    QTest::addColumn<bool>("refuseWrite");
+    QTest::addColumn<int>("leaveAfterMs");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("expected"); // empty: a normal answer
+    QTest::addColumn<bool>("armed");
+
+    QTest::newRow("refused write still unplugs")
+        << true << -1 << saveRequest(5) << hex("00 90 04 1C 03") << true;
+    QTest::newRow("refused write, others answered")
+        << true << -1 << readRequest(0, 0x1B, 1) << QByteArray() << false;
+    QTest::newRow("leave-after: a read unplugs") << false << 300 << readRequest(0, 0x15, 2)
+                                                 << QByteArray() << true;
+    QTest::newRow("write of the preset is no configuration write")
+        << false << -1 << writeRequest(0, 0x13, {0, 5}) << QByteArray() << false;
+}
+
+void TestEncoderSim::unitFaults()
+{
+    QFETCH(bool, refuseWrite);
+    QFETCH(int, leaveAfterMs);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, armed);
+    QList<SimUnit> units = threeUnits();
+    units[0].faults.refuseConfigWrite = refuseWrite;
+    units[0].leaveAfterMs = leaveAfterMs;
+    EncoderSim sim;
+    sim.setUnits(units, 500, 1000);
+    const EncoderSim::Registers before = sim.registers();
+    const QByteArray answer = sim.reply(request);
+    if (!expected.isEmpty()) {
+        QCOMPARE(answer, expected);
+        QCOMPARE(sim.registers(), before); // a refused write changes nothing
+    } else {
+        QVERIFY(!answer.isEmpty() && !(uint8_t(answer[1]) & 0x80));
+    }
+    QCOMPARE(sim.unplugPending(), armed);
+    // The next unit comes without the first one's faults.
+    sim.unplugUnit();
+    sim.plugNextUnit();
+    QCOMPARE(sim.reply(saveRequest(4)).size(), 8);
+}
+
+void TestEncoderSim::unitsFile_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("units"); // -1: refused
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("two units, words, comments")
+        << QByteArray("# batch\na.txt\n\nb.txt refuse-write leave-after=700  # odd one\n") << 2
+        << QString();
+    QTest::newRow("unknown word") << QByteArray("a.txt fast\n") << -1 << "line 1: \"fast\"";
+    QTest::newRow("missing register file")
+        << QByteArray("a.txt\nnone.txt\n") << -1 << "line 2: ";
+    QTest::newRow("bad register file") << QByteArray("bad.txt\n") << -1 << "line 1: ";
+    QTest::newRow("no unit") << QByteArray("# nothing\n") << -1 << "names no register file";
+}
+
+void TestEncoderSim::unitsFile()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, units);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath("a.txt"), "0x1B 7\n0x01 1\n"));
+    QVERIFY(writeFile(dir.filePath("b.txt"), "0x1B 8\n"));
+    QVERIFY(writeFile(dir.filePath("bad.txt"), "0x1B many\n"));
+    QVERIFY(writeFile(dir.filePath("batch"), text));
+    SimUnit base;
+    base.registers = EncoderSim::defaultRegisters();
+    base.registers[0x07] = 1234;
+    QList<SimUnit> got;
+    QString why;
+    // Relative paths are the batch file's, wherever the program runs.
+    const bool ok = loadUnitsFile(dir.filePath("batch"), base, got, &why);
+    QCOMPARE(ok, units >= 0);
+    if (!ok) {
+        QVERIFY2(why.contains(error), qPrintable(why));
+        QVERIFY(got.isEmpty());
+        return;
+    }
+    QCOMPARE(got.size(), units);
+    QCOMPARE(got[0].registers[0x1B], uint16_t(7));
+    QCOMPARE(got[0].registers[0x01], uint16_t(1));
+    QCOMPARE(got[1].registers[0x1B], uint16_t(8));
+    QCOMPARE(got[1].registers[0x01], base.registers[0x01]);
+    QCOMPARE(got[1].registers[0x07], uint16_t(1234)); // on top of the other options
+    QVERIFY(!got[0].faults.refuseConfigWrite && got[0].leaveAfterMs < 0);
+    QVERIFY(got[1].faults.refuseConfigWrite);
+    QCOMPARE(got[1].leaveAfterMs, 700);
+}
+
+void TestEncoderSim::programPlugsInTheNextUnit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath("one.txt"), "0x1B 101\n"));
+    QVERIFY(writeFile(dir.filePath("two.txt"), "0x1B 102\n0x01 1  # 9600\n"));
+    QVERIFY(writeFile(dir.filePath("batch"), "one.txt\ntwo.txt\n"));
+    QProcess sim;
+    sim.start(QStringLiteral(ENCODER_SIM_PROGRAM),
+              {"--units", dir.filePath("batch"), "--unplug-after", "100", "--absent", "300",
+               "--trace"});
+    QVERIFY2(sim.waitForStarted(10000), qPrintable(sim.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 10000);
+    ToolSide line(QString::fromLocal8Bit(sim.readLine()).trimmed());
+    QVERIFY(line.isOpen());
+    QVERIFY(line.setSpeed(115200));
+    const auto version = [&line] {
+        QByteArray got;
+        if (!line.write(readRequest(0, 0x1B, 1)))
+            return -1;
+        if (!QTest::qWaitFor([&] { return line.collect(got, 7); }, 10000))
+            return 0;
+        return got.size() == 7 ? uint8_t(got[3]) << 8 | uint8_t(got[4]) : 0;
+    };
+    QCOMPARE(version(), 101);
+    QVERIFY(line.write(saveRequest(5)));
+    QByteArray ack;
+    QTRY_VERIFY_WITH_TIMEOUT(line.collect(ack, 8), 10000);
+    QByteArray trace;
+    QTRY_VERIFY_WITH_TIMEOUT((trace += sim.readAll()).contains("unit 1 unplugged"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((trace += sim.readAll()).contains("unit 2 of 2 plugged in"), 10000);
+    // The second unit listens at the speed of its own register.
+    QVERIFY(line.setSpeed(9600));
+    QCOMPARE(version(), 102);
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEncoderSim)

@@ -94,6 +94,12 @@ EncoderSim::EncoderSim(QObject *parent) : QObject(parent), m_regs(defaultRegiste
     m_gap->setTimerType(Qt::PreciseTimer);
     m_gap->setInterval(3);
     connect(m_gap, &QTimer::timeout, this, &EncoderSim::onGap);
+    m_unplugTimer = new QTimer(this);
+    m_unplugTimer->setSingleShot(true);
+    connect(m_unplugTimer, &QTimer::timeout, this, &EncoderSim::unplugUnit);
+    m_absentTimer = new QTimer(this);
+    m_absentTimer->setSingleShot(true);
+    connect(m_absentTimer, &QTimer::timeout, this, &EncoderSim::plugNextUnit);
 }
 
 EncoderSim::~EncoderSim()
@@ -291,7 +297,7 @@ QByteArray EncoderSim::reply(const QByteArray &request)
 {
     const uint8_t *p = bytesOf(request);
     const int n = static_cast<int>(request.size());
-    if (n < 4 || !crcMatches(p, n))
+    if (n < 4 || !crcMatches(p, n) || !m_plugged)
         return {};
     const uint8_t address = p[0];
     if (address != 0 && address != m_regs[0x00])
@@ -302,8 +308,14 @@ QByteArray EncoderSim::reply(const QByteArray &request)
         return {};
     m_received.append({m_clock(), request});
     emit requestReceived(request);
+    const bool configWrite =
+        function == kFunctionWrite && n >= 9 && readU16(p + 2) == Reg::ConfigFirst;
+    if (configWrite)
+        armUnplug(m_unplugAfterMs);
     if (m_faults.silent)
         return {};
+    if (m_unitIndex >= 0)
+        armUnplug(m_units[m_unitIndex].leaveAfterMs);
 
     QByteArray out;
     if (function == kFunctionRead && n == 8) {
@@ -315,6 +327,8 @@ QByteArray EncoderSim::reply(const QByteArray &request)
             out = exceptionReply(address, function, kIllegalDataValue);
         else if (!inRange(start, count))
             out = exceptionReply(address, function, kIllegalDataAddress);
+        else if (configWrite && m_faults.refuseConfigWrite)
+            out = exceptionReply(address, function, kServerDeviceFailure);
         else
             out = writeReply(address, start, count, p + 7);
     } else if (function == kFunctionRead || function == kFunctionWrite) {
@@ -343,6 +357,11 @@ void EncoderSim::handleRun(const QByteArray &run)
             return;
         }
         const QByteArray answer = reply(frame);
+        if (!m_plugged) {
+            trace("rx", frame, "not answered: no encoder plugged in");
+            pos += length;
+            continue;
+        }
         const bool hold = m_faults.glueCheckReply && !answer.isEmpty() && isCheckRead(frame);
         trace("rx", frame, answer.isEmpty() ? "not answered" : hold ? "reply held back" : nullptr);
         if (hold) {
@@ -353,6 +372,71 @@ void EncoderSim::handleRun(const QByteArray &run)
         }
         pos += length;
     }
+}
+
+// ---- a batch of units ----------------------------------------------------------
+
+void EncoderSim::setUnits(const QList<SimUnit> &units, int unplugAfterMs, int absentMs)
+{
+    m_units = units;
+    m_unplugAfterMs = unplugAfterMs;
+    m_absentMs = absentMs;
+    m_batchBaud = m_baud;
+    m_unitIndex = -1;
+    m_unplugTimer->stop();
+    m_absentTimer->stop();
+    plugNextUnit();
+}
+
+bool EncoderSim::unplugPending() const
+{
+    return m_plugged && m_unplugArmed;
+}
+
+void EncoderSim::armUnplug(int ms)
+{
+    if (m_unitIndex < 0 || ms < 0 || m_unplugArmed)
+        return;
+    m_unplugArmed = true;
+    m_unplugTimer->start(ms);
+}
+
+void EncoderSim::unplugUnit()
+{
+    if (!m_plugged)
+        return;
+    m_unplugTimer->stop();
+    m_plugged = false;
+    m_run.clear();
+    m_held.clear();
+    trace("--", {}, QStringLiteral("unit %1 unplugged").arg(m_unitIndex + 1).toLatin1().constData());
+    m_absentTimer->start(m_absentMs);
+}
+
+void EncoderSim::plugNextUnit()
+{
+    m_absentTimer->stop();
+    if (m_unitIndex + 1 >= m_units.size()) {
+        m_plugged = false;
+        trace("--", {}, "no further unit");
+        return;
+    }
+    const SimUnit &u = m_units[++m_unitIndex];
+    setRegisters(u.registers);
+    m_faults = u.faults;
+    const int baud = baudOfEntry(u.registers[configField("Combo2").reg]);
+    m_baud = baud > 0 ? baud : m_batchBaud;
+    m_pendingBaud = 0;
+    m_replyCount = 0;
+    m_plugged = true;
+    m_unplugArmed = false;
+    trace("--", {},
+          QStringLiteral("unit %1 of %2 plugged in, at %3 baud")
+              .arg(m_unitIndex + 1)
+              .arg(m_units.size())
+              .arg(m_baud)
+              .toLatin1()
+              .constData());
 }
 
 // ---- the line --------------------------------------------------------------------
@@ -427,6 +511,10 @@ void EncoderSim::onGap()
 {
     const QByteArray run = m_run;
     m_run.clear();
+    if (!m_plugged) {
+        trace("rx", run, "not answered: no encoder plugged in");
+        return;
+    }
     // At another speed a real encoder sees only garbage; parity cannot be
     // told on a pseudo-terminal, so the speed is all that is compared.
     const int line = lineBaudRate();

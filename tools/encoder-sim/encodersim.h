@@ -24,6 +24,14 @@ struct SimFaults {
     bool badProtocolCode = false; // configuration shows protocol code 6
     bool topBitSet = false;       // configuration shows a cycle value with its top bit set
     bool glueCheckReply = false;  // send each check reply together with the next reply
+    bool refuseConfigWrite = false; // answer a write from register 0x00 with exception 0x04
+};
+
+// One encoder of a batch plugged in one after another on the same line.
+struct SimUnit {
+    std::array<uint16_t, 0x1C> registers{};
+    SimFaults faults;
+    int leaveAfterMs = -1; // unplugged this long after its first answer, written to or not
 };
 
 // One frame seen on the line, with its time since the encoder started.
@@ -45,6 +53,7 @@ public:
     static constexpr uint8_t kIllegalFunction = 0x01;
     static constexpr uint8_t kIllegalDataAddress = 0x02;
     static constexpr uint8_t kIllegalDataValue = 0x03;
+    static constexpr uint8_t kServerDeviceFailure = 0x04;
 
     using Registers = std::array<uint16_t, kRegisterCount>;
 
@@ -114,6 +123,22 @@ public:
     // held back by glueCheckReply goes out in one write with the next one).
     void handleRun(const QByteArray &run);
 
+    // A batch of encoders on this line, one after another. The first one is
+    // on the line at once. Each is unplugged `unplugAfterMs` after its first
+    // configuration write (acknowledged or refused; never when negative),
+    // the line stays quiet for `absentMs`, and the next unit answers in its
+    // place; after the last one the line stays quiet. A unit listens at the
+    // speed its baud-rate register names, or at baudRate() as it was before
+    // the batch when that register names none.
+    void setUnits(const QList<SimUnit> &units, int unplugAfterMs, int absentMs);
+    // Index of the unit on the line; -1 while none is.
+    int currentUnit() const { return m_plugged ? m_unitIndex : -1; }
+    // True from a unit's first configuration write until it is unplugged.
+    bool unplugPending() const;
+    // The handlers of the two timers of a batch; tests call them directly.
+    void unplugUnit();
+    void plugNextUnit();
+
     // Every request that passed the CRC check and was addressed to us.
     QList<SimFrame> received() const { return m_received; }
     void clearReceived() { m_received.clear(); }
@@ -130,6 +155,7 @@ private:
     static bool inRange(int start, int count);
     uint16_t shownRegister(int r) const;
     void rebasePosition(uint32_t value);
+    void armUnplug(int ms);
 
     void onReadable();
     void onGap();
@@ -161,4 +187,14 @@ private:
     QTimer *m_gap = nullptr;
     QByteArray m_run;
     QByteArray m_held; // check replies waiting for the next reply
+
+    QList<SimUnit> m_units;
+    int m_unitIndex = -1;
+    bool m_plugged = true;
+    bool m_unplugArmed = false; // this unit's unplug timer has been started
+    int m_unplugAfterMs = -1;
+    int m_absentMs = 0;
+    int m_batchBaud = 115200; // for units whose baud-rate register names no speed
+    QTimer *m_unplugTimer = nullptr;
+    QTimer *m_absentTimer = nullptr;
 };

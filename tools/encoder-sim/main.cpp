@@ -113,6 +113,17 @@ int main(int argc, char *argv[])
     opt("bad-list-index", "Fault: the configuration shows baud-rate index 6 (past the list).");
     opt("bad-protocol-code", "Fault: the configuration shows protocol code 6.");
     opt("top-bit", "Fault: the configuration shows a cycle value with its top bit set.");
+    opt("units", "A batch of encoders plugged in one after another: FILE names one register "
+                 "file a line (read on top of the other options), each optionally followed by "
+                 "refuse-write or leave-after=MS. Each unit listens at the speed its baud-rate "
+                 "register names.",
+        "FILE");
+    opt("unplug-after", "With --units: unplug each unit MS after its first configuration write; "
+                        "the next one is plugged in once the line has been quiet for --absent.",
+        "MS");
+    opt("absent", "With --units: how long the line stays quiet between two units.", "MS", "2000");
+    opt("refuse-write", "Fault: answer the configuration write (from register 0x00) with "
+                        "exception 0x04.");
     opt("glue-check", "Fault: hold each reply to a read of the check registers 0x17-0x19 back "
                       "and send it in one piece with the next reply, as a late encoder's "
                       "replies can run together; the tool then drops both.");
@@ -175,7 +186,9 @@ int main(int argc, char *argv[])
     faults.badProtocolCode = p.isSet(QStringLiteral("bad-protocol-code"));
     faults.topBitSet = p.isSet(QStringLiteral("top-bit"));
     faults.glueCheckReply = p.isSet(QStringLiteral("glue-check"));
+    faults.refuseConfigWrite = p.isSet(QStringLiteral("refuse-write"));
     sim.setFaults(faults);
+
 
     if (p.isSet(QStringLiteral("trace"))) {
         const bool monotonic = p.isSet(QStringLiteral("trace-monotonic"));
@@ -191,6 +204,21 @@ int main(int argc, char *argv[])
         });
     }
 
+    QList<SimUnit> units;
+    if (p.isSet(QStringLiteral("units"))) {
+        SimUnit base;
+        base.registers = sim.registers();
+        base.faults = faults;
+        if (!loadUnitsFile(p.value(QStringLiteral("units")), base, units, &error))
+            die(error);
+    } else if (p.isSet(QStringLiteral("unplug-after"))) {
+        die(QStringLiteral("--unplug-after needs --units"));
+    }
+    const int unplugAfter = p.isSet(QStringLiteral("unplug-after"))
+                                ? intOption(p, QStringLiteral("unplug-after"), 0, 3600000)
+                                : -1;
+    const int absent = intOption(p, QStringLiteral("absent"), 0, 3600000);
+
     if (!sim.open(&error))
         die(QStringLiteral("no pseudo-terminal: %1").arg(error));
     const QString link = p.value(QStringLiteral("link"));
@@ -198,6 +226,9 @@ int main(int argc, char *argv[])
         makeLink(sim.slavePath(), link);
     std::fprintf(stdout, "%s\n", qPrintable(sim.slavePath()));
     std::fflush(stdout);
+    // After the path, so that the path stays the first line.
+    if (!units.isEmpty())
+        sim.setUnits(units, unplugAfter, absent);
 
     // Signals end the event loop through a pipe, so the link is removed on the way out.
     if (::pipe(g_signalPipe) != 0)

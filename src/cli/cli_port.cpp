@@ -1,0 +1,89 @@
+#include "cli_port.h"
+
+#include "config_io.h"
+#include "config_keys.h"
+#include "port_naming.h"
+#include "portprobe.h"
+#include "serialerror.h"
+
+#include <algorithm>
+
+TransactionOptions transactionOptions(const CliOptions &o, int defaultRetries)
+{
+    TransactionOptions t;
+    t.timeoutMs = o.timeoutMs.value_or(0); // 0: as long as the line needs
+    t.retries = o.retries.value_or(defaultRetries);
+    return t;
+}
+
+std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QString &path,
+                                                   QStringList *errors)
+{
+    QString why;
+    const auto bytes = env.readFile(path, kMaxInputBytes, &why);
+    if (!bytes) {
+        *errors << QStringLiteral("cannot read %1: %2").arg(shortened(path), why);
+        return std::nullopt;
+    }
+    if (bytes->size() > kMaxInputBytes) {
+        *errors << QStringLiteral("%1 is larger than 1 MiB (%2 bytes); a configuration in "
+                                  "read --json's form is about 500 bytes")
+                       .arg(path == QLatin1String("-") ? QStringLiteral("standard input")
+                                                       : quoted(path))
+                       .arg(kMaxInputBytes);
+        return std::nullopt;
+    }
+    return configurationFromJson(*bytes, errors);
+}
+
+QStringList portsOrProbed(SerialComm &comm, const QStringList &given)
+{
+    if (!given.isEmpty())
+        return given;
+    PortProbe probe;
+    probe.probe(comm);
+    QStringList ports = probe.entries();
+    // An encoder is most often behind a USB or ACM adapter: those first.
+    const QStringList adapters = comm.adapterDevices();
+    std::stable_partition(ports.begin(), ports.end(),
+                          [&adapters](const QString &p) { return adapters.contains(p); });
+    return ports;
+}
+
+bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
+{
+    try {
+        selectPort(comm, port);
+    } catch (const SerialException &e) {
+        if (e.code() == SerialError::BadAddress)
+            *error = QStringLiteral("--port: %1 is no network address: tcp://HOST:PORT or "
+                                    "rfc2217://HOST:PORT, the port from 1 to 65535")
+                         .arg(quoted(port));
+        else
+            *error = QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device "
+                                    "path, nor tcp://HOST:PORT or rfc2217://HOST:PORT")
+                         .arg(quoted(port))
+                         .arg(SerialComm::kMaxPortNumber);
+        return false;
+    }
+    return true;
+}
+
+bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
+              QString *error)
+{
+    try {
+        openLine(comm, waiter, line.settingsText());
+    } catch (const SerialException &e) {
+        *error = QStringLiteral("cannot open %1: %2").arg(port, serialProblem(e, port));
+        return false;
+    }
+    return true;
+}
+
+QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line)
+{
+    return comm.setsLineSettings()
+               ? QStringLiteral("%1, %2").arg(port, line.describe())
+               : QStringLiteral("%1, the device server's line settings").arg(port);
+}

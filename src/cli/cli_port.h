@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cli_run.h"
+#include "encoder_link.h"
+#include "line_choice.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the commands of encoder-cli share on the way to the encoder.
+
+// The options of a transaction as the command line gives them.
+TransactionOptions transactionOptions(const CliOptions &o, int defaultRetries);
+
+// A configuration file (or standard input for "-") in read --json's form;
+// nothing when it cannot be read or is refused, every problem in `errors`.
+std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QString &path,
+                                                   QStringList *errors);
+
+// `given`, or the ports the window would list when none is given, adapters
+// first (empty when there is none).
+QStringList portsOrProbed(SerialComm &comm, const QStringList &given);
+
+// Selects `port` on `comm`; false, with a message for people, when it is
+// neither COMn nor a device path.
+bool selectNamedPort(SerialComm &comm, const QString &port, QString *error);
+
+// Closes `comm`, sets `line` and opens it again; false, with a message
+// naming `port`, when it cannot be opened.
+bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
+              QString *error);
+
+// Where the encoder is, for messages: "/dev/ttyUSB0, 115200 baud, no parity", or
+// the device server's settings on a network port that does not set them.
+QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line);

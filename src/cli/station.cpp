@@ -1,0 +1,422 @@
+#include "station.h"
+
+#include "cli_port.h"
+#include "config_io.h"
+#include "config_keys.h"
+#include "config_save.h"
+#include "encoder_link.h"
+#include "json_text.h"
+#include "number_text.h"
+#include "reply_decode.h"
+#include "serialerror.h"
+#include "station_log.h"
+#include "transaction_trace.h"
+
+#include <QElapsedTimer>
+
+namespace {
+constexpr int kPollIntervalMs = 200; // five polls a second, as the window polls
+constexpr int kDefaultRetries = 2;
+// Unanswered position polls in a row that mean the encoder was unplugged: a
+// single lost answer must not get the same encoder configured twice.
+constexpr int kGoneAfterPolls = 2;
+
+class Station {
+public:
+    Station(const CliOptions &o, const StationOptions &s, CliEnvironment &env)
+        : m_o(o), m_s(s), m_env(env), m_home(o.line)
+    {
+    }
+
+    int run();
+
+private:
+    bool checkInput();
+    int openPort();
+    bool openAt(const LineChoice &line);
+    bool stopped() const { return m_env.stopRequested && m_env.stopRequested(); }
+    bool countReached() const { return m_s.count && m_done >= *m_s.count; }
+    // One position read; the link's failure says what came of it.
+    bool poll(EncoderLink &link);
+    bool answered(EncoderLink &link) const;
+    void waitUntil(const QElapsedTimer &clock, qint64 deadline);
+    UnitRecord configure();
+    bool waitUntilGone(EncoderLink &link);
+    void report(UnitRecord &r);
+    int finish();
+    void note(const QString &message) { *m_env.err << "encoder-cli: " << message << Qt::endl; }
+
+    const CliOptions &m_o;
+    const StationOptions &m_s;
+    CliEnvironment &m_env;
+    const LineChoice m_home;
+    Configuration m_config;
+    std::optional<int32_t> m_presetValue;
+    PresetEncoding m_preset;
+    StationLog m_log;
+    int m_nextUnit = 1;
+
+    std::shared_ptr<SerialComm> m_comm;
+    std::unique_ptr<SerialTransaction> m_transaction;
+    std::unique_ptr<SerialTransaction> m_probeTransaction; // one try: for other line settings
+    std::unique_ptr<EncoderLink> m_link;
+    std::unique_ptr<EncoderLink> m_probe;
+    QString m_port;
+    LineChoice m_line;
+    QString m_fatal; // why the station cannot go on
+    std::optional<TransactionTrace> m_trace;
+
+    int m_done = 0;
+    int m_ok = 0;
+    std::vector<qint64> m_ms;
+};
+
+// Everything the command line gives is checked before a port is touched.
+bool Station::checkInput()
+{
+    QStringList errors;
+    QString why;
+    if (const auto c = readConfigurationFile(m_env, m_s.configPath, &errors))
+        m_config = *c;
+    if (m_s.preset) {
+        m_preset = encodePreset(*m_s.preset);
+        if (m_preset.ok)
+            m_presetValue = *textToInt32(*m_s.preset);
+        else
+            errors << QStringLiteral("--preset: %1 is not a whole number from 0 to %2")
+                          .arg(quoted(*m_s.preset))
+                          .arg(kMax31);
+    }
+    if (errors.isEmpty() && !m_s.logPath.isEmpty()) {
+        if (m_log.open(m_s.logPath, &why))
+            m_nextUnit = m_log.nextUnit();
+        else
+            errors << QStringLiteral("cannot open the log %1: %2").arg(shortened(m_s.logPath), why);
+    }
+    for (const QString &e : errors)
+        note(e);
+    if (!errors.isEmpty())
+        note(QStringLiteral("nothing was sent"));
+    return errors.isEmpty();
+}
+
+// The exit status when the port cannot be used; 0 when it is open at the station's settings.
+int Station::openPort()
+{
+    m_comm = m_env.makeComm();
+    m_port = portsOrProbed(*m_comm, m_o.ports).value(0);
+    if (m_port.isEmpty()) {
+        note(QStringLiteral("no serial port found; name one with --port"));
+        return kExitFailed;
+    }
+    if (QString why; !selectNamedPort(*m_comm, m_port, &why)) {
+        note(why);
+        return kExitBadInput;
+    }
+    TransactionOptions t = transactionOptions(m_o, kDefaultRetries);
+    m_transaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter, t);
+    t.retries = 0;
+    m_probeTransaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter, t);
+    if (m_o.trace && m_env.trace) {
+        m_trace.emplace(m_env.trace);
+        m_trace->attach(*m_transaction);
+        m_trace->attach(*m_probeTransaction);
+    }
+    m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address));
+    m_probe = std::make_unique<EncoderLink>(*m_probeTransaction, uint8_t(m_o.address));
+    return openAt(m_home) ? kExitOk : kExitFailed;
+}
+
+// (Re)opens the port at `line`; on failure m_fatal says why.
+bool Station::openAt(const LineChoice &line)
+{
+    m_line = line;
+    if (!reopenAt(*m_comm, *m_env.waiter, m_port, line, &m_fatal))
+        return false;
+    m_transaction->lineReopened();
+    m_probeTransaction->lineReopened();
+    const QString where = whereText(*m_comm, m_port, line);
+    m_link->setWhere(where);
+    m_probe->setWhere(where);
+    return true;
+}
+
+bool Station::poll(EncoderLink &link)
+{
+    link.readPosition();
+    if (link.failure() == EncoderLink::Failure::PortFailed) {
+        m_fatal = link.message();
+        return false;
+    }
+    return true;
+}
+
+// An answer of any kind, a refusal or a position the tool cannot show included.
+bool Station::answered(EncoderLink &link) const
+{
+    const auto f = link.failure();
+    return f == EncoderLink::Failure::None || f == EncoderLink::Failure::Refused ||
+           f == EncoderLink::Failure::Undecodable;
+}
+
+// Lets the time pass (and signals come) until `deadline`; a stray late answer is dropped.
+void Station::waitUntil(const QElapsedTimer &clock, qint64 deadline)
+{
+    for (qint64 wait = deadline - clock.elapsed(); wait > 0 && !stopped();
+         wait = deadline - clock.elapsed()) {
+        if (m_env.waiter->waitForBytes(*m_comm, int(wait)))
+            m_comm->input();
+        else if (!m_comm->portOpen())
+            return;
+    }
+}
+
+UnitRecord Station::configure()
+{
+    QElapsedTimer took;
+    took.start();
+    UnitRecord r;
+    r.unit = m_nextUnit++;
+    r.time = QDateTime::currentDateTime();
+    r.port = m_port;
+    const auto failed = [&](const QString &error) {
+        r.result = UnitRecord::Result::Failed;
+        r.error = error;
+        r.ms = took.elapsed();
+        return r;
+    };
+    // The exchange in flight is never cut off; the unit ends between two.
+    const auto interrupted = [&](const char *when) {
+        if (!stopped())
+            return false;
+        r.result = UnitRecord::Result::Interrupted;
+        r.error = QStringLiteral("interrupted %1").arg(QLatin1String(when));
+        r.ms = took.elapsed();
+        return true;
+    };
+
+    const auto before = m_link->readConfiguration();
+    r.beforeRegisters = configurationReplyRegisters(m_link->lastReply());
+    // A new encoder may hold anything: values outside the lists are written over.
+    if (before)
+        r.before = *before;
+    else if (m_link->failure() != EncoderLink::Failure::Undecodable || r.beforeRegisters.empty())
+        return failed(m_link->message());
+    const auto check = m_link->readCheck();
+    if (!check)
+        return failed(m_link->message());
+    r.check = *check;
+    const auto version = m_link->readVersion();
+    if (!version)
+        return failed(m_link->message());
+    r.version = *version;
+    if (interrupted("before the configuration write"))
+        return r;
+
+    r.changed = changedFields(r.beforeRegisters, m_config);
+    if (!m_link->writeConfiguration(m_config)) {
+        if (m_link->failure() == EncoderLink::Failure::Refused)
+            return failed(m_link->message() + QStringLiteral("; nothing was written"));
+        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
+            return failed(m_link->message());
+        return failed(m_link->message() +
+                      QStringLiteral("; the write was not acknowledged, so the encoder may hold "
+                                     "the old or the new configuration"));
+    }
+    if (interrupted("after the configuration write, before its read-back"))
+        return r;
+    // A new line setting or address takes effect once the encoder has acknowledged.
+    const LineChoice now{m_config.value(QStringLiteral("baud")),
+                         m_config.value(QStringLiteral("parity"))};
+    if (!(now == m_line) && !openAt(now))
+        return failed(QStringLiteral("written and acknowledged, but the read-back could not "
+                                     "open the port at %1")
+                          .arg(now.describe()));
+    const int address = m_config.value(QStringLiteral("address"));
+    if (m_link->address() != 0)
+        m_link->setAddress(uint8_t(address));
+    const auto back = m_link->readConfiguration();
+    if (!back)
+        return failed(QStringLiteral("written and acknowledged, but the read-back failed: ") +
+                      m_link->message());
+    r.after = *back;
+    QStringList differences;
+    for (const CliField &f : cliFields()) {
+        const QString key = QLatin1String(f.key);
+        if (back->value(key) != m_config.value(key))
+            differences << QStringLiteral("%1: wrote %2, holds %3")
+                               .arg(key, valueText(f, m_config.value(key)),
+                                    valueText(f, back->value(key)));
+    }
+    if (!differences.isEmpty())
+        return failed(QStringLiteral("read-back differs in ") +
+                      differences.join(QStringLiteral("; ")));
+    if (interrupted("after the read-back"))
+        return r;
+
+    if (m_presetValue) {
+        if (!m_link->writePreset(m_preset.data))
+            return failed(m_link->message() + QStringLiteral("; the position may not be preset"));
+        const auto preset = m_link->readPreset();
+        if (!preset)
+            return failed(
+                QStringLiteral("the preset was acknowledged, but its read-back failed: ") +
+                m_link->message());
+        r.preset = *preset;
+        if (*preset != *m_presetValue)
+            return failed(QStringLiteral("preset read-back differs: wrote %1, holds %2")
+                              .arg(*m_presetValue)
+                              .arg(*preset));
+        if (interrupted("after the preset"))
+            return r;
+    }
+    if (*check == checkText(false))
+        return failed(QStringLiteral("configured, but its check shows %1").arg(*check));
+    r.result = UnitRecord::Result::Ok;
+    r.ms = took.elapsed();
+    return r;
+}
+
+// Polls until the encoder has stopped answering at the line and address it
+// answers at now; false when the station was stopped or the port failed.
+bool Station::waitUntilGone(EncoderLink &link)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int silent = 0;
+    while (!stopped()) {
+        const qint64 started = clock.elapsed();
+        if (!poll(link))
+            return false;
+        silent = link.failure() == EncoderLink::Failure::NoAnswer ? silent + 1 : 0;
+        if (silent >= kGoneAfterPolls)
+            return true;
+        waitUntil(clock, started + kPollIntervalMs);
+    }
+    return false;
+}
+
+void Station::report(UnitRecord &r)
+{
+    ++m_done;
+    if (r.result == UnitRecord::Result::Ok)
+        ++m_ok;
+    if (r.ms)
+        m_ms.push_back(*r.ms);
+    const QByteArray json = jsonText(unitJson(r), true).toUtf8();
+    // On the disk before on the screen: a unit the operator saw reported is in the log.
+    QString why;
+    if (m_log.isOpen() && !m_log.append(json, &why))
+        m_fatal = QStringLiteral("cannot write the log %1: %2").arg(shortened(m_s.logPath), why);
+    *m_env.out << (m_o.json ? QString::fromUtf8(json) : unitLine(r)) << '\n' << Qt::flush;
+    if (r.result != UnitRecord::Result::Ok)
+        *m_env.err << '\a' << Qt::flush; // the operator looks at the encoder, not the screen
+}
+
+int Station::finish()
+{
+    if (!m_fatal.isEmpty())
+        note(m_fatal);
+    const int failedUnits = m_done - m_ok;
+    const qint64 median = medianMs(m_ms);
+    if (m_o.json) {
+        nlohmann::ordered_json s;
+        s["units"] = m_done;
+        s["ok"] = m_ok;
+        s["failed"] = failedUnits;
+        s["median_ms"] =
+            m_ms.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(median);
+        *m_env.out << jsonText(s, true) << '\n' << Qt::flush;
+    } else {
+        *m_env.out << QStringLiteral("%1 unit%2: %3 OK, %4 failed")
+                          .arg(m_done)
+                          .arg(m_done == 1 ? "" : "s")
+                          .arg(m_ok)
+                          .arg(failedUnits)
+                   << (m_ms.empty() ? QString()
+                                    : QStringLiteral("; %1 ms per unit (median)").arg(median))
+                   << '\n'
+                   << Qt::flush;
+    }
+    return m_fatal.isEmpty() && failedUnits == 0 ? kExitOk : kExitFailed;
+}
+
+int Station::run()
+{
+    if (!checkInput())
+        return kExitBadInput;
+    if (const int rc = openPort(); rc != kExitOk) {
+        if (!m_fatal.isEmpty())
+            note(m_fatal);
+        return rc;
+    }
+    if (m_env.watching)
+        m_env.watching();
+    note(QStringLiteral("waiting for an encoder on %1 at %2").arg(m_port, m_home.describe()));
+    // Between two polls at the station's settings, one other setting is tried,
+    // so that an encoder set to another speed or parity is named, not missed.
+    std::vector<LineChoice> others;
+    for (const LineChoice &l : scanOrder())
+        if (!(l == m_home))
+            others.push_back(l);
+    std::size_t nextOther = 0;
+    std::optional<LineChoice> elsewhere; // where the last probe was answered
+    QElapsedTimer clock;
+    clock.start();
+    while (!stopped() && !countReached() && m_fatal.isEmpty()) {
+        const qint64 started = clock.elapsed();
+        if (!(m_line == m_home) && !openAt(m_home))
+            break;
+        m_link->setAddress(uint8_t(m_o.address));
+        if (!poll(*m_link))
+            break;
+        if (answered(*m_link)) {
+            elsewhere.reset();
+            UnitRecord r = configure();
+            report(r);
+            if (r.result == UnitRecord::Result::Interrupted || countReached())
+                break;
+            waitUntilGone(*m_link);
+            continue;
+        }
+        // Not every line tells settings apart (parity, on some adapters and on a
+        // pseudo-terminal): an answer elsewhere counts once the station's own
+        // settings have gone unanswered right after it.
+        if (elsewhere) {
+            UnitRecord r;
+            r.unit = m_nextUnit++;
+            r.time = QDateTime::currentDateTime();
+            r.port = m_port;
+            r.result = UnitRecord::Result::NotConfigured;
+            r.error = QStringLiteral("answers at %1, not at the station's %2; set it with "
+                                     "encoder-cli set, or see encoder-cli scan")
+                          .arg(elsewhere->describe(), m_home.describe());
+            report(r);
+            if (countReached() || !openAt(*elsewhere))
+                break;
+            elsewhere.reset();
+            waitUntilGone(*m_link);
+            continue;
+        }
+        // A device server keeps its own line settings: nothing else can be tried there.
+        if (!m_comm->setsLineSettings()) {
+            waitUntil(clock, started + kPollIntervalMs);
+            continue;
+        }
+        const LineChoice other = others[nextOther++ % others.size()];
+        if (!openAt(other) || !poll(*m_probe))
+            break;
+        if (answered(*m_probe)) {
+            elsewhere = other;
+            continue; // back to the station's settings at once
+        }
+        waitUntil(clock, started + kPollIntervalMs);
+    }
+    return finish();
+}
+} // namespace
+
+int runStation(const CliOptions &common, const StationOptions &station, CliEnvironment &env)
+{
+    return Station(common, station, env).run();
+}

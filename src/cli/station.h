@@ -1,0 +1,22 @@
+#pragma once
+
+#include "cli_run.h"
+
+#include <QString>
+
+#include <optional>
+
+// What `encoder-cli station` takes besides the common options.
+struct StationOptions {
+    QString configPath;            // the configuration every unit gets; "-": standard input
+    std::optional<QString> preset; // the position to preset each unit to, as typed
+    QString logPath;               // appended to, one JSON line a unit; empty: no log
+    std::optional<int> count;      // end after this many units
+};
+
+// The production station: waits for an encoder at the common line settings,
+// reads it, writes the configuration, reads it back (and presets it), reports
+// and logs the unit, waits until it is unplugged, and so on until a signal
+// or `count` units. The input is checked before any port is opened. Returns
+// the exit status: 0 when every unit was OK.
+int runStation(const CliOptions &common, const StationOptions &station, CliEnvironment &env);

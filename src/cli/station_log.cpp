@@ -1,0 +1,204 @@
+#include "station_log.h"
+
+#include "config_io.h"
+#include "config_keys.h"
+#include "file_sync.h"
+#include "reply.h"
+#include "reply_decode.h"
+
+#include <algorithm>
+
+namespace {
+// The fields that decide where an encoder answers.
+bool isLineField(const CliField &f)
+{
+    const QLatin1String key(f.key);
+    return key == QLatin1String("baud") || key == QLatin1String("parity") ||
+           key == QLatin1String("address");
+}
+
+// A field's value as `held` shows it, by the window's decoding; nothing when
+// it cannot be shown (outside its list, top bit set).
+std::optional<int> heldValue(const CliField &f, const std::vector<uint16_t> &held)
+{
+    const ConfigField &c = configFieldOf(f);
+    const int low = held[c.reg] & 0xFF;
+    switch (c.kind) {
+    case FieldKind::Number16:
+        return held[c.reg];
+    case FieldKind::Number32:
+        if (held[c.reg] & 0x8000)
+            return std::nullopt;
+        return int(uint32_t(held[c.reg]) << 16 | held[c.reg + 1]);
+    case FieldKind::ListIndex:
+        if (low >= listEntries(c.control).size())
+            return std::nullopt;
+        return low;
+    case FieldKind::ProtocolCode: {
+        const int entry = protocolEntryForCode(low);
+        return entry >= 0 ? std::optional<int>(entry) : std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+template <typename T, typename F>
+nlohmann::ordered_json orNull(const std::optional<T> &v, F &&convert)
+{
+    return v ? nlohmann::ordered_json(convert(*v)) : nlohmann::ordered_json(nullptr);
+}
+} // namespace
+
+QStringList changedFields(const std::vector<uint16_t> &held, const Configuration &written)
+{
+    QStringList changed;
+    if (held.size() < std::size_t(Reg::ConfigReadCount))
+        return changed;
+    for (const CliField &f : cliFields()) {
+        const int to = written.value(QLatin1String(f.key));
+        const auto from = heldValue(f, held);
+        if (from == to)
+            continue;
+        if (!isLineField(f)) {
+            changed << QLatin1String(f.key);
+            continue;
+        }
+        const QString fromText =
+            from ? valueText(f, *from)
+                 : QStringLiteral("(register %1)").arg(held[configFieldOf(f).reg]);
+        changed << QStringLiteral("%1 %2→%3").arg(QLatin1String(f.key), fromText, valueText(f, to));
+    }
+    return changed;
+}
+
+std::vector<uint16_t> configurationReplyRegisters(const QByteArray &reply)
+{
+    std::vector<uint16_t> regs;
+    if (reply.size() != kReplyData + 2 * Reg::ConfigReadCount + 2)
+        return regs;
+    const auto *p = reinterpret_cast<const uint8_t *>(reply.constData()) + kReplyData;
+    for (int i = 0; i < Reg::ConfigReadCount; ++i)
+        regs.push_back(uint16_t(p[2 * i] << 8 | p[2 * i + 1]));
+    return regs;
+}
+
+const char *resultText(UnitRecord::Result result)
+{
+    switch (result) {
+    case UnitRecord::Result::Ok:
+        return "OK";
+    case UnitRecord::Result::Failed:
+        return "FAILED";
+    case UnitRecord::Result::Interrupted:
+        return "INTERRUPTED";
+    case UnitRecord::Result::NotConfigured:
+        return "NOT CONFIGURED";
+    }
+    return "FAILED";
+}
+
+QString unitLine(const UnitRecord &r)
+{
+    QString line = QStringLiteral("#%1  %2").arg(r.unit).arg(QLatin1String(resultText(r.result)));
+    if (r.result != UnitRecord::Result::Ok)
+        return line + QStringLiteral("  ") + r.error;
+    line +=
+        QStringLiteral("  ") + (r.version ? versionText(*r.version) : QStringLiteral("Ver----"));
+    if (r.check)
+        line += QStringLiteral("  ") + *r.check;
+    const qsizetype n = r.changed.size();
+    line += n == 0   ? QStringLiteral("  no field changed")
+            : n == 1 ? QStringLiteral("  1 field changed: ")
+                     : QStringLiteral("  %1 fields changed: ").arg(n);
+    line += r.changed.join(QStringLiteral(", "));
+    if (r.preset)
+        line += QStringLiteral("  preset %1").arg(*r.preset);
+    return line;
+}
+
+nlohmann::ordered_json unitJson(const UnitRecord &r)
+{
+    nlohmann::ordered_json o;
+    // With its zone, so that logs of stations in other places can be merged.
+    o["time"] = utf8(r.time.toOffsetFromUtc(r.time.offsetFromUtc()).toString(Qt::ISODateWithMs));
+    o["unit"] = r.unit;
+    o["port"] = utf8(r.port);
+    o["result"] = resultText(r.result);
+    const auto configuration = [](const Configuration &c) {
+        return configurationObject(c, std::nullopt);
+    };
+    o["before"] = orNull(r.before, configuration);
+    o["before_registers"] = r.beforeRegisters.empty() ? nlohmann::ordered_json(nullptr)
+                                                      : nlohmann::ordered_json(r.beforeRegisters);
+    o["after"] = orNull(r.after, configuration);
+    o["version"] = orNull(r.version, [](int v) { return v; });
+    o["check"] = orNull(r.check, utf8);
+    nlohmann::ordered_json changed = nlohmann::ordered_json::array();
+    for (const QString &c : r.changed)
+        changed.push_back(utf8(c));
+    o["changed"] = changed;
+    o["preset"] = orNull(r.preset, [](int32_t v) { return v; });
+    o["ms"] = orNull(r.ms, [](qint64 v) { return v; });
+    o["error"] =
+        r.error.isEmpty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(utf8(r.error));
+    return o;
+}
+
+int lastUnitNumber(const QByteArray &log)
+{
+    int last = 0;
+    for (const QByteArray &line : log.split('\n')) {
+        const auto o = nlohmann::json::parse(line.constBegin(), line.constEnd(), nullptr, false);
+        if (o.is_discarded() || !o.is_object())
+            continue;
+        const auto unit = o.find("unit");
+        if (unit != o.end() && unit->is_number_integer())
+            last = std::max(last, unit->get<int>());
+    }
+    return last;
+}
+
+qint64 medianMs(std::vector<qint64> ms)
+{
+    if (ms.empty())
+        return 0;
+    std::sort(ms.begin(), ms.end());
+    const std::size_t n = ms.size();
+    return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+}
+
+bool StationLog::open(const QString &path, QString *error)
+{
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        *error = m_file.errorString();
+        return false;
+    }
+    m_file.seek(0);
+    const QByteArray text = m_file.readAll();
+    if (m_file.error() != QFileDevice::NoError) {
+        *error = m_file.errorString();
+        m_file.close();
+        return false;
+    }
+    m_lastUnit = lastUnitNumber(text);
+    m_needsNewline = !text.isEmpty() && !text.endsWith('\n');
+    return true;
+}
+
+bool StationLog::append(const QByteArray &line, QString *error)
+{
+    // A line cut off by a crash stays alone on its line, so every other line stays valid.
+    const QByteArray whole = (m_needsNewline ? QByteArray("\n") : QByteArray()) + line + '\n';
+    if (m_file.write(whole) != whole.size() || !m_file.flush() || !syncToDisk(m_file)) {
+        *error = m_file.errorString();
+        return false;
+    }
+    m_needsNewline = false;
+    return true;
+}

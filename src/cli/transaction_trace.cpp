@@ -1,0 +1,32 @@
+#include "transaction_trace.h"
+
+#include "line_trace.h"
+
+namespace {
+// What became of a run, in the words of the window's line trace.
+const char *runNote(const QByteArray &run, const Answer &answer, const QByteArray &request)
+{
+    if (answer.kind != AnswerKind::None)
+        return answer.offset > 0 ? "accepted after the echo of the request" : "accepted";
+    const char *verdict = runVerdictText(reinterpret_cast<const uint8_t *>(run.constData()),
+                                         int(run.size()), false, request);
+    return qstrncmp(verdict, "accepted", 8) == 0 ? "dropped: not an answer to the request"
+                                                 : verdict;
+}
+} // namespace
+
+void TransactionTrace::attach(SerialTransaction &t)
+{
+    m_clock.start();
+    t.onSent = [this](const QByteArray &frame) {
+        m_lastSent = frame;
+        m_sink(lineTraceText(m_clock.elapsed(), "tx", frame));
+    };
+    t.onReceived = [this](const QByteArray &run, const Answer &answer) {
+        m_sink(lineTraceText(m_clock.elapsed(), "rx", run, runNote(run, answer, m_lastSent)));
+    };
+    t.onLate = [this](const QByteArray &run) {
+        m_sink(lineTraceText(m_clock.elapsed(), "rx", run,
+                             "dropped: the late answer to a request given up"));
+    };
+}

@@ -1,0 +1,471 @@
+// End to end: encoder-cli station against the virtual encoder's batch of
+// units, both as programs on a pseudo-terminal, with real timers.
+
+#include "reference_crc.h"
+#include "ser2net_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+
+namespace {
+// Generous: CI runs on a loaded machine.
+constexpr int kUnitMs = 60000;
+
+// The configuration every unit gets: the virtual encoder's start-up one with
+// the direction, resolution, cycle and lower limit changed.
+const QByteArray kConfig = R"({"address": 1, "baud": "115200", "parity": "none",
+  "protocol": "active", "turn_mode": "多圈", "work_mode": "往复", "direction": "逆时针",
+  "resolution": 4096, "gear": "6组", "current_max": 3276, "current_min": 0, "cycle": 8192,
+  "reciprocating": 4096, "upper_limit": 4096, "lower_limit": 100})";
+
+// The write of registers 0x00-0x12 that kConfig is, as the encoder's trace shows it.
+QByteArray configWriteTrace()
+{
+    const QList<int> regs = {1, 5, 0,    3, 1,    0, 1,    4096, 0,  3276,
+                             0, 0, 8192, 0, 4096, 0, 4096, 0,    100};
+    QByteArray frame = QByteArray::fromHex("00100000001326");
+    for (int v : regs)
+        frame.append(char(v >> 8)).append(char(v & 0xFF));
+    const uint16_t crc = referenceCrc16(frame, frame.size());
+    frame.append(char(crc & 0xFF)).append(char(crc >> 8));
+    return "rx  " + frame.toHex(' ').toUpper();
+}
+
+// The start of any configuration write in the encoder's trace.
+const QByteArray kAnyConfigWrite = "rx  00 10 00 00 00 13";
+
+// A program the test starts and ends, with what it printed so far.
+class Program {
+public:
+    Program(const QString &program, const QStringList &args)
+    {
+        m_p.setProgram(program);
+        m_p.setArguments(args);
+        m_p.start();
+    }
+    ~Program()
+    {
+        if (m_p.state() != QProcess::NotRunning) {
+            m_p.kill();
+            m_p.waitForFinished(10000);
+        }
+    }
+    bool started() { return m_p.waitForStarted(10000); }
+    qint64 pid() const { return m_p.processId(); }
+    // Everything on standard output so far.
+    const QByteArray &out()
+    {
+        m_out += m_p.readAllStandardOutput();
+        return m_out;
+    }
+    QByteArray err()
+    {
+        m_err += m_p.readAllStandardError();
+        return m_err;
+    }
+    bool waitFor(const QByteArray &text, int ms = kUnitMs)
+    {
+        return QTest::qWaitFor([&] { return out().contains(text); }, ms);
+    }
+    bool waitForCount(const QByteArray &text, qsizetype n, int ms = kUnitMs)
+    {
+        return QTest::qWaitFor([&] { return out().count(text) >= n; }, ms);
+    }
+    void signal(int s) { ::kill(pid_t(m_p.processId()), s); }
+    // Ends it by its id and waits; false when it did not end.
+    bool finished(int ms = kUnitMs)
+    {
+        return QTest::qWaitFor([&] { return m_p.state() == QProcess::NotRunning; }, ms);
+    }
+    int exitCode() const { return m_p.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_p.exitStatus(); }
+
+private:
+    QProcess m_p;
+    QByteArray m_out;
+    QByteArray m_err;
+};
+
+struct Unit {
+    QByteArray registers; // a register file
+    QByteArray words;     // after the path in the batch file
+};
+
+QList<QJsonObject> logLines(const QString &path, QStringList *bad)
+{
+    QFile f(path);
+    QList<QJsonObject> lines;
+    if (!f.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError e{};
+        const QJsonDocument d = QJsonDocument::fromJson(line, &e);
+        if (e.error != QJsonParseError::NoError || !d.isObject())
+            *bad << QString::fromUtf8(line);
+        lines << d.object();
+    }
+    return lines;
+}
+} // namespace
+
+class TestStation : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void threeUnitsEndHoldingTheConfiguration();
+    void refusedWriteIsFailedAndTheStationGoesOn();
+    void unitLeftPluggedInIsNotConfiguredTwice();
+    void interruptInTheMiddleOfAUnit_data();
+    void interruptInTheMiddleOfAUnit();
+    void logSurvivesKillNineAndIsContinued();
+    void unitAtOtherLineSettingsIsNamedNotConfigured();
+    void lineGoingAwayEndsTheStation();
+    void stationBehindADeviceServer_data();
+    void stationBehindADeviceServer();
+
+private:
+    // Starts the virtual encoder with one unit per entry; false when it did not start.
+    bool startSim(const QList<Unit> &units, const QStringList &options);
+    std::unique_ptr<Program> startStation(const QStringList &options);
+    QString logPath() const { return m_dir->filePath(QStringLiteral("station.log")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Program> m_sim;
+    QString m_port;
+};
+
+void TestStation::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QFile config(m_dir->filePath(QStringLiteral("config.json")));
+    QVERIFY(config.open(QIODevice::WriteOnly) && config.write(kConfig) == kConfig.size());
+}
+
+void TestStation::cleanup()
+{
+    if (QTest::currentTestFailed() && m_sim)
+        qInfo("the encoder's trace:\n%s", m_sim->out().constData());
+    m_sim.reset();
+    m_dir.reset();
+}
+
+bool TestStation::startSim(const QList<Unit> &units, const QStringList &options)
+{
+    QByteArray batch;
+    for (int i = 0; i < units.size(); ++i) {
+        const QString name = QStringLiteral("unit%1.txt").arg(i + 1);
+        QFile f(m_dir->filePath(name));
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(units[i].registers) != units[i].registers.size())
+            return false;
+        batch += name.toUtf8() + ' ' + units[i].words + '\n';
+    }
+    QFile f(m_dir->filePath(QStringLiteral("batch")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(batch) != batch.size())
+        return false;
+    f.close();
+    m_sim = std::make_unique<Program>(
+        QStringLiteral(ENCODER_SIM_PROGRAM),
+        QStringList{"--units", f.fileName(), "--step", "0", "--trace"} + options);
+    if (!m_sim->started() || !m_sim->waitFor("\n", 10000))
+        return false;
+    m_port = QString::fromUtf8(m_sim->out().left(m_sim->out().indexOf('\n')));
+    return m_port.startsWith(QLatin1String("/dev/"));
+}
+
+// A lost answer on a loaded machine is tried again; two polls of 2 x 300 ms
+// unanswered (the unit gone) fit well into the encoder's 3 s away.
+std::unique_ptr<Program> TestStation::startStation(const QStringList &options)
+{
+    auto p = std::make_unique<Program>(QStringLiteral(ENCODER_CLI_PROGRAM),
+                                       QStringList{"--port", m_port, "--timeout", "300",
+                                                   "--retries", "1", "station",
+                                                   m_dir->filePath(QStringLiteral("config.json"))} +
+                                           options);
+    return p->started() ? std::move(p) : nullptr;
+}
+
+const QStringList kBatchTiming = {"--unplug-after", "1500", "--absent", "3000"};
+
+void TestStation::threeUnitsEndHoldingTheConfiguration()
+{
+    // The third is new and unconfigured: baud-rate index 6 and protocol code 6
+    // are outside their lists (it listens at the encoder's --baud, 115200).
+    QVERIFY(startSim({{"0x1B 31\n", ""},
+                      {"0x1B 32\n0x06 1\n0x07 1024\n0x0C 100\n", ""},
+                      {"0x1B 33\n0x01 6\n0x03 6\n", ""}},
+                     kBatchTiming));
+    auto station = startStation({"--count", "3", "--log", logPath()});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("3 units"), station->err().constData());
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitCode(), 0);
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QByteArray("#1  OK  Ver0031  Pass  4 fields changed: direction, "
+                                  "resolution, cycle, lower_limit"));
+    QCOMPARE(lines[1], QByteArray("#2  OK  Ver0032  Pass  3 fields changed: resolution, cycle, "
+                                  "lower_limit"));
+    QCOMPARE(lines[2],
+             QByteArray("#3  OK  Ver0033  Pass  6 fields changed: baud (register 6)→115200, "
+                        "protocol, direction, resolution, cycle, lower_limit"));
+    QVERIFY2(lines[3].startsWith("3 units: 3 OK, 0 failed; "), lines[3].constData());
+    QVERIFY(!station->err().contains('\a'));
+
+    // Each unit got the configuration's write once, and nothing else was written.
+    QCOMPARE(m_sim->out().count(configWriteTrace()), 3);
+    QCOMPARE(m_sim->out().count(kAnyConfigWrite), 3);
+    QCOMPARE(m_sim->out().count("rx  00 10"), 3);
+
+    QStringList bad;
+    const QList<QJsonObject> log = logLines(logPath(), &bad);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+    QCOMPARE(log.size(), 3);
+    const QJsonObject config = QJsonDocument::fromJson(kConfig).object();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(log[i].value("unit").toInt(), i + 1);
+        QCOMPARE(log[i].value("result").toString(), QStringLiteral("OK"));
+        QCOMPARE(log[i].value("port").toString(), m_port);
+        QCOMPARE(log[i].value("version").toInt(), 31 + i);
+        QVERIFY(log[i].value("error").isNull());
+        QVERIFY(
+            QDateTime::fromString(log[i].value("time").toString(), Qt::ISODateWithMs).isValid());
+        // The read-back, in read --json's words.
+        const QJsonObject after = log[i].value("after").toObject();
+        QCOMPARE(after.value("direction").toString(), QStringLiteral("逆时针"));
+        QCOMPARE(after.value("resolution").toInt(), 4096);
+        QCOMPARE(after.value("cycle").toInt(), 8192);
+        QCOMPARE(after.value("lower_limit").toInt(), 100);
+        QCOMPARE(after.size(), config.size());
+    }
+    QCOMPARE(log[1].value("before").toObject().value("resolution").toInt(), 1024);
+    // The unconfigured unit: no configuration to show, its raw registers kept.
+    QVERIFY(log[2].value("before").isNull());
+    const QJsonArray raw = log[2].value("before_registers").toArray();
+    QCOMPARE(raw.size(), 21);
+    QCOMPARE(raw.at(1).toInt(), 6);
+    QCOMPARE(raw.at(3).toInt(), 6);
+    // The summary's time is the median of the units' own.
+    QList<int> ms;
+    for (const QJsonObject &unit : log)
+        ms << unit.value("ms").toInt(-1);
+    std::sort(ms.begin(), ms.end());
+    QVERIFY(ms.first() >= 0);
+    QCOMPARE(lines[3], QByteArray("3 units: 3 OK, 0 failed; ") + QByteArray::number(ms[1]) +
+                           " ms per unit (median)");
+}
+
+void TestStation::refusedWriteIsFailedAndTheStationGoesOn()
+{
+    QVERIFY(startSim({{"0x1B 41\n", ""}, {"0x1B 42\n", "refuse-write"}, {"0x1B 43\n", ""}},
+                     kBatchTiming));
+    auto station = startStation({"--count", "3", "--log", logPath(), "--preset", "1000"});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("3 units"), station->err().constData());
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitCode(), 1);
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[0].startsWith("#1  OK  Ver0041") && lines[0].endsWith("  preset 1000"),
+             lines[0].constData());
+    QVERIFY2(lines[1].startsWith("#2  FAILED  ") &&
+                 lines[1].contains("reported a failure in the configuration write (server "
+                                   "device failure), so it may hold part of what was written"),
+             lines[1].constData());
+    QVERIFY2(lines[2].startsWith("#3  OK  Ver0043") && lines[2].endsWith("  preset 1000"),
+             lines[2].constData());
+    QVERIFY2(lines[3].startsWith("3 units: 2 OK, 1 failed"), lines[3].constData());
+    QCOMPARE(station->err().count('\a'), 1); // the bell, for the failed unit only
+    // The preset of 1000, after the configuration, for the units that took it.
+    QCOMPARE(m_sim->out().count("rx  00 10 00 13 00 02 04 00 00 03 E8 B6 F4"), 2);
+    QCOMPARE(m_sim->out().count("rx  00 10"), 3 + 2);
+
+    QStringList bad;
+    const QList<QJsonObject> log = logLines(logPath(), &bad);
+    QVERIFY(bad.isEmpty());
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[1].value("result").toString(), QStringLiteral("FAILED"));
+    QCOMPARE(log[1].value("version").toInt(), 42);
+    QVERIFY(log[1].value("after").isNull());
+    QVERIFY(log[1].value("error").toString().contains("server device failure"));
+    QCOMPARE(log[2].value("result").toString(), QStringLiteral("OK"));
+    QCOMPARE(log[2].value("preset").toInt(), 1000);
+    QVERIFY(log[1].value("preset").isNull());
+}
+
+void TestStation::unitLeftPluggedInIsNotConfiguredTwice()
+{
+    // Without --unplug-after the first unit stays; a second one waits behind it.
+    QVERIFY(startSim({{"0x1B 51\n", ""}, {"0x1B 52\n", ""}}, {}));
+    auto station = startStation({"--count", "2", "--log", logPath()});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("#1  OK"), station->err().constData());
+    // The station keeps polling the unit it configured: twenty more polls.
+    const qsizetype polls = m_sim->out().count("rx  00 03 00 15");
+    QVERIFY(m_sim->waitForCount("rx  00 03 00 15", polls + 20));
+    QCOMPARE(m_sim->out().count(kAnyConfigWrite), 1);
+    QVERIFY(!station->out().contains("#2"));
+    station->signal(SIGTERM);
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(station->exitCode(), 0);
+    QVERIFY2(station->out().contains("\n1 unit: 1 OK, 0 failed; "), station->out().constData());
+    QCOMPARE(m_sim->out().count(kAnyConfigWrite), 1);
+    QStringList bad;
+    QCOMPARE(logLines(logPath(), &bad).size(), 1);
+}
+
+void TestStation::interruptInTheMiddleOfAUnit_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestStation::interruptInTheMiddleOfAUnit()
+{
+    QFETCH(int, signal);
+    // Every reply comes 1.5 s late, so the signal comes while the unit is in progress.
+    QVERIFY(startSim({{"0x1B 61\n", ""}}, {"--delay", "1500"}));
+    auto station = std::make_unique<Program>(
+        QStringLiteral(ENCODER_CLI_PROGRAM),
+        QStringList{"--port", m_port, "--timeout", "5000", "station",
+                    m_dir->filePath(QStringLiteral("config.json")), "--log", logPath(), "--json"});
+    QVERIFY(station->started());
+    QVERIFY(m_sim->waitFor(kAnyConfigWrite));
+    station->signal(signal);
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(station->exitCode(), 1);
+    // With --json the unit's line is its log line, and the summary one object more.
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QJsonObject unit = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(unit.value("result").toString(), QStringLiteral("INTERRUPTED"));
+    QVERIFY(unit.value("error").toString().startsWith("interrupted after the configuration write"));
+    const QJsonObject summary = QJsonDocument::fromJson(lines[1]).object();
+    QCOMPARE(summary.value("units").toInt(), 1);
+    QCOMPARE(summary.value("ok").toInt(), 0);
+    QCOMPARE(summary.value("failed").toInt(), 1);
+    QStringList bad;
+    const QList<QJsonObject> log = logLines(logPath(), &bad);
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0], unit);
+    // The write in flight was finished, not cut off.
+    QVERIFY(m_sim->waitFor("tx  00 10 00 00 00 13"));
+}
+
+void TestStation::logSurvivesKillNineAndIsContinued()
+{
+    QVERIFY(startSim({{"0x1B 71\n", ""}, {"0x1B 72\n", ""}, {"0x1B 73\n", ""}, {"0x1B 74\n", ""}},
+                     kBatchTiming));
+    auto station = startStation({"--log", logPath()});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("#2  "), station->err().constData());
+    station->signal(SIGKILL);
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitStatus(), QProcess::CrashExit);
+    QStringList bad;
+    QList<QJsonObject> log = logLines(logPath(), &bad);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log[1].value("unit").toInt(), 2);
+
+    // A new station on the same log goes on from unit 3, once unit 2 has left.
+    QVERIFY(m_sim->waitFor("unit 3 of 4 plugged in"));
+    auto again = startStation({"--log", logPath(), "--count", "1"});
+    QVERIFY(again);
+    QVERIFY2(again->waitFor("1 unit:"), again->err().constData());
+    QVERIFY(again->finished());
+    QCOMPARE(again->exitCode(), 0);
+    QVERIFY2(again->out().startsWith("#3  OK  "), again->out().constData());
+    log = logLines(logPath(), &bad);
+    QVERIFY(bad.isEmpty());
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[2].value("unit").toInt(), 3);
+    QCOMPARE(log[2].value("version").toInt(), 73);
+}
+
+void TestStation::unitAtOtherLineSettingsIsNamedNotConfigured()
+{
+    // The first unit listens at 9600 baud and leaves on its own; the second is right.
+    QVERIFY(startSim({{"0x1B 81\n0x01 1\n", "leave-after=2500"}, {"0x1B 82\n", ""}}, kBatchTiming));
+    auto station = startStation({"--count", "2"});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("2 units"), station->err().constData());
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitCode(), 1);
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QByteArray("#1  NOT CONFIGURED  answers at 9600 baud, no parity, not at "
+                                  "the station's 115200 baud, no parity; set it with "
+                                  "encoder-cli set, or see encoder-cli scan"));
+    QVERIFY2(lines[1].startsWith("#2  OK  Ver0082"), lines[1].constData());
+    QCOMPARE(m_sim->out().count(kAnyConfigWrite), 1);
+}
+
+void TestStation::lineGoingAwayEndsTheStation()
+{
+    QVERIFY(startSim({{"0x1B 91\n", ""}}, {}));
+    auto station = startStation({"--log", logPath()});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("#1  OK"), station->err().constData());
+    // The pseudo-terminal goes with the encoder, as a USB adapter pulled out does.
+    m_sim.reset();
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(station->exitCode(), 1); // every unit OK, but the station could not go on
+    QVERIFY2(station->out().contains("\n1 unit: 1 OK, 0 failed; "), station->out().constData());
+    QVERIFY2(station->err().contains("the port failed"), station->err().constData());
+    QStringList bad;
+    QCOMPARE(logLines(logPath(), &bad).size(), 1);
+}
+
+void TestStation::stationBehindADeviceServer_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("tcp://") << int(Ser2NetServer::Kind::Raw);
+    QTest::newRow("rfc2217://") << int(Ser2NetServer::Kind::Rfc2217);
+}
+
+void TestStation::stationBehindADeviceServer()
+{
+    QFETCH(int, kind);
+    if (Ser2NetServer::program().isEmpty())
+        QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");
+    QVERIFY(startSim({{"0x1B 95\n", ""}, {"0x1B 96\n", ""}}, kBatchTiming));
+    Ser2NetServer server;
+    QString why;
+    QVERIFY2(server.start(m_port, Ser2NetServer::Kind(kind), &why), qPrintable(why));
+    m_port = server.url();
+    auto station = startStation({"--count", "2", "--log", logPath()});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("2 units"), station->err().constData());
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitCode(), 0);
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith("#1  OK  Ver0095"), lines[0].constData());
+    QVERIFY2(lines[1].startsWith("#2  OK  Ver0096"), lines[1].constData());
+    QCOMPARE(m_sim->out().count(configWriteTrace()), 2);
+    QStringList bad;
+    const QList<QJsonObject> log = logLines(logPath(), &bad);
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log[0].value("port").toString(), server.url());
+}
+
+QTEST_GUILESS_MAIN(TestStation)
+#include "tst_station.moc"

@@ -1,0 +1,314 @@
+// The station's report of a unit: the fields a write changes, the line for
+// people, the JSON line of the log, and a log that is only appended to.
+
+#include "encodersim.h"
+#include "station_log.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+using Regs = std::vector<uint16_t>;
+
+// Registers 0x00-0x14 of the virtual encoder's start-up configuration.
+Regs startRegisters()
+{
+    const EncoderSim::Registers all = EncoderSim::defaultRegisters();
+    return Regs(all.begin(), all.begin() + 21);
+}
+
+// The same configuration in encoder-cli's terms.
+Configuration startConfiguration()
+{
+    return {{"address", 1},          {"baud", 5},           {"parity", 0},
+            {"protocol", 0},         {"turn_mode", 1},      {"work_mode", 0},
+            {"direction", 0},        {"resolution", 3600},  {"gear", 0},
+            {"current_max", 3276},   {"current_min", 0},    {"cycle", 4096},
+            {"reciprocating", 4096}, {"upper_limit", 4096}, {"lower_limit", 0}};
+}
+
+Regs with(Regs r, int reg, uint16_t value)
+{
+    r[reg] = value;
+    return r;
+}
+
+Configuration with(Configuration c, const char *key, int value)
+{
+    c.insert(QLatin1String(key), value);
+    return c;
+}
+
+UnitRecord okUnit()
+{
+    UnitRecord r;
+    r.unit = 12;
+    r.time = QDateTime(QDate(2026, 12, 19), QTime(10, 30, 0, 125), QTimeZone(3600));
+    r.port = QStringLiteral("/dev/ttyUSB0");
+    r.result = UnitRecord::Result::Ok;
+    r.before = startConfiguration();
+    r.beforeRegisters = startRegisters();
+    r.after = with(startConfiguration(), "direction", 1);
+    r.version = 34;
+    r.check = QStringLiteral("Pass");
+    r.changed = QStringList{"direction"};
+    r.ms = 412;
+    return r;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A JSON value as its text, for comparing with a message when it differs.
+QString dumped(const nlohmann::ordered_json &j)
+{
+    return QString::fromStdString(j.dump());
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+} // namespace
+
+class TestStationLog : public QObject {
+    Q_OBJECT
+private slots:
+    void changedFields_data();
+    void changedFields();
+    void configurationReplyRegisters();
+    void unitLine_data();
+    void unitLine();
+    void unitJsonKeepsItsOrderAndNulls();
+    void lastUnitNumber_data();
+    void lastUnitNumber();
+    void median_data();
+    void median();
+    void logIsContinued();
+    void logIsCreated();
+};
+
+void TestStationLog::changedFields_data()
+{
+    QTest::addColumn<Regs>("held");
+    QTest::addColumn<Configuration>("written");
+    QTest::addColumn<QStringList>("changed");
+
+    const Regs start = startRegisters();
+    const Configuration config = startConfiguration();
+    QTest::newRow("nothing") << start << config << QStringList{};
+    QTest::newRow("line fields show both values") << with(with(start, 0x01, 1), 0x00, 7) << config
+                                                  << QStringList{"address 7→1", "baud 9600→115200"};
+    QTest::newRow("other fields by name, in key order")
+        << with(with(start, 0x07, 1024), 0x06, 1) << config
+        << QStringList{"direction", "resolution"};
+    QTest::newRow("32-bit low half") << with(start, 0x0C, 2048) << config << QStringList{"cycle"};
+    QTest::newRow("32-bit high half")
+        << with(start, 0x11, 1) << config << QStringList{"lower_limit"};
+    // A new encoder may hold values outside its lists.
+    QTest::newRow("baud past its list")
+        << with(start, 0x01, 6) << config << QStringList{"baud (register 6)→115200"};
+    QTest::newRow("protocol code 6") << with(start, 0x03, 6) << config << QStringList{"protocol"};
+    QTest::newRow("cycle with its top bit")
+        << with(start, 0x0B, 0x8000) << config << QStringList{"cycle"};
+    // The same meaning in another code is no change of the field.
+    QTest::newRow("protocol code 0 for 主动") << with(start, 0x03, 0) << config << QStringList{};
+    QTest::newRow("high byte of a list index")
+        << with(start, 0x06, 0x0100) << config << QStringList{};
+    QTest::newRow("written to another value")
+        << start << with(config, "parity", 2) << QStringList{"parity 无校验→EVEN"};
+    QTest::newRow("registers not read") << Regs{} << config << QStringList{};
+}
+
+void TestStationLog::changedFields()
+{
+    QFETCH(Regs, held);
+    QFETCH(Configuration, written);
+    QFETCH(QStringList, changed);
+    QCOMPARE(::changedFields(held, written), changed);
+}
+
+void TestStationLog::configurationReplyRegisters()
+{
+    QByteArray reply("\x00\x03\x2A", 3);
+    for (int r = 0; r < 21; ++r)
+        reply.append(char(r)).append(char(0x10 + r));
+    const QByteArray crc("\x12\x34", 2); // not looked at: the transaction checked it
+    const Regs regs = ::configurationReplyRegisters(reply + crc);
+    QCOMPARE(regs.size(), std::size_t(21));
+    QCOMPARE(regs.front(), uint16_t(0x0010));
+    QCOMPARE(regs.back(), uint16_t(0x1424));
+    QVERIFY(::configurationReplyRegisters(reply).empty());
+    QVERIFY(::configurationReplyRegisters(QByteArray("\x00\x83\x02\x00\x00", 5)).empty());
+}
+
+void TestStationLog::unitLine_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("OK, one field") << 0 << "#12  OK  Ver0034  Pass  1 field changed: direction";
+    QTest::newRow("OK, three fields")
+        << 1 << "#12  OK  Ver0034  Pass  3 fields changed: baud 9600→115200, direction, resolution";
+    QTest::newRow("OK, nothing changed, preset")
+        << 2 << "#12  OK  Ver0034  Pass  no field changed  preset 1000";
+    QTest::newRow("OK, version refused")
+        << 3 << "#12  OK  Ver----  Pass  1 field changed: direction";
+    QTest::newRow("FAILED") << 4
+                            << "#12  FAILED  read-back differs in cycle: wrote 4096, holds 2048";
+    QTest::newRow("INTERRUPTED") << 5 << "#12  INTERRUPTED  interrupted before the write";
+    QTest::newRow("NOT CONFIGURED") << 6 << "#12  NOT CONFIGURED  answers at 9600 baud";
+}
+
+void TestStationLog::unitLine()
+{
+    QFETCH(int, edit);
+    QFETCH(QString, line);
+    UnitRecord r = okUnit();
+    switch (edit) {
+    case 1:
+        r.changed = QStringList{"baud 9600→115200", "direction", "resolution"};
+        break;
+    case 2:
+        r.changed.clear();
+        r.preset = 1000;
+        break;
+    case 3:
+        r.version.reset();
+        break;
+    case 4:
+        r.result = UnitRecord::Result::Failed;
+        r.error = QStringLiteral("read-back differs in cycle: wrote 4096, holds 2048");
+        break;
+    case 5:
+        r.result = UnitRecord::Result::Interrupted;
+        r.error = QStringLiteral("interrupted before the write");
+        break;
+    case 6:
+        r.result = UnitRecord::Result::NotConfigured;
+        r.error = QStringLiteral("answers at 9600 baud");
+        break;
+    }
+    QCOMPARE(::unitLine(r), line);
+}
+
+void TestStationLog::unitJsonKeepsItsOrderAndNulls()
+{
+    UnitRecord r = okUnit();
+    const nlohmann::ordered_json ok = unitJson(r);
+    std::vector<std::string> keys;
+    for (const auto &item : ok.items())
+        keys.push_back(item.key());
+    const std::vector<std::string> expected = {
+        "time",  "unit",    "port",   "result", "before", "before_registers", "after", "version",
+        "check", "changed", "preset", "ms",     "error"};
+    QCOMPARE(keys, expected);
+    QCOMPARE(dumped(ok["time"]), QStringLiteral("\"2026-12-19T10:30:00.125+01:00\""));
+    QCOMPARE(dumped(ok["unit"]), QStringLiteral("12"));
+    QCOMPARE(dumped(ok["result"]), QStringLiteral("\"OK\""));
+    QCOMPARE(dumped(ok["before"]["direction"]), QStringLiteral("\"顺时针\""));
+    QCOMPARE(dumped(ok["after"]["direction"]), QStringLiteral("\"逆时针\""));
+    QCOMPARE(dumped(ok["after"]["resolution"]), QStringLiteral("3600"));
+    QCOMPARE(ok["before_registers"].size(), std::size_t(21));
+    QCOMPARE(dumped(ok["before_registers"][7]), QStringLiteral("3600"));
+    QCOMPARE(dumped(ok["changed"]), QStringLiteral("[\"direction\"]"));
+    QVERIFY(ok["preset"].is_null());
+    QVERIFY(ok["error"].is_null());
+    QCOMPARE(dumped(ok["ms"]), QStringLiteral("412"));
+
+    // A unit that held values outside its lists and then failed.
+    r.result = UnitRecord::Result::Failed;
+    r.before.reset();
+    r.after.reset();
+    r.version.reset();
+    r.error = QStringLiteral("no answer");
+    const nlohmann::ordered_json failed = unitJson(r);
+    QCOMPARE(dumped(failed["result"]), QStringLiteral("\"FAILED\""));
+    QVERIFY(failed["before"].is_null() && failed["after"].is_null());
+    QVERIFY(failed["version"].is_null());
+    // The raw registers stay.
+    QCOMPARE(dumped(failed["before_registers"][7]), QStringLiteral("3600"));
+    QCOMPARE(dumped(failed["error"]), QStringLiteral("\"no answer\""));
+    // One line: nothing in it may end the line early.
+    QVERIFY(failed.dump().find('\n') == std::string::npos);
+}
+
+void TestStationLog::lastUnitNumber_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<int>("last");
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("two lines") << QByteArray("{\"unit\":1}\n{\"unit\":2}\n") << 2;
+    QTest::newRow("highest, not last") << QByteArray("{\"unit\":9}\n{\"unit\":3}\n") << 9;
+    QTest::newRow("last line cut off")
+        << QByteArray("{\"unit\":4,\"result\":\"OK\"}\n{\"unit\":5,\"res") << 4;
+    QTest::newRow("unit not a whole number")
+        << QByteArray("{\"unit\":2}\n{\"unit\":\"7\"}\n{\"unit\":8.5}\n") << 2;
+    QTest::newRow("not JSON, blank lines") << QByteArray("hello\n\n[3]\n{\"unit\":6}\n\n") << 6;
+}
+
+void TestStationLog::lastUnitNumber()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(int, last);
+    QCOMPARE(::lastUnitNumber(log), last);
+}
+
+void TestStationLog::median_data()
+{
+    QTest::addColumn<QList<qint64>>("ms");
+    QTest::addColumn<qint64>("median");
+    QTest::newRow("none") << QList<qint64>{} << qint64(0);
+    QTest::newRow("one") << QList<qint64>{412} << qint64(412);
+    QTest::newRow("odd, unsorted") << QList<qint64>{900, 100, 300} << qint64(300);
+    QTest::newRow("even") << QList<qint64>{100, 400, 200, 300} << qint64(250);
+}
+
+void TestStationLog::median()
+{
+    QFETCH(QList<qint64>, ms);
+    QFETCH(qint64, median);
+    QCOMPARE(medianMs(std::vector<qint64>(ms.begin(), ms.end())), median);
+}
+
+void TestStationLog::logIsContinued()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("station.log");
+    // As a power cut leaves it: two whole lines and one cut off.
+    const QByteArray earlier("{\"unit\":1}\n{\"unit\":2}\n{\"unit\":3,\"resu");
+    QVERIFY(writeAll(path, earlier));
+    StationLog log;
+    QString why;
+    QVERIFY2(log.open(path, &why), qPrintable(why));
+    QCOMPARE(log.nextUnit(), 3);
+    QVERIFY2(log.append("{\"unit\":3}", &why), qPrintable(why));
+    QVERIFY2(log.append("{\"unit\":4}", &why), qPrintable(why));
+    QCOMPARE(readAll(path), earlier + "\n{\"unit\":3}\n{\"unit\":4}\n");
+}
+
+void TestStationLog::logIsCreated()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("new.log");
+    StationLog log;
+    QString why;
+    QVERIFY2(log.open(path, &why), qPrintable(why));
+    QCOMPARE(log.nextUnit(), 1);
+    QVERIFY(log.append("{\"unit\":1}", &why));
+    QCOMPARE(readAll(path), QByteArray("{\"unit\":1}\n"));
+    StationLog again;
+    QVERIFY(again.open(path, &why));
+    QCOMPARE(again.nextUnit(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestStationLog)
+#include "tst_station_log.moc"

@@ -8,38 +8,49 @@ using namespace telnet;
 
 TcpComm::TcpComm(QObject *parent) : SerialComm(parent)
 {
-    m_socket.setReadBufferSize(kReceiveBufferSize);
     m_connectTimer.setSingleShot(true);
     m_negotiationTimer.setSingleShot(true);
     m_negotiationTimer.setInterval(kNegotiationTimeoutMs);
     connect(&m_connectTimer, &QTimer::timeout, this, &TcpComm::onConnectTimeout);
     connect(&m_negotiationTimer, &QTimer::timeout, this, &TcpComm::onNegotiationTimeout);
-    connect(&m_socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
-        if (s == QAbstractSocket::ConnectingState && m_phase == Phase::Connecting)
-            m_connectTimer.start(kConnectTimeoutMs);
-    });
-    connect(&m_socket, &QTcpSocket::connected, this, &TcpComm::onConnected);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &TcpComm::onReadable);
-    // A failure can be reported inside connectToHost() or write(), that is in
-    // the middle of the caller's open or send: it is taken up afterwards, and
-    // only if it still belongs to the open it came from.
-    connect(&m_socket, &QTcpSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError error) {
-                const int generation = m_generation;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, generation, error] {
-                        if (generation == m_generation)
-                            onSocketError(error);
-                    },
-                    Qt::QueuedConnection);
-            });
+    newSocket();
 }
 
 TcpComm::~TcpComm()
 {
-    m_socket.disconnect(this);
-    m_socket.abort();
+    m_socket->disconnect(this);
+    m_socket->abort();
+}
+
+void TcpComm::newSocket()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        // Later: this may run inside one of the old socket's own signals.
+        m_socket->deleteLater();
+    }
+    m_socket = new QTcpSocket(this);
+    m_socket->setReadBufferSize(kReceiveBufferSize);
+    connect(m_socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
+        if (s == QAbstractSocket::ConnectingState && m_phase == Phase::Connecting)
+            m_connectTimer.start(kConnectTimeoutMs);
+    });
+    connect(m_socket, &QTcpSocket::connected, this, &TcpComm::onConnected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &TcpComm::onReadable);
+    // A failure can be reported inside connectToHost() or write(), that is in
+    // the middle of the caller's open or send: it is taken up afterwards, and
+    // only if it still belongs to the open it came from.
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        const int generation = m_generation;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, error] {
+                if (generation == m_generation)
+                    onSocketError(error);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool TcpComm::portOpen() const
@@ -85,8 +96,9 @@ void TcpComm::setPortOpen(bool open)
     m_pending.clear();
     ++m_generation;
     m_phase = Phase::Connecting;
+    newSocket();
     m_connectTimer.start(kLookupTimeoutMs);
-    m_socket.connectToHost(m_address.host, m_address.port);
+    m_socket->connectToHost(m_address.host, m_address.port);
 }
 
 void TcpComm::shutDown()
@@ -95,7 +107,7 @@ void TcpComm::shutDown()
     ++m_generation;
     m_connectTimer.stop();
     m_negotiationTimer.stop();
-    m_socket.abort();
+    m_socket->abort();
     m_in.clear();
     m_pending.clear();
 }
@@ -109,8 +121,8 @@ void TcpComm::fail(SerialError why)
 void TcpComm::onConnectTimeout()
 {
     if (m_phase == Phase::Connecting)
-        fail(m_socket.state() == QAbstractSocket::HostLookupState ? SerialError::HostNotFound
-                                                                  : SerialError::Unreachable);
+        fail(m_socket->state() == QAbstractSocket::HostLookupState ? SerialError::HostNotFound
+                                                                   : SerialError::Unreachable);
 }
 
 void TcpComm::onSocketError(QAbstractSocket::SocketError error)
@@ -137,7 +149,7 @@ void TcpComm::onConnected()
         return;
     m_connectTimer.stop();
     // Requests are a few bytes each and wait for their answer: send them at once.
-    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!m_telnet) {
         becomeReady();
         return;
@@ -151,7 +163,7 @@ void TcpComm::onReadable()
 {
     if (m_phase == Phase::Closed)
         return;
-    const QByteArray wire = m_socket.readAll();
+    const QByteArray wire = m_socket->readAll();
     if (!m_telnet) {
         takeData(wire);
         return;
@@ -253,7 +265,7 @@ void TcpComm::becomeReady()
 bool TcpComm::writeWire(const QByteArray &bytes)
 {
     // A failed write is followed by the socket's error, which loses the line.
-    return m_socket.write(bytes) == bytes.size();
+    return m_socket->write(bytes) == bytes.size();
 }
 
 void TcpComm::sendControl(const QByteArray &control)
@@ -314,7 +326,7 @@ void TcpComm::setInBufferCount(int count)
 
 int TcpComm::outBufferCount() const
 {
-    return int(m_pending.size() + (portOpen() ? m_socket.bytesToWrite() : 0));
+    return int(m_pending.size() + (portOpen() ? m_socket->bytesToWrite() : 0));
 }
 
 void TcpComm::setOutBufferCount(int count)
@@ -337,9 +349,9 @@ void TcpComm::output(const QByteArray &bytes)
     }
     sendPurges();
     if (!writeWire(m_telnet ? m_layer.encode(bytes) : bytes))
-        throw SerialException(SerialError::Io, m_socket.errorString());
+        throw SerialException(SerialError::Io, m_socket->errorString());
     // As on a serial port, the bytes are handed over before output() returns.
-    m_socket.flush();
+    m_socket->flush();
 }
 
 QByteArray TcpComm::input()

@@ -68,7 +68,13 @@ private:
     void takeData(const QByteArray &data);
     void notice(const QString &text);
 
-    QTcpSocket m_socket;
+    void newSocket();
+
+    // A new one for each attempt: a socket reused after abort() still takes
+    // the late result of the name lookup it was doing, which empties the
+    // address list of the next attempt (so "localhost" refused on ::1 never
+    // tries 127.0.0.1).
+    QTcpSocket *m_socket = nullptr;
     QTimer m_connectTimer;
     QTimer m_negotiationTimer;
     Phase m_phase = Phase::Closed;

@@ -8,8 +8,11 @@
 
 #include "line_trace.h"
 
+#include <QHostInfo>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -161,6 +164,7 @@ private slots:
     void failures();
     void connectTimeout();
     void closingCancelsTheAttempt();
+    void closingAfterTheLookupEnded();
     void serverEndsTheConnection();
     void outputWhenClosedThrows();
 };
@@ -408,6 +412,36 @@ void TestTcpComm::closingCancelsTheAttempt()
     QTRY_VERIFY_WITH_TIMEOUT(comm.portReady(), kWaitMs);
     QCOMPARE(events.seen, QList<CommEvent>{CommEvent::Ready});
     QVERIFY(!s.received.contains(wire({0x01, 0x02})));
+}
+
+void TestTcpComm::closingAfterTheLookupEnded()
+{
+    // The server listens on 127.0.0.1 only; "localhost" is often ::1 first.
+    ScriptedServer s;
+    TcpComm comm;
+    Events events(comm);
+    comm.setDevicePath(s.url("tcp", "localhost"));
+    comm.setPortOpen(true);
+    // A lookup of the same name waits for the attempt's and is answered just
+    // after it: answered on a thread of its own, it shows that the attempt's
+    // lookup has ended and its result is on its way here.
+    QThread other;
+    QObject there;
+    there.moveToThread(&other);
+    other.start();
+    QSemaphore answered;
+    QHostInfo::lookupHost(QStringLiteral("localhost"), &there,
+                          [&answered](const QHostInfo &) { answered.release(); });
+    const bool ended = answered.tryAcquire(1, kWaitMs);
+    other.quit();
+    other.wait();
+    QVERIFY(ended);
+    comm.setPortOpen(false);
+    // The next attempt still tries every address of the name.
+    comm.setPortOpen(true);
+    QTRY_VERIFY_WITH_TIMEOUT(comm.portReady(), kWaitMs);
+    QCOMPARE(events.seen, QList<CommEvent>{CommEvent::Ready});
+    QCOMPARE(s.connections, 1);
 }
 
 void TestTcpComm::serverEndsTheConnection()

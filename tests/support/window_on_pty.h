@@ -98,6 +98,11 @@ struct WindowOnPty {
         qInstallMessageHandler(s_previous);
         s_current = nullptr;
         if (QTest::currentTestFailed()) {
+            // A box closes the port: without it a failure looks like silence.
+            std::fprintf(stderr, "--- the window's boxes ---\n");
+            for (qsizetype i = 0; i < messages.size(); ++i)
+                std::fprintf(stderr, "%s: %s\n", qPrintable(messages.at(i)),
+                             qPrintable(details.at(i)));
             std::fprintf(stderr, "--- the encoder's trace ---\n");
             for (const QString &line : traceLines)
                 std::fprintf(stderr, "%s\n", qPrintable(line));

@@ -28,6 +28,7 @@ struct ScriptedServer {
     QTcpSocket *peer = nullptr;
     QByteArray received;
     int connections = 0;
+    int open = 0; // connections not yet ended by the client
     std::function<void(ScriptedServer &)> onConnect;
     // Called with everything received so far, after each arrival.
     std::function<void(ScriptedServer &)> onBytes;
@@ -38,6 +39,8 @@ struct ScriptedServer {
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             peer = server.nextPendingConnection();
             ++connections;
+            ++open;
+            QObject::connect(peer, &QTcpSocket::disconnected, [this] { --open; });
             QObject::connect(peer, &QTcpSocket::readyRead, [this] {
                 received += peer->readAll();
                 if (onBytes)
@@ -441,7 +444,9 @@ void TestTcpComm::closingAfterTheLookupEnded()
     comm.setPortOpen(true);
     QTRY_VERIFY_WITH_TIMEOUT(comm.portReady(), kWaitMs);
     QCOMPARE(events.seen, QList<CommEvent>{CommEvent::Ready});
-    QCOMPARE(s.connections, 1);
+    // The cancelled attempt may have reached the server before it was
+    // abandoned; what must be left is the one line in use.
+    QTRY_COMPARE_WITH_TIMEOUT(s.open, 1, kWaitMs);
 }
 
 void TestTcpComm::serverEndsTheConnection()

@@ -9,8 +9,6 @@
 class QtSerialComm : public SerialComm {
     Q_OBJECT
 public:
-    static constexpr int kReceiveBufferSize = 1024;
-
     explicit QtSerialComm(QObject *parent = nullptr);
     ~QtSerialComm() override;
 

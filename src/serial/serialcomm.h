@@ -32,6 +32,9 @@ class SerialComm : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxPortNumber = 255;
+    // The control's fixed buffers, whatever carries the bytes.
+    static constexpr int kReceiveBufferSize = 1024;
+    static constexpr int kTransmitBufferSize = 512;
 
     explicit SerialComm(QObject *parent = nullptr);
 

@@ -28,8 +28,6 @@ public:
     static constexpr int kLookupTimeoutMs = 10000;
     // How long a device server has to answer COM-PORT-OPTION and the settings.
     static constexpr int kNegotiationTimeoutMs = 2000;
-    static constexpr int kReceiveBufferSize = 1024;
-    static constexpr int kTransmitBufferSize = 512;
 
     explicit TcpComm(QObject *parent = nullptr);
     ~TcpComm() override;

@@ -15,9 +15,6 @@
 class WinSerialComm : public SerialComm {
     Q_OBJECT
 public:
-    static constexpr int kReceiveBufferSize = 1024;
-    static constexpr int kTransmitBufferSize = 512;
-
     explicit WinSerialComm(QObject *parent = nullptr);
     ~WinSerialComm() override;
 

@@ -41,6 +41,8 @@ private:
     bool answered(EncoderLink &link) const;
     void waitUntil(const QElapsedTimer &clock, qint64 deadline);
     UnitRecord configure();
+    void readWhatItHolds(UnitRecord &r);
+    static QString changedText(const QStringList &changed);
     bool waitUntilGone(EncoderLink &link);
     void report(UnitRecord &r);
     int finish();
@@ -88,10 +90,13 @@ bool Station::checkInput()
                           .arg(kMax31);
     }
     if (errors.isEmpty() && !m_s.logPath.isEmpty()) {
-        if (m_log.open(m_s.logPath, &why))
+        if (m_log.open(m_s.logPath, &why)) {
             m_nextUnit = m_log.nextUnit();
-        else
+            if (!m_log.repair().isEmpty())
+                note(QStringLiteral("the log %1: %2").arg(shortened(m_s.logPath), m_log.repair()));
+        } else {
             errors << QStringLiteral("cannot open the log %1: %2").arg(shortened(m_s.logPath), why);
+        }
     }
     for (const QString &e : errors)
         note(e);
@@ -139,6 +144,31 @@ bool Station::openAt(const LineChoice &line)
     m_link->setWhere(where);
     m_probe->setWhere(where);
     return true;
+}
+
+// After a write that failed on the way: reads the configuration where the
+// encoder answered, so the record says what it holds now (nothing when it
+// does not answer there).
+void Station::readWhatItHolds(UnitRecord &r)
+{
+    r.changed.reset();
+    const auto now = m_link->readConfiguration();
+    const std::vector<uint16_t> regs = configurationReplyRegisters(m_link->lastReply());
+    if (regs.empty())
+        return;
+    if (now)
+        r.after = *now;
+    r.changed = changedFields(r.beforeRegisters, regs);
+}
+
+QString Station::changedText(const QStringList &changed)
+{
+    return changed.isEmpty() ? QStringLiteral("what it held before")
+                             : QStringLiteral("%1 changed: %2")
+                                   .arg(changed.size() == 1 ? QStringLiteral("1 field")
+                                                            : QStringLiteral("%1 fields")
+                                                                  .arg(changed.size()),
+                                        changed.join(QStringLiteral(", ")));
 }
 
 bool Station::poll(EncoderLink &link)
@@ -213,16 +243,25 @@ UnitRecord Station::configure()
     if (interrupted("before the configuration write"))
         return r;
 
-    r.changed = changedFields(r.beforeRegisters, m_config);
     if (!m_link->writeConfiguration(m_config)) {
         if (m_link->failure() == EncoderLink::Failure::Refused)
             return failed(m_link->message() + QStringLiteral("; nothing was written"));
-        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
-            return failed(m_link->message());
-        return failed(m_link->message() +
-                      QStringLiteral("; the write was not acknowledged, so the encoder may hold "
-                                     "the old or the new configuration"));
+        const QString why = m_link->failure() == EncoderLink::Failure::DeviceFailed
+                                ? m_link->message()
+                                : m_link->message() +
+                                      QStringLiteral("; the write was not acknowledged, so the "
+                                                     "encoder may hold the old or the new "
+                                                     "configuration");
+        if (m_link->failure() == EncoderLink::Failure::PortFailed)
+            r.changed.reset();
+        else
+            readWhatItHolds(r);
+        return failed(why + (r.changed ? QStringLiteral("; read afterwards, it holds %1")
+                                             .arg(changedText(*r.changed))
+                                       : QString()));
     }
+    // Acknowledged: what it holds now is known once it has been read back.
+    r.changed.reset();
     if (interrupted("after the configuration write, before its read-back"))
         return r;
     // A new line setting or address takes effect once the encoder has acknowledged.
@@ -236,6 +275,9 @@ UnitRecord Station::configure()
     if (m_link->address() != 0)
         m_link->setAddress(uint8_t(address));
     const auto back = m_link->readConfiguration();
+    const std::vector<uint16_t> backRegisters = configurationReplyRegisters(m_link->lastReply());
+    if (!backRegisters.empty())
+        r.changed = changedFields(r.beforeRegisters, backRegisters);
     if (!back)
         return failed(QStringLiteral("written and acknowledged, but the read-back failed: ") +
                       m_link->message());
@@ -345,13 +387,14 @@ int Station::run()
 {
     if (!checkInput())
         return kExitBadInput;
+    // From here on a signal ends the station with its summary.
+    if (m_env.watching)
+        m_env.watching();
     if (const int rc = openPort(); rc != kExitOk) {
         if (!m_fatal.isEmpty())
             note(m_fatal);
         return rc;
     }
-    if (m_env.watching)
-        m_env.watching();
     note(QStringLiteral("waiting for an encoder on %1 at %2").arg(m_port, m_home.describe()));
     // Between two polls at the station's settings, one other setting is tried,
     // so that an encoder set to another speed or parity is named, not missed.

@@ -283,7 +283,8 @@ void TestStation::refusedWriteIsFailedAndTheStationGoesOn()
              lines[0].constData());
     QVERIFY2(lines[1].startsWith("#2  FAILED  ") &&
                  lines[1].contains("reported a failure in the configuration write (server "
-                                   "device failure), so it may hold part of what was written"),
+                                   "device failure), so it may hold part of what was written") &&
+                 lines[1].endsWith("; read afterwards, it holds what it held before"),
              lines[1].constData());
     QVERIFY2(lines[2].startsWith("#3  OK  Ver0043") && lines[2].endsWith("  preset 1000"),
              lines[2].constData());
@@ -299,7 +300,10 @@ void TestStation::refusedWriteIsFailedAndTheStationGoesOn()
     QCOMPARE(log.size(), 3);
     QCOMPARE(log[1].value("result").toString(), QStringLiteral("FAILED"));
     QCOMPARE(log[1].value("version").toInt(), 42);
-    QVERIFY(log[1].value("after").isNull());
+    // The refused write changed nothing, and the log says so.
+    QCOMPARE(log[1].value("changed"), QJsonValue(QJsonArray()));
+    QCOMPARE(log[1].value("after"), log[1].value("before"));
+    QCOMPARE(log[0].value("changed").toArray().size(), 4);
     QVERIFY(log[1].value("error").toString().contains("server device failure"));
     QCOMPARE(log[2].value("result").toString(), QStringLiteral("OK"));
     QCOMPARE(log[2].value("preset").toInt(), 1000);
@@ -384,6 +388,13 @@ void TestStation::logSurvivesKillNineAndIsContinued()
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[1].value("unit").toInt(), 2);
 
+    // As a power cut in the middle of a line leaves it.
+    const QByteArray fragment = R"({"time": "2026-12-19T10:00:00.000+01:00", "unit": 3, "po)";
+    {
+        QFile f(logPath());
+        QVERIFY(f.open(QIODevice::Append) && f.write(fragment) == fragment.size());
+    }
+
     // A new station on the same log goes on from unit 3, once unit 2 has left.
     QVERIFY(m_sim->waitFor("unit 3 of 4 plugged in"));
     auto again = startStation({"--log", logPath(), "--count", "1"});
@@ -392,11 +403,15 @@ void TestStation::logSurvivesKillNineAndIsContinued()
     QVERIFY(again->finished());
     QCOMPARE(again->exitCode(), 0);
     QVERIFY2(again->out().startsWith("#3  OK  "), again->out().constData());
+    QVERIFY2(again->err().contains("the log " + logPath().toUtf8() + ": its last line was cut off"),
+             again->err().constData());
+    // Every line reads as JSON, the cut-off one with its text kept.
     log = logLines(logPath(), &bad);
-    QVERIFY(bad.isEmpty());
-    QCOMPARE(log.size(), 3);
-    QCOMPARE(log[2].value("unit").toInt(), 3);
-    QCOMPARE(log[2].value("version").toInt(), 73);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log[2].value("cut_off").toString(), QString::fromUtf8(fragment));
+    QCOMPARE(log[3].value("unit").toInt(), 3);
+    QCOMPARE(log[3].value("version").toInt(), 73);
 }
 
 void TestStation::unitAtOtherLineSettingsIsNamedNotConfigured()

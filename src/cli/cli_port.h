@@ -32,6 +32,10 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error);
 bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
               QString *error);
 
+// The line a port reaches, for a message that it was lost: the device
+// ("/dev/ttyUSB0"), or the device server's host and port ("127.0.0.1:4002").
+QString lineName(const QString &port);
+
 // Where the encoder is, for messages: "/dev/ttyUSB0, 115200 baud, no parity", or
 // the device server's settings on a network port that does not set them.
 QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line);

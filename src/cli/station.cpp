@@ -65,7 +65,7 @@ private:
     Left waitUntilGone(EncoderLink &link);
     void report(UnitRecord &r);
     int finish();
-    void note(const QString &message) { *m_env.err << "encoder-cli: " << message << Qt::endl; }
+    void note(const QString &message) { ::note(m_env, message); }
 
     const CliOptions &m_o;
     const StationOptions &m_s;
@@ -125,11 +125,7 @@ bool Station::checkInput()
             errors << QStringLiteral("cannot open the log %1: %2").arg(shortened(m_s.logPath), why);
         }
     }
-    for (const QString &e : errors)
-        note(e);
-    if (!errors.isEmpty())
-        note(QStringLiteral("nothing was sent"));
-    return errors.isEmpty();
+    return acceptInput(m_env, errors);
 }
 
 // The exit status when the port cannot be used; 0 when it is open at the station's settings.
@@ -154,8 +150,9 @@ int Station::openPort()
         m_trace->attach(*m_transaction);
         m_trace->attach(*m_probeTransaction);
     }
-    m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address));
-    m_probe = std::make_unique<EncoderLink>(*m_probeTransaction, uint8_t(m_o.address));
+    m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address), cliFieldNames());
+    m_probe =
+        std::make_unique<EncoderLink>(*m_probeTransaction, uint8_t(m_o.address), cliFieldNames());
     if (openAt(m_home))
         return kExitOk;
     // At the start a port that cannot be opened is most likely a wrong one.
@@ -313,7 +310,7 @@ UnitRecord Station::configure()
     r.version = *version;
     // After a restart the unit still plugged in may be the last one configured.
     const bool starting = std::exchange(m_starting, false);
-    const std::vector<uint16_t> written = configurationRegisters(m_config);
+    const std::vector<uint16_t> written = configurationRegisters(m_config, cliFieldNames());
     if (starting && before && *check != checkText(false) &&
         changedFields(r.beforeRegisters, written).isEmpty()) {
         r.result = UnitRecord::Result::AlreadyConfigured;
@@ -325,14 +322,9 @@ UnitRecord Station::configure()
         return r;
 
     if (!m_link->writeConfiguration(m_config)) {
+        const QString why = writeFailure(*m_link);
         if (m_link->failure() == EncoderLink::Failure::Refused)
-            return failed(m_link->message() + QStringLiteral("; nothing was written"));
-        const QString why = m_link->failure() == EncoderLink::Failure::DeviceFailed
-                                ? m_link->message()
-                                : m_link->message() +
-                                      QStringLiteral("; the write was not acknowledged, so the "
-                                                     "encoder may hold the old or the new "
-                                                     "configuration");
+            return failed(why);
         if (m_link->failure() == EncoderLink::Failure::PortFailed)
             r.changed.reset();
         else
@@ -381,7 +373,7 @@ UnitRecord Station::configure()
 
     if (m_presetValue) {
         if (!m_link->writePreset(m_preset.data))
-            return failed(m_link->message() + QStringLiteral("; the position may not be preset"));
+            return failed(presetFailure(*m_link));
         const auto preset = m_link->readPreset();
         if (!preset)
             return failed(

@@ -100,8 +100,7 @@ struct Figures {
     }
     bool met() const
     {
-        return share() >= 0.5 && rssAfter - rssBefore < growthLimit && recovered &&
-               pollingKeptUp();
+        return share() >= 0.5 && rssAfter - rssBefore < growthLimit && recovered && pollingKeptUp();
     }
 };
 

@@ -10,4 +10,3 @@ int readReplyDataBytes(const uint8_t *reply, int length)
     const int count = reply[kReplyByteCount];
     return length == kReplyData + count + 2 ? count : -1;
 }
-

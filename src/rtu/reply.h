@@ -12,4 +12,3 @@ constexpr int kReplyData = 3;
 // CRC. -1 for any other run, so that a short reply is never read from bytes
 // left over behind it.
 int readReplyDataBytes(const uint8_t *reply, int length);
-

@@ -102,7 +102,8 @@ Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int c
     const RunVerdict verdict =
         judgeRun(run, count, request.data(), static_cast<int>(request.size()));
     Answer answer;
-    if (!verdict.accepted || !isAnswer(request, run + verdict.offset, verdict.length, anyAddress, answer))
+    if (!verdict.accepted ||
+        !isAnswer(request, run + verdict.offset, verdict.length, anyAddress, answer))
         return {};
     answer.offset = verdict.offset;
     answer.length = verdict.length;

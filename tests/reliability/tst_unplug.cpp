@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-
 namespace {
 // Whether a descriptor of this process refers to `path`.
 bool descriptorOpenOn(const QString &path)

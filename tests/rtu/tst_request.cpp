@@ -80,7 +80,8 @@ void TestRequest::windowsWriteFramesAreWriteRequests()
     for (std::size_t i = 0; i < data.size(); i += 2)
         values.push_back(uint16_t(data[i] << 8 | data[i + 1]));
     fillWriteRequest(m.FrameWriteConfig, data);
-    QCOMPARE(bytesOf(m.FrameWriteConfig).toHex(' '), bytesOf(writeRequest(0, 0x00, values)).toHex(' '));
+    QCOMPARE(bytesOf(m.FrameWriteConfig).toHex(' '),
+             bytesOf(writeRequest(0, 0x00, values)).toHex(' '));
 
     const std::array<uint8_t, Module1::kPresetData> preset = {0x00, 0x01, 0xE2, 0x40};
     fillWriteRequest(m.FramePreset, preset);
@@ -110,8 +111,7 @@ void TestRequest::readReplyDataBytes_data()
         << replies::seal(replies::bytes({0, 3, 2}) + QByteArray(4, '\0')) << -1;
     QTest::newRow("a write acknowledgement") << replies::writeAck(0, 19) << -1;
     QTest::newRow("an exception") << replies::exception(0x83, 2) << -1;
-    QTest::newRow("function 0x04")
-        << replies::seal(replies::bytes({0, 4, 2, 0, 1})) << -1;
+    QTest::newRow("function 0x04") << replies::seal(replies::bytes({0, 4, 2, 0, 1})) << -1;
     QTest::newRow("4 bytes") << replies::seal(replies::bytes({0, 3})) << -1;
 }
 
@@ -171,7 +171,8 @@ void TestRequest::findAnswer_data()
     QByteArray badCrc = version;
     badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 0x01);
 
-    QTest::newRow("configuration reply") << readConfig0 << config << AnswerKind::Reply << 0 << 0 << 0;
+    QTest::newRow("configuration reply")
+        << readConfig0 << config << AnswerKind::Reply << 0 << 0 << 0;
     QTest::newRow("version reply") << readVersion0 << version << AnswerKind::Reply << 0 << 0 << 0;
     QTest::newRow("address 0 takes the encoder's own address")
         << readVersion0 << withAddress(version, 9) << AnswerKind::Reply << 0 << 0 << 0;
@@ -194,14 +195,16 @@ void TestRequest::findAnswer_data()
     QTest::newRow("bad CRC") << readVersion0 << badCrc << AnswerKind::None << 0 << 0 << 0;
     QTest::newRow("echo then reply")
         << readVersion0 << readVersion0 + version << AnswerKind::Reply << 8 << 0 << 0;
-    QTest::newRow("only the echo") << readVersion0 << readVersion0 << AnswerKind::None << 0 << 0 << 0;
+    QTest::newRow("only the echo")
+        << readVersion0 << readVersion0 << AnswerKind::None << 0 << 0 << 0;
     QTest::newRow("save acknowledged") << save0 << ack19 << AnswerKind::Reply << 0 << 0 << 0;
     QTest::newRow("47-byte echo then acknowledgement")
         << save0 << save0 + ack19 << AnswerKind::Reply << 47 << 0 << 0;
     QTest::newRow("acknowledgement of other registers")
         << save0 << replies::writeAck(0x13, 2) << AnswerKind::None << 0 << 0 << 0;
     QTest::newRow("preset acknowledged by 17")
-        << preset17 << withAddress(replies::writeAck(0x13, 2), 17) << AnswerKind::Reply << 0 << 0 << 0;
+        << preset17 << withAddress(replies::writeAck(0x13, 2), 17) << AnswerKind::Reply << 0 << 0
+        << 0;
     QTest::newRow("read reply to a write")
         << preset17 << withAddress(version, 17) << AnswerKind::None << 0 << 0 << 0;
     QTest::newRow("not a request")
@@ -217,10 +220,9 @@ void TestRequest::findAnswer()
     QFETCH(int, exceptionCode);
     QFETCH(int, anyAddress);
     const std::vector<uint8_t> req(request.begin(), request.end());
-    const Answer a = ::findAnswer(req, reinterpret_cast<const uint8_t *>(run.constData()),
-                                  int(run.size()),
-                                  anyAddress < 0 ? std::nullopt
-                                                 : std::optional<uint8_t>(uint8_t(anyAddress)));
+    const Answer a =
+        ::findAnswer(req, reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()),
+                     anyAddress < 0 ? std::nullopt : std::optional<uint8_t>(uint8_t(anyAddress)));
     QCOMPARE(a.kind, kind);
     if (kind == AnswerKind::None)
         return;
@@ -264,10 +266,9 @@ void TestRequest::couldBecomeAnswer_data()
     QTest::newRow("another address at address 0, no any-address")
         << position << QByteArray::fromHex("11") << false << false;
     row("part of the echo", preset, preset.left(5), true);
-    row("the echo, then part of the answer", preset, preset + QByteArray::fromHex("001000"),
+    row("the echo, then part of the answer", preset, preset + QByteArray::fromHex("001000"), true);
+    row("write acknowledgement short of its CRC", preset, QByteArray::fromHex("001000130002"),
         true);
-    row("write acknowledgement short of its CRC", preset,
-        QByteArray::fromHex("001000130002"), true);
 }
 
 void TestRequest::couldBecomeAnswer()

@@ -2,17 +2,46 @@
 
 #include "config_io.h"
 #include "config_keys.h"
+#include "network_address.h"
 #include "port_naming.h"
 #include "portprobe.h"
 #include "serialerror.h"
 
 #include <algorithm>
 
+QString writeFailure(const EncoderLink &link)
+{
+    switch (link.failure()) {
+    case EncoderLink::Failure::Refused:
+        return link.message() + QStringLiteral("; nothing was written");
+    case EncoderLink::Failure::DeviceFailed:
+        return link.message(); // it says what the encoder may hold
+    default:
+        return link.message() +
+               QStringLiteral("; the write was not acknowledged, so the encoder may hold the "
+                              "old or the new configuration");
+    }
+}
+
+QString presetFailure(const EncoderLink &link)
+{
+    switch (link.failure()) {
+    case EncoderLink::Failure::Refused:
+        return link.message() + QStringLiteral("; the position was not preset");
+    case EncoderLink::Failure::DeviceFailed:
+        return link.message() + QStringLiteral(": the position may or may not be preset");
+    default:
+        return link.message() + QStringLiteral("; the preset was not acknowledged, so the "
+                                               "position may or may not be preset");
+    }
+}
+
 TransactionOptions transactionOptions(const CliOptions &o, int defaultRetries)
 {
     TransactionOptions t;
     t.timeoutMs = o.timeoutMs.value_or(0); // 0: as long as the line needs
     t.retries = o.retries.value_or(defaultRetries);
+    t.anyAddress = kAnyAddress;
     return t;
 }
 
@@ -86,4 +115,10 @@ QString whereText(const SerialComm &comm, const QString &port, const LineChoice 
     return comm.setsLineSettings()
                ? QStringLiteral("%1, %2").arg(port, line.describe())
                : QStringLiteral("%1, the device server's line settings").arg(port);
+}
+
+QString lineName(const QString &port)
+{
+    const auto address = parseNetworkAddress(port);
+    return address ? address->hostAndPort() : port;
 }

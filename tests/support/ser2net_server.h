@@ -18,6 +18,19 @@
 
 #include <memory>
 
+// The test command (tools/test.sh) installs ser2net and sets
+// ENCODER_REQUIRE_SER2NET: there a missing ser2net fails the test instead of
+// skipping it, so the remote-line tests cannot silently not run.
+#define REQUIRE_SER2NET()                                                                          \
+    do {                                                                                           \
+        if (Ser2NetServer::program().isEmpty()) {                                                  \
+            if (qEnvironmentVariableIsSet("ENCODER_REQUIRE_SER2NET"))                              \
+                QFAIL("ser2net is not installed, and the test command needs it "                   \
+                      "(tools/deps.d/sim.txt lists it)");                                          \
+            QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");                     \
+        }                                                                                          \
+    } while (false)
+
 class Ser2NetServer {
 public:
     enum class Kind { Raw, Rfc2217 };
@@ -52,6 +65,14 @@ public:
             stop();
         }
         return false;
+    }
+
+    // Starts it again at the port it had, as a device server that comes back
+    // does. False, with the reason, when it does not listen there.
+    bool restart(QString *why)
+    {
+        stop();
+        return launch(why, m_port);
     }
 
     // Ends ser2net (its connections with it) and waits until it is gone.
@@ -98,9 +119,9 @@ public:
     }
 
 private:
-    bool launch(QString *why)
+    bool launch(QString *why, quint16 port = 0)
     {
-        m_port = freePort();
+        m_port = port ? port : freePort();
         if (m_port == 0) {
             *why = QStringLiteral("no free port on 127.0.0.1");
             return false;

@@ -106,9 +106,11 @@ QByteArray SerialTransaction::collectRun(int pieceGapMs)
         const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
         bool viable = false;
         for (const Outstanding &o : m_outstanding) {
-            if (findAnswer(o.request, bytes, int(run.size())).kind != AnswerKind::None)
+            if (findAnswer(o.request, bytes, int(run.size()), m_options.anyAddress).kind !=
+                AnswerKind::None)
                 return run;
-            viable = viable || couldBecomeAnswer(o.request, bytes, int(run.size()));
+            viable = viable ||
+                     couldBecomeAnswer(o.request, bytes, int(run.size()), m_options.anyAddress);
         }
         if (!m_waiter.waitForBytes(m_comm, viable ? pieceGapMs : silence))
             return run;
@@ -123,7 +125,8 @@ qsizetype SerialTransaction::answeredRequest(const QByteArray &run)
                         m_outstanding.end());
     const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
     for (qsizetype i = 0; i < m_outstanding.size(); ++i)
-        if (findAnswer(m_outstanding[i].request, bytes, int(run.size())).kind != AnswerKind::None)
+        if (findAnswer(m_outstanding[i].request, bytes, int(run.size()), m_options.anyAddress)
+                .kind != AnswerKind::None)
             return i;
     return -1;
 }
@@ -146,8 +149,10 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             m_comm.output(frame);
         } catch (const SerialException &e) {
             result.status = TransactionStatus::PortFailed;
-            result.error = e.code();
-            result.errorDetail = e.detail();
+            // A line lost between two requests is closed by then: say why it closed.
+            const bool lost = e.code() == SerialError::NotOpen && !m_comm.portOpen();
+            result.error = lost ? m_comm.lostError() : e.code();
+            result.errorDetail = lost ? m_comm.lostDetail() : e.detail();
             return result;
         }
         const qint64 sentAt = m_waiter.nowMs();
@@ -178,8 +183,9 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             }
             anyBytes = true;
             const auto *bytes = reinterpret_cast<const uint8_t *>(result.run.constData());
-            result.answer =
-                ours ? findAnswer(request, bytes, static_cast<int>(result.run.size())) : Answer{};
+            result.answer = ours ? findAnswer(request, bytes, static_cast<int>(result.run.size()),
+                                              m_options.anyAddress)
+                                 : Answer{};
             if (onReceived)
                 onReceived(result.run, result.answer);
             if (ours) {

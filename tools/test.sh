@@ -98,8 +98,12 @@ begin build
 "$root/tools/build.sh"
 done_
 cd "$root"
+# The end-to-end tests spend most of their time waiting on the line: at
+# least four at a time, also on two cores.
+jobs=$(nproc)
+[ "$jobs" -ge 4 ] || jobs=4
 begin ctest
-ctest --preset default --parallel "$(nproc)"
+ctest --preset default --parallel "$jobs"
 done_
 for check in "$root"/tools/ci.d/*.sh; do
     [ -e "$check" ] || continue

@@ -30,14 +30,14 @@ upstream=${version%%+*}
 # +dfsg tarball has no wintab headers, so tablet input is left out.  The
 # programs load two plugins, the windows platform and the windowsvista style
 # (packaging/windows.cmake): not the direct2d platform (a second copy of the
-# windows one), no image format plugin (the icons are PNGs, which QtGui reads
-# itself), no TLS backend (the network lines are plain TCP), no touch or
-# network-information plugin. FreeType stays: without it the windows platform
-# does not link.
+# windows one; Direct2D itself stays, the windows platform's fonts use it), no
+# image format plugin (the icons are PNGs, which QtGui reads itself), no TLS
+# backend (the network lines are plain TCP), no touch or network-information
+# plugin.
 features="-DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF
  -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_printsupport=OFF
  -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_tabletevent=OFF
- -DFEATURE_direct2d=OFF
+ -DFEATURE_direct2d1_1=OFF
  -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF
  -DFEATURE_schannel=OFF -DFEATURE_tuiotouch=OFF -DFEATURE_networklistmanager=OFF
  -DFEATURE_network=ON -DFEATURE_testlib=ON

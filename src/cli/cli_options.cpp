@@ -45,14 +45,10 @@ using Check = std::function<std::string(std::string &)>;
 Check wholeNumber(int min, int max, const char *what)
 {
     return [=](std::string &value) -> std::string {
-        const auto v = textToInt32(QString::fromStdString(value));
-        if (!v || *v < min || *v > max)
-            return QStringLiteral("%1 is not %2 from %3 to %4")
-                .arg(quoted(QString::fromStdString(value)), QLatin1String(what))
-                .arg(min)
-                .arg(max)
-                .toStdString();
-        value = std::to_string(*v);
+        const QString text = QString::fromStdString(value);
+        if (const auto problem = wholeNumberProblem(text, min, max, QLatin1String(what)))
+            return problem->toStdString();
+        value = std::to_string(*textToWholeInt32(text));
         return {};
     };
 }
@@ -130,8 +126,9 @@ struct Parser {
                             "append one JSON line per encoder (continued if it exists)"))
             ->type_name("FILE")
             ->group(station);
-        once(app.add_option("--count", o.count, "end after N encoders (default: at SIGINT or "
-                                                "SIGTERM)"))
+        once(app.add_option("--count", o.count,
+                            "end after N encoders (default: at SIGINT or "
+                            "SIGTERM)"))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(1, kMaxCount, "a whole number"), ""))
             ->group(station);

@@ -98,6 +98,20 @@ const ConfigField &configFieldOf(const CliField &f)
     return configField(f.control);
 }
 
+std::optional<QString> wholeNumberProblem(const QString &text, int min, int max,
+                                          const QString &what)
+{
+    const auto rounded = textToInt32(text);
+    const auto whole = textToWholeInt32(text);
+    const QString range = QStringLiteral("%1 from %2 to %3").arg(what).arg(min).arg(max);
+    // Out of range whole or not, it is said as such.
+    if (rounded && !whole && *rounded >= min && *rounded <= max)
+        return QStringLiteral("%1 is a fraction; it takes %2").arg(quoted(text), range);
+    if (!whole || *whole < min || *whole > max)
+        return QStringLiteral("%1 is not %2").arg(quoted(text), range);
+    return std::nullopt;
+}
+
 FieldNames cliFieldNames()
 {
     const auto cliFieldFor = [](const ConfigField &field) -> const CliField * {

@@ -29,6 +29,12 @@ const std::vector<CliField> &cliFields();
 const CliField *cliField(const QString &key);
 const ConfigField &configFieldOf(const CliField &f);
 
+// What is wrong with `text` as a whole number from `min` to `max` (`what`
+// names the kind: "a whole number", "a whole number of milliseconds"): a
+// fraction is refused, not rounded. Nothing when it is right.
+std::optional<QString> wholeNumberProblem(const QString &text, int min, int max,
+                                          const QString &what);
+
 // The fields by their keys, for the encoder link: a field in messages is its
 // key, the window's caption and the gloss ("baud (通讯波特率, baud rate)").
 FieldNames cliFieldNames();

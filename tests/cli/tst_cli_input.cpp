@@ -218,6 +218,21 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     preset("preset not a number", "ten");
     preset("preset exponent", "1e6");
     preset("preset empty", "");
+    // Where a whole number is asked for, a fraction is refused and named, never rounded.
+    const auto fraction = [](const char *name, QStringList words, const char *said) {
+        QTest::newRow(name) << words << QByteArray() << QStringList{QLatin1String(said)};
+    };
+    fraction("preset fraction", {"--port", "/dev/null", "preset", "1.5"},
+             "preset: \"1.5\" is a fraction; it takes a whole number from 0 to 2147483647");
+    fraction("preset half below", {"--port", "/dev/null", "preset", "2.5"},
+             "preset: \"2.5\" is a fraction");
+    fraction("address fraction", {"--address", "0.6", "read"},
+             "--address: \"0.6\" is a fraction; it takes a whole number from 0 to 247");
+    fraction("timeout fraction", {"--timeout", "1.5", "read"},
+             "--timeout: \"1.5\" is a fraction; it takes a whole number of milliseconds");
+    fraction("retries fraction", {"--retries=1.5", "read"}, "--retries: \"1.5\" is a fraction");
+    fraction("count fraction", {"--count", "2.5", "station", "cfg.json"},
+             "--count: \"2.5\" is a fraction; it takes a whole number from 1 to 1000000");
     // station's own options
     const auto stationArgs = [&](const char *name, QStringList words, QStringList said) {
         QTest::newRow(name) << (station + words) << sampleJson() << said;
@@ -225,6 +240,9 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     stationArgs("station preset negative", {"--preset", "-5"},
                 {"--preset: \"-5\" is not a whole number from 0 to 2147483647", "nothing was sent"});
     stationArgs("station preset not a number", {"--preset=ten"}, {"--preset: \"ten\""});
+    stationArgs("station preset fraction", {"--preset", "7.5"},
+                {"--preset: \"7.5\" is a fraction; it takes a whole number from 0 to 2147483647",
+                 "nothing was sent"});
     stationArgs("station log in no folder", {"--log", "/nonexistent/folder/station.log"},
                 {"cannot open the log /nonexistent/folder/station.log"});
     stationArgs("station count 0", {"--count", "0"},
@@ -483,9 +501,10 @@ void TestCliInput::options_data()
     QTest::newRow("a port named like a number")
         << QStringList{"--port", "-1", "read"} << "read" << QStringList{} << QStringList{"-1"}
         << "115200,n,8,1" << 0 << -1 << -1 << false;
+    // The window's rules for typed numbers, except that a fraction is refused (see above).
     QTest::newRow("numbers by the window's rules")
-        << QStringList{"--address", " 17.5 ", "--baud", "4800", "read"} << "read" << QStringList{}
-        << QStringList{} << "4800,n,8,1" << 18 << -1 << -1 << false;
+        << QStringList{"--address", " 17.0 ", "--timeout", "250.", "--baud", "4800", "read"}
+        << "read" << QStringList{} << QStringList{} << "4800,n,8,1" << 17 << 250 << -1 << false;
 }
 
 void TestCliInput::options()

@@ -75,6 +75,11 @@ bool TcpComm::setsLineSettings() const
            (m_phase != Phase::Ready || m_layer.comPort() == TelnetLayer::ComPort::Accepted);
 }
 
+std::optional<int> TcpComm::networkRoundTripMs() const
+{
+    return m_phase == Phase::Closed ? std::nullopt : m_roundTripMs;
+}
+
 void TcpComm::setPortOpen(bool open)
 {
     if (open == portOpen())
@@ -98,6 +103,8 @@ void TcpComm::setPortOpen(bool open)
     m_phase = Phase::Connecting;
     newSocket();
     m_connectTimer.start(kLookupTimeoutMs);
+    m_roundTripMs.reset();
+    m_connectClock.start();
     m_socket->connectToHost(m_address.host, m_address.port);
 }
 
@@ -148,6 +155,8 @@ void TcpComm::onConnected()
     if (m_phase != Phase::Connecting)
         return;
     m_connectTimer.stop();
+    // A name lookup counts too: it is headroom, not harm.
+    m_roundTripMs = int(m_connectClock.elapsed());
     // Requests are a few bytes each and wait for their answer: send them at once.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!m_telnet) {

@@ -54,7 +54,8 @@ void openLine(SerialComm &comm, LineWaiter &waiter, const QString &settings)
     throw SerialException(SerialError::Unreachable, comm.device());
 }
 
-Answer answerAtFront(const std::vector<uint8_t> &request, const QByteArray &run)
+Answer answerAtFront(const std::vector<uint8_t> &request, const QByteArray &run,
+                     std::optional<uint8_t> anyAddress)
 {
     constexpr int kExceptionAnswerLength = 5; // address, function, exception code, CRC
     const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
@@ -68,7 +69,7 @@ Answer answerAtFront(const std::vector<uint8_t> &request, const QByteArray &run)
         for (const int length : {kExceptionAnswerLength, longestAnswerLength(request)}) {
             if (front + length > count)
                 continue;
-            const Answer a = findAnswer(request, bytes, front + length);
+            const Answer a = findAnswer(request, bytes, front + length, anyAddress);
             if (a.kind != AnswerKind::None)
                 return a;
         }
@@ -133,9 +134,10 @@ QByteArray SerialTransaction::collectRun(int pieceGapMs)
         const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
         bool viable = false;
         for (const Outstanding &o : m_outstanding) {
-            if (answerAtFront(o.request, run).kind != AnswerKind::None)
+            if (answerAtFront(o.request, run, m_options.anyAddress).kind != AnswerKind::None)
                 return run;
-            viable = viable || couldBecomeAnswer(o.request, bytes, int(run.size()));
+            viable = viable ||
+                     couldBecomeAnswer(o.request, bytes, int(run.size()), m_options.anyAddress);
         }
         if (!m_waiter.waitForBytes(m_comm, viable ? pieceGapMs : silence))
             return run;
@@ -149,7 +151,7 @@ qsizetype SerialTransaction::answeredRequest(const QByteArray &run, Answer *answ
                                        [now](const Outstanding &o) { return o.untilMs < now; }),
                         m_outstanding.end());
     for (qsizetype i = 0; i < m_outstanding.size(); ++i) {
-        *answer = answerAtFront(m_outstanding[i].request, run);
+        *answer = answerAtFront(m_outstanding[i].request, run, m_options.anyAddress);
         if (answer->kind != AnswerKind::None)
             return i;
     }

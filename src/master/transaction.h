@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The clock of a transaction: how it waits for bytes on a serial control.
@@ -50,13 +51,18 @@ struct TransactionOptions {
     // On a network line, on top of that: the device server and the network
     // between hold the bytes up, which the line speed does not show.
     int networkMarginMs = 1000;
+    // A request to this address is answered under the slave's own address
+    // (see findAnswer); none: every answer carries the address asked.
+    std::optional<uint8_t> anyAddress;
 };
 
 // The answer to `request` at the front of `run` (after an echo of the
 // request, as findAnswer allows): complete as soon as the bytes its header
 // calls for have come with a valid CRC, whatever follows them. Its length
 // is that of the answer alone; None when the front holds no whole answer.
-Answer answerAtFront(const std::vector<uint8_t> &request, const QByteArray &run);
+// `anyAddress` as for findAnswer.
+Answer answerAtFront(const std::vector<uint8_t> &request, const QByteArray &run,
+                     std::optional<uint8_t> anyAddress = std::nullopt);
 
 enum class TransactionStatus {
     Answered,   // a reply or an exception reply came

@@ -53,7 +53,7 @@ struct TransactionOptions {
     int networkMarginMs = 1000;
     // A request to this address is answered under the slave's own address
     // (see findAnswer); none: every answer carries the address asked.
-    std::optional<uint8_t> anyAddress;
+    std::optional<uint8_t> anyAddress = std::nullopt;
 };
 
 // The answer to `request` at the front of `run` (after an echo of the

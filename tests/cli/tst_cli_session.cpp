@@ -77,6 +77,8 @@ private slots:
     void readMarksAValueOutsideItsList();
     void answersInPiecesAreNotCut_data();
     void answersInPiecesAreNotCut();
+    void anAnswerCountsWhateverFollowsIt_data();
+    void anAnswerCountsWhateverFollowsIt();
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
     void traceShowsEveryFrame_data();
@@ -421,6 +423,42 @@ void TestCliSession::answersInPiecesAreNotCut()
     QCOMPARE(parsed(r.out).value("version").toInt(), 291);
     // One try of each of the four requests.
     QCOMPARE(m_sim->received().size(), 4);
+}
+
+void TestCliSession::anAnswerCountsWhateverFollowsIt_data()
+{
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QByteArray>("trailer");
+    QTest::newRow("every answer twice") << true << QByteArray();
+    QTest::newRow("a stray byte behind every answer") << false << QByteArray(1, '\0');
+    QTest::newRow("noise behind every answer") << false << QByteArray("\xff\x55\xaa");
+}
+
+// The bytes an answer calls for, with a valid CRC, are the answer, whatever
+// comes in the same read after them: one try of each request.
+void TestCliSession::anAnswerCountsWhateverFollowsIt()
+{
+    QFETCH(bool, repeat);
+    QFETCH(QByteArray, trailer);
+    SimFaults f;
+    f.repeatReply = repeat;
+    f.trailer = trailer;
+    m_sim->setFaults(f);
+    m_sim->clearReceived();
+    const CliOutcome r = runCliProgram(at({"--retries", "0", "--trace", "read", "--json"}));
+    QVERIFY(r.finished);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(parsed(r.out).value("reciprocating").toInt(), 654321);
+    QCOMPARE(parsed(r.out).value("version").toInt(), 291);
+    QCOMPARE(m_sim->received().size(), 4);
+    // What followed is traced as dropped, at least once (the OS may hand it on apart,
+    // and then it is left for the next request to clear).
+    QVERIFY2(r.err.contains(QStringLiteral("dropped: came after the answer, in the same run")),
+             qPrintable(r.err));
+
+    const CliOutcome set = runCliProgram(at({"--retries", "0", "set", "resolution=1234"}));
+    QVERIFY2(set.finished && set.exitCode == 0, qPrintable(set.err));
+    QCOMPARE(m_sim->reg(0x07), uint16_t(1234));
 }
 
 void TestCliSession::readMarksAValueOutsideItsList()

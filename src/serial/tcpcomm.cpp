@@ -1,5 +1,7 @@
 #include "tcpcomm.h"
 
+#include "quick_ack.h"
+
 #include "line_trace.h"
 
 #include <QMetaObject>
@@ -173,6 +175,7 @@ void TcpComm::onReadable()
     if (m_phase == Phase::Closed)
         return;
     const QByteArray wire = m_socket->readAll();
+    acknowledgeAtOnce(m_socket->socketDescriptor());
     if (!m_telnet) {
         takeData(wire);
         return;

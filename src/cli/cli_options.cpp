@@ -105,7 +105,8 @@ struct Parser {
             ->transform(CLI::Validator(wholeNumber(0, kMaxAddress, "a whole number"), ""));
         once(app.add_option("--timeout", o.timeoutMs,
                             "wait for an answer to begin, per try (default: the time the\n"
-                            "request and its answer take on the line, plus 100)"))
+                            "request and its answer take on the line, plus 100; on a network\n"
+                            "line 1000 more and twice the connect's round trip)"))
             ->type_name("MS")
             ->transform(CLI::Validator(
                 wholeNumber(1, kMaxTimeoutMs, "a whole number of milliseconds"), ""));

@@ -336,6 +336,9 @@ int Run::watch()
             print(QStringLiteral("%1  %2\n")
                       .arg(now.toString(QStringLiteral("HH:mm:ss.zzz")))
                       .arg(*position));
+        // Polls that nobody sees are no use: cliMain says why the output failed.
+        if (m_env.out->status() != QTextStream::Ok)
+            return kExitFailed;
     }
     return kExitOk;
 }

@@ -11,7 +11,9 @@
 
 // A value from the command line or a file, for a message: in double quotes,
 // cut after 40 characters with its length said ("\"1234...\" (52428800
-// characters)"), so that a huge value does not flood standard error.
+// characters)"), so that a huge value does not flood standard error, and
+// with control characters escaped ("\x1b", "\n"), so that none reaches the
+// terminal.
 QString quoted(const QString &text);
 // The same without the quotes, for an option's name.
 QString shortened(const QString &text);

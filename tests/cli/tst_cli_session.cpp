@@ -73,6 +73,8 @@ private slots:
     void lateAnswersAreNotTakenForLaterOnes();
     void outputThatCannotBeWrittenIsAFailure_data();
     void outputThatCannotBeWrittenIsAFailure();
+    void aClosedPipeIsOneMessage_data();
+    void aClosedPipeIsOneMessage();
     void inputOverOneMebibyteIsRefusedUnread();
     void readMarksAValueOutsideItsList();
     void answersInPiecesAreNotCut_data();
@@ -239,8 +241,9 @@ void TestCliSession::presetThenReadsThePosition_data()
     QTest::addColumn<QString>("out");
     QTest::newRow("for people") << QStringList{"preset", "1000"}
                                 << "preset    1000\nposition  1000\n";
-    QTest::newRow("for programs, the window's rounding")
-        << QStringList{"--json", "preset", " 65536.5 "}
+    // Blanks and zeros after the point as the window takes them; a fraction is refused.
+    QTest::newRow("for programs, the window's number rules")
+        << QStringList{"--json", "preset", " 65536.0 "}
         << "{\n  \"preset\": 65536,\n  \"position\": 65536\n}\n";
 }
 
@@ -384,6 +387,33 @@ void TestCliSession::outputThatCannotBeWrittenIsAFailure()
     // What was done on the line was done all the same.
     if (args.first() == QLatin1String("set"))
         QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+}
+
+void TestCliSession::aClosedPipeIsOneMessage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("read") << QStringList{"read"};
+    QTest::newRow("watch") << QStringList{"watch"};
+}
+
+// `encoder-cli read | true`: the reader is gone before the output is written.
+void TestCliSession::aClosedPipeIsOneMessage()
+{
+    QFETCH(QStringList, args);
+    QProcess shell;
+    shell.setProgram(QStringLiteral("bash"));
+    // A pipe whose reader ends at once; encoder-cli's standard error and status come back.
+    QStringList shellArgs{"-c", "exec 3> >(true); sleep 0.2; \"$@\" >&3; echo \"status $?\" >&2",
+                          "bash", QStringLiteral(ENCODER_CLI_PROGRAM)};
+    shell.setArguments(shellArgs + at(args));
+    QSignalSpy done(&shell, &QProcess::finished);
+    shell.start();
+    QVERIFY(done.wait(60000));
+    const QString err = QString::fromUtf8(shell.readAllStandardError());
+    QVERIFY2(err.endsWith(QStringLiteral("status 1\n")), qPrintable(err));
+    QCOMPARE(err.count(QStringLiteral("encoder-cli: cannot write the output")), 1);
+    QVERIFY2(err.contains(QStringLiteral("Broken pipe")), qPrintable(err));
+    QCOMPARE(err.count(QLatin1Char('\n')), 2);
 }
 
 void TestCliSession::inputOverOneMebibyteIsRefusedUnread()

@@ -451,7 +451,7 @@ void Station::report(UnitRecord &r)
     if (m_log.isOpen() && !m_log.append(json, &why))
         m_fatal = QStringLiteral("cannot write the log %1: %2").arg(shortened(m_s.logPath), why);
     *m_env.out << (m_o.json ? QString::fromUtf8(json) : unitLine(r)) << '\n' << Qt::flush;
-    if (r.result != UnitRecord::Result::Ok)
+    if (r.result != UnitRecord::Result::Ok && !already)
         *m_env.err << '\a' << Qt::flush; // the operator looks at the encoder, not the screen
 }
 

@@ -1,4 +1,6 @@
 #include "form1.h"
+#include "formframe.h"
+#include "qt_translation.h"
 #include "trace_output.h"
 
 #include <QApplication>
@@ -15,8 +17,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder-config"));
     routeLineTrace();
+    loadQtTranslation(app);
     Form1 form;
     form.Form_Load();
-    form.show();
+    // Whole on the screen, or scrolled in a window the screen holds.
+    const std::unique_ptr<FormFrame> frame = showFitted(form);
     return app.exec();
 }

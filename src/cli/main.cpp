@@ -2,6 +2,7 @@
 // files, and reach an encoder at any of its line settings.
 
 #include "cli_run.h"
+#include "console_output.h"
 #include "transportchooser.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,10 @@ int main(int argc, char *argv[])
     args.removeFirst();
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (QIODevice *console = consoleDevice(stdout, &app))
+        out.setDevice(console);
+    if (QIODevice *console = consoleDevice(stderr, &app))
+        err.setDevice(console);
 
     EventLoopWaiter waiter;
     CliEnvironment env;

@@ -83,6 +83,7 @@ private slots:
     void traceShowsEveryFrame();
     void scanFindsTheEncoderAt19200_data();
     void scanFindsTheEncoderAt19200();
+    void portTextWithBlanksAround();
 
 private:
     // The encoder's port, at the speed it listens at (scan finds that itself).
@@ -571,6 +572,15 @@ void TestCliSession::scanFindsTheEncoderAt19200()
     QVERIFY2(m_sim->wrongSpeedRuns() >= 1 && m_sim->wrongSpeedRuns() <= 9,
              qPrintable(QString::number(m_sim->wrongSpeedRuns())));
     QCOMPARE(m_sim->received().size(), 1);
+}
+
+void TestCliSession::portTextWithBlanksAround()
+{
+    // As pasted from elsewhere: the blanks are no part of the port's name.
+    const CliOutcome r = runCliProgram({"--port", "  " + m_sim->slavePath() + " ", "--baud",
+                                        QString::number(m_sim->baudRate()), "read", "--json"});
+    QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(parsed(r.out).value("position").toInt(), 777);
 }
 
 QTEST_GUILESS_MAIN(TestCliSession)

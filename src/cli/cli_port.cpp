@@ -2,6 +2,7 @@
 
 #include "config_io.h"
 #include "config_keys.h"
+#include "network_address.h"
 #include "port_naming.h"
 #include "portprobe.h"
 #include "serialerror.h"
@@ -114,4 +115,29 @@ QString whereText(const SerialComm &comm, const QString &port, const LineChoice 
     return comm.setsLineSettings()
                ? QStringLiteral("%1, %2").arg(port, line.describe())
                : QStringLiteral("%1, the device server's line settings").arg(port);
+}
+
+QString lineName(const QString &port)
+{
+    const auto address = parseNetworkAddress(port);
+    return address ? address->hostAndPort() : port;
+}
+
+uint8_t readBackAddress(uint8_t current, int written, QString *note)
+{
+    note->clear();
+    const bool nameable = written >= 1 && written <= kMaxSlaveAddress;
+    if (!nameable) {
+        *note = QStringLiteral("the encoder's address is now %1, which no request can name (a "
+                               "MODBUS line takes 1 to %2); it answers at address 0 only%3")
+                    .arg(written)
+                    .arg(kMaxSlaveAddress)
+                    .arg(current != 0 ? QStringLiteral(", so the read-back goes there")
+                                      : QString());
+        return 0;
+    }
+    if (current == 0 || written == current)
+        return current;
+    *note = QStringLiteral("the encoder now answers at address %1; reading back there").arg(written);
+    return uint8_t(written);
 }

@@ -218,6 +218,9 @@ echo "  (trace on standard error), missed no unplug, closed cleanly; uninstalled
 
 # ---- The console and the scale ----------------------------------------------
 
+# Qt's own Chinese texts, where the window looks for them: beside the DLLs.
+unzip -l "$zip" | grep -q 'bin/qtbase_zh_CN.qm' || fail "the zip has no qtbase_zh_CN.qm beside the DLLs"
+
 echo "-- encoder-cli.exe in a console"
 start_sim
 run "$wbuild/console_readback.exe" "$(dos_path "$rig/console.txt")" \

@@ -216,13 +216,12 @@ UnitRecord Station::configure()
     if (interrupted("after the configuration write, before its read-back"))
         return r;
     // A new line setting or address takes effect once the encoder has acknowledged.
-    const LineChoice now{m_config.value(QStringLiteral("baud")),
-                         m_config.value(QStringLiteral("parity"))};
+    const LineChoice now{m_config.baud.value_or(0), m_config.parity.value_or(0)};
     if (!(now == m_line) && !openAt(now))
         return failed(QStringLiteral("written and acknowledged, but the read-back could not "
                                      "open the port at %1")
                           .arg(now.describe()));
-    const int address = m_config.value(QStringLiteral("address"));
+    const int address = m_config.address.value_or(0);
     if (m_link->address() != 0)
         m_link->setAddress(uint8_t(address));
     const auto back = m_link->readConfiguration();
@@ -233,10 +232,10 @@ UnitRecord Station::configure()
     QStringList differences;
     for (const CliField &f : cliFields()) {
         const QString key = QLatin1String(f.key);
-        if (back->value(key) != m_config.value(key))
+        if ((*back)[f.field] != m_config[f.field])
             differences << QStringLiteral("%1: wrote %2, holds %3")
-                               .arg(key, valueText(f, m_config.value(key)),
-                                    valueText(f, back->value(key)));
+                               .arg(key, valueText(f, m_config[f.field].value_or(0)),
+                                    valueText(f, (*back)[f.field].value_or(0)));
     }
     if (!differences.isEmpty())
         return failed(QStringLiteral("read-back differs in ") +

@@ -31,7 +31,7 @@ std::optional<int> heldValue(const CliField &f, const std::vector<uint16_t> &hel
             return std::nullopt;
         return int(uint32_t(held[c.reg]) << 16 | held[c.reg + 1]);
     case FieldKind::ListIndex:
-        if (low >= listEntries(c.control).size())
+        if (low >= listEntries(c.field).size())
             return std::nullopt;
         return low;
     case FieldKind::ProtocolCode: {
@@ -60,7 +60,7 @@ QStringList changedFields(const std::vector<uint16_t> &held, const Configuration
     if (held.size() < std::size_t(Reg::ConfigReadCount))
         return changed;
     for (const CliField &f : cliFields()) {
-        const int to = written.value(QLatin1String(f.key));
+        const int to = written[f.field].value_or(0);
         const auto from = heldValue(f, held);
         if (from == to)
             continue;

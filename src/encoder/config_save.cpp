@@ -67,6 +67,8 @@ ConfigEncoding encodeConfig(const Configuration &config)
 std::vector<uint16_t> configRegisters(const ConfigEncoding &encoding)
 {
     std::vector<uint16_t> regs;
+    if (!encoding.ok)
+        return regs;
     for (std::size_t i = 0; i < encoding.data.size(); i += 2)
         regs.push_back(static_cast<uint16_t>(readU16(encoding.data.data() + i)));
     return regs;

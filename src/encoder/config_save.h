@@ -25,7 +25,8 @@ struct ConfigEncoding {
 
 ConfigEncoding encodeConfig(const Configuration &config);
 
-// The register values of an encoding, high byte first, as a write request takes them.
+// The register values of an encoding, high byte first, as a write request
+// takes them; empty when the encoding failed.
 std::vector<uint16_t> configRegisters(const ConfigEncoding &encoding);
 
 // The preset value's four bytes, most significant first.

@@ -38,6 +38,10 @@ struct CliEnvironment {
     std::function<bool()> stopRequested;
     // One line of the line trace, for standard error.
     std::function<void(const QString &line)> trace;
+    // What a long command is doing, on a terminal: one line on standard error,
+    // written over by the next; an empty text clears it. Unset when standard
+    // error is no terminal (a log or a pipe gets no progress).
+    std::function<void(const QString &text)> progress;
 };
 
 // One line on standard error, in the program's name.

@@ -33,6 +33,16 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error);
 bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
               QString *error);
 
+// The highest address a MODBUS request can name (0 is the broadcast).
+constexpr int kMaxSlaveAddress = 247;
+
+// Where to read back after a write gave the encoder `written` as its
+// address, from `current`, the address the write went to: 0 stays 0; a new
+// address a request can name (1 to 247) is taken; any other (0, or above
+// 247: the register holds up to 65535) goes to 0, which the encoder always
+// answers. `note` gets what people should be told; empty when nothing.
+uint8_t readBackAddress(uint8_t current, int written, QString *note);
+
 // The line a port reaches, for a message that it was lost: the device
 // ("/dev/ttyUSB0"), or the device server's host and port ("127.0.0.1:4002").
 QString lineName(const QString &port);

@@ -2,6 +2,7 @@
 // files, and reach an encoder at any of its line settings.
 
 #include "cli_run.h"
+#include "terminal.h"
 #include "transportchooser.h"
 
 #include <QCoreApplication>
@@ -67,5 +68,13 @@ int main(int argc, char *argv[])
     };
     env.stopRequested = [] { return g_stop != 0; };
     env.trace = [&err](const QString &line) { err << line << Qt::endl; };
+    // Written over with blanks, not a terminal's control sequence, so that
+    // any console shows it.
+    qsizetype shown = 0;
+    if (standardErrorIsTerminal())
+        env.progress = [&err, &shown](const QString &text) {
+            err << '\r' << text.leftJustified(shown) << (text.isEmpty() ? "\r" : "") << Qt::flush;
+            shown = text.size();
+        };
     return cliMain(args, env);
 }

@@ -92,6 +92,7 @@ private:
     // was written with; empty when not known.
     std::vector<uint16_t> m_held;
     bool m_starting = true; // no unit has been found since the station started
+    bool m_addressNoted = false;
     std::optional<TransactionTrace> m_trace;
 
     int m_done = 0;
@@ -344,9 +345,12 @@ UnitRecord Station::configure()
         return failed(QStringLiteral("written and acknowledged, but the read-back could not "
                                      "open the port at %1")
                           .arg(now.describe()));
-    const int address = m_config.address.value_or(0);
-    if (m_link->address() != 0)
-        m_link->setAddress(uint8_t(address));
+    QString addressNote;
+    m_link->setAddress(readBackAddress(m_link->address(),
+                                       m_config.address.value_or(0), &addressNote));
+    // The same for every unit: said once.
+    if (!addressNote.isEmpty() && !std::exchange(m_addressNoted, true))
+        note(addressNote);
     const auto back = m_link->readConfiguration();
     const std::vector<uint16_t> backRegisters = configurationReplyRegisters(m_link->lastReply());
     if (!backRegisters.empty())
@@ -446,7 +450,7 @@ void Station::report(UnitRecord &r)
     if (m_log.isOpen() && !m_log.append(json, &why))
         m_fatal = QStringLiteral("cannot write the log %1: %2").arg(shortened(m_s.logPath), why);
     *m_env.out << (m_o.json ? QString::fromUtf8(json) : unitLine(r)) << '\n' << Qt::flush;
-    if (r.result != UnitRecord::Result::Ok)
+    if (r.result != UnitRecord::Result::Ok && !already)
         *m_env.err << '\a' << Qt::flush; // the operator looks at the encoder, not the screen
 }
 

@@ -3,6 +3,7 @@
 
 #include "cli_process.h"
 #include "encodersim.h"
+#include "pty_pair.h"
 #include "window_on_pty.h"
 
 #include <QDateTime>
@@ -84,6 +85,7 @@ private slots:
     void traceShowsEveryFrame();
     void scanFindsTheEncoderAt19200_data();
     void scanFindsTheEncoderAt19200();
+    void scanShowsProgressOnATerminal();
 
 private:
     // The encoder's port, at the speed it listens at (scan finds that itself).
@@ -595,6 +597,40 @@ void TestCliSession::scanFindsTheEncoderAt19200()
     QVERIFY2(m_sim->wrongSpeedRuns() >= 1 && m_sim->wrongSpeedRuns() <= 9,
              qPrintable(QString::number(m_sim->wrongSpeedRuns())));
     QCOMPARE(m_sim->received().size(), 1);
+    // Standard error is a pipe here: no progress in it.
+    QVERIFY2(!r.err.contains(QStringLiteral("scanning")), qPrintable(r.err));
+}
+
+void TestCliSession::scanShowsProgressOnATerminal()
+{
+    // Standard error on a terminal, as in a person's shell.
+    PtyPair terminal;
+    QVERIFY(terminal.isValid());
+    QProcess p;
+    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
+    p.setArguments(at({"--timeout", kAnswerWait, "scan"}));
+    p.setStandardErrorFile(terminal.slavePath());
+    QSignalSpy done(&p, &QProcess::finished);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    QByteArray shown;
+    QTRY_VERIFY_WITH_TIMEOUT((shown += terminal.read(), done.count() > 0), 60000);
+    shown += terminal.read();
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray port = m_sim->slavePath().toUtf8();
+    QVERIFY2(shown.contains("\rscanning " + port + ": 1 of 18, 115200 baud, no parity"),
+             shown.constData());
+    QVERIFY2(shown.contains("\rscanning " + port + ": 10 of 18, 19200 baud, no parity"),
+             shown.constData());
+    QVERIFY2(!shown.contains(": 11 of 18"), shown.constData());
+    // Cleared at the end: blanks over the last one, and the cursor back at the start.
+    QVERIFY2(shown.endsWith(QByteArray(QByteArray("scanning " + port + ": 10 of 18, 19200 baud, "
+                                                  "no parity").size(),
+                                       ' ') +
+                            "\r"),
+             shown.constData());
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0),
+             m_sim->slavePath());
 }
 
 QTEST_GUILESS_MAIN(TestCliSession)

@@ -124,11 +124,8 @@ bool Run::checkInput()
         if (const auto c = parseAssignments(m_o.arguments, &errors))
             m_changes = *c;
     } else if (cmd == QLatin1String("preset")) {
-        m_preset = encodePreset(m_o.arguments.first());
-        if (!m_preset.ok)
-            errors << QStringLiteral("preset: %1 is not a whole number from 0 to %2")
-                          .arg(quoted(m_o.arguments.first()))
-                          .arg(kMax31);
+        if (const auto p = presetArgument(QStringLiteral("preset"), m_o.arguments.first(), &errors))
+            m_preset = *p;
     }
     return acceptInput(m_env, errors);
 }
@@ -282,7 +279,7 @@ int Run::set()
 
 int Run::preset()
 {
-    const int32_t value = *textToInt32(m_o.arguments.first());
+    const int32_t value = *textToWholeInt32(m_o.arguments.first());
     if (!m_link->writePreset(m_preset.data))
         return failed(presetFailure(*m_link));
     const auto back = m_link->readPreset();
@@ -339,6 +336,9 @@ int Run::watch()
             print(QStringLiteral("%1  %2\n")
                       .arg(now.toString(QStringLiteral("HH:mm:ss.zzz")))
                       .arg(*position));
+        // Polls that nobody sees are no use: cliMain says why the output failed.
+        if (m_env.out->status() != QTextStream::Ok)
+            return kExitFailed;
     }
     return kExitOk;
 }

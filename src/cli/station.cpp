@@ -109,13 +109,10 @@ bool Station::checkInput()
     if (const auto c = readConfigurationFile(m_env, m_s.configPath, &errors))
         m_config = *c;
     if (m_s.preset) {
-        m_preset = encodePreset(*m_s.preset);
-        if (m_preset.ok)
-            m_presetValue = *textToInt32(*m_s.preset);
-        else
-            errors << QStringLiteral("--preset: %1 is not a whole number from 0 to %2")
-                          .arg(quoted(*m_s.preset))
-                          .arg(kMax31);
+        if (const auto p = presetArgument(QStringLiteral("--preset"), *m_s.preset, &errors)) {
+            m_preset = *p;
+            m_presetValue = *textToWholeInt32(*m_s.preset);
+        }
     }
     if (errors.isEmpty() && !m_s.logPath.isEmpty()) {
         if (m_log.open(m_s.logPath, &why)) {

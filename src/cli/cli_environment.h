@@ -47,6 +47,9 @@ struct CliEnvironment {
 // One line on standard error, in the program's name.
 void note(CliEnvironment &env, const QString &message);
 
+// Problems on standard error, one a line: the first ten, then how many more.
+void noteEach(CliEnvironment &env, const QStringList &problems);
+
 // Refuses the command line's input when `errors` holds a problem: each is
 // noted, then that nothing was sent. True when there was none.
 bool acceptInput(CliEnvironment &env, const QStringList &errors);

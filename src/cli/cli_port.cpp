@@ -9,6 +9,18 @@
 
 #include <algorithm>
 
+std::optional<PresetEncoding> presetArgument(const QString &name, const QString &text,
+                                             QStringList *errors)
+{
+    if (const auto problem =
+            wholeNumberProblem(text, 0, kMax31, QStringLiteral("a whole number"))) {
+        *errors << QStringLiteral("%1: %2").arg(name, *problem);
+        return std::nullopt;
+    }
+    // The window's encoding, which is exact for a whole number.
+    return encodePreset(text);
+}
+
 QString writeFailure(const EncoderLink &link)
 {
     switch (link.failure()) {

@@ -2,6 +2,7 @@
 
 #include "cli_environment.h"
 #include "cli_options.h"
+#include "config_save.h"
 #include "encoder_link.h"
 #include "line_choice.h"
 
@@ -32,6 +33,12 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error);
 // naming `port`, when it cannot be opened.
 bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
               QString *error);
+
+// The preset value as `name` ("preset", "--preset") gives it: a whole number
+// from 0 to 2147483647, a fraction refused; nothing, with the problem added to
+// `errors`, when it is not one.
+std::optional<PresetEncoding> presetArgument(const QString &name, const QString &text,
+                                             QStringList *errors);
 
 // The highest address a MODBUS request can name (0 is the broadcast).
 constexpr int kMaxSlaveAddress = 247;

@@ -2,6 +2,7 @@
 // files, and reach an encoder at any of its line settings.
 
 #include "cli_run.h"
+#include "closed_pipe.h"
 #include "console_output.h"
 #include "terminal.h"
 #include "transportchooser.h"
@@ -51,6 +52,7 @@ std::optional<QByteArray> readFile(const QString &path, qint64 limit, QString *e
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    ignoreClosedPipe();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     QTextStream out(stdout);

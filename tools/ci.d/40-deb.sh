@@ -54,9 +54,14 @@ for program in $programs; do
 done
 for f in usr/share/applications/encoder-config.desktop \
     usr/share/icons/hicolor/scalable/apps/encoder-config.svg \
-    usr/share/doc/encoder-config/copyright usr/share/doc/encoder-config/changelog.Debian.gz; do
+    usr/share/doc/encoder-config/copyright usr/share/doc/encoder-config/changelog.Debian.gz \
+    usr/share/bash-completion/completions/encoder-cli; do
     [ -f "$tree/$f" ] || fail "/$f is not in the package"
 done
+# The packaged completion loads and completes a command.
+bash --norc -c ". '$tree/usr/share/bash-completion/completions/encoder-cli' &&
+    COMP_WORDS=(encoder-cli sc) COMP_CWORD=1 && _encoder_cli && [ \"\${COMPREPLY[*]}\" = scan ]" ||
+    fail "the bash completion of encoder-cli does not complete \"sc\" to \"scan\""
 ls "$tree"/usr/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "no AppStream metainfo file"
 for program in $programs; do
     grep -q "<binary>$program</binary>" "$tree"/usr/share/metainfo/*.metainfo.xml ||

@@ -312,12 +312,35 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\encoder-
 vendor_key='HKLM\Software\encoder-config developers'
 env_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 reg_value() { "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
-# An older version is installed: the installer finds it under the same key,
-# whatever its version, and removes it first (the silent answer to its
-# question).
-run "$setup" /S
-"$WINE" reg add "$uninstall_key" /v DisplayVersion /d 0.9 /f >/dev/null 2>&1
+# What an uninstallation has left, a line each. The uninstaller runs on
+# from a copy of itself after Uninstall.exe returns, so this is polled.
+leftovers() {
+    [ ! -e "$installed/bin/encoder-config.exe" ] || echo "the program"
+    ! "$WINE" reg query "$uninstall_key" >/dev/null 2>&1 || echo "$uninstall_key"
+    ! "$WINE" reg query "$vendor_key" >/dev/null 2>&1 || echo "$vendor_key"
+    ! reg_value "$env_key" PATH | grep -q -F 'encoder-config' || echo "encoder-config on PATH"
+    find "$WINEPREFIX/drive_c" -name '*.lnk' -path '*绝对值编码器配置工具*' || echo "no drive C:"
+}
+# Waits until an uninstallation has left nothing; fails naming what is left.
+wait_uninstalled() {
+    n=0
+    while left=$(leftovers) && [ -n "$left" ]; do
+        n=$((n + 1))
+        [ "$n" -le 60 ] || fail "the uninstaller left: $left"
+        sleep 0.5
+    done
+}
+# The uninstallation above, of a plain silent install, has finished.
+wait_uninstalled
+# An older version (the same tree packed as 0.9) is installed: the installer
+# finds it under the same key and uninstalls it first (the silent answer to
+# its question). A value only that uninstallation removes tells it did.
+(cd "$wbuild" && cpack -G NSIS -B "$rig/older" -D CPACK_PACKAGE_VERSION=0.9 >/dev/null)
+run "$(ls "$rig"/older/encoder-config-*-setup.exe)" /S
+[ "$(reg_value "$uninstall_key" DisplayVersion)" = 0.9 ] || fail "version 0.9 did not install"
+"$WINE" reg add "$uninstall_key" /v EncoderCheck /d older /f >/dev/null 2>&1
 run "$setup" /S /ADD_TO_PATH
+[ -z "$(reg_value "$uninstall_key" EncoderCheck)" ] || fail "the installer did not uninstall version 0.9 first"
 [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
     fail "after the upgrade the Apps list shows version $(reg_value "$uninstall_key" DisplayVersion)"
 for f in THIRD-PARTY-NOTICES.txt licenses/qt6-base.copyright.txt licenses/common-licenses/LGPL-3.txt \
@@ -336,18 +359,8 @@ reg_value "$env_key" PATH | grep -q -F 'C:\Program Files\encoder-config\bin' ||
     fail "the installer did not add its bin folder to PATH: $(reg_value "$env_key" PATH)"
 found=$(cd "$rig" && env -u WINEPATH "$WINE" cmd /c 'cd /d C:\ & encoder-cli --version' 2>/dev/null | tr -d '\r')
 [ "$found" = "encoder-cli $version" ] || fail "encoder-cli on PATH answered \"$found\""
-echo "installer: upgrade found the installed version; notices and manual installed; Apps-list icon is the program;"
+echo "installer: upgraded 0.9 (uninstalled first); notices and manual installed; Apps-list icon is the program;"
 echo "  Start-menu folder 绝对值编码器配置工具; /ADD_TO_PATH put encoder-cli on PATH ($found)"
 "$WINE" "$installed/Uninstall.exe" /S
-n=0
-while [ -e "$installed/bin/encoder-config.exe" ] || "$WINE" reg query "$uninstall_key" >/dev/null 2>&1; do
-    n=$((n + 1))
-    [ "$n" -le 120 ] || fail "the uninstaller left the program or its Apps-list entry"
-    sleep 0.25
-done
-"$WINESERVER" -w
-! "$WINE" reg query "$vendor_key" >/dev/null 2>&1 || fail "the uninstaller left $vendor_key"
-! reg_value "$env_key" PATH | grep -q -F 'encoder-config' || fail "the uninstaller left encoder-config on PATH"
-[ -z "$(find "$WINEPREFIX/drive_c" -name '*.lnk' -path '*绝对值编码器配置工具*')" ] ||
-    fail "the uninstaller left Start-menu entries"
+wait_uninstalled
 echo "uninstaller: no registry key, no PATH entry, no Start-menu entry left"

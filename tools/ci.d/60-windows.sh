@@ -299,6 +299,9 @@ page=$(sed -n 's/^ *!insertmacro MUI_PAGE_LICENSE "\(.*\)"/\1/p' "$nsi")
 [ -f "$page" ] || fail "the installer has no licence page"
 grep -q 'Apache License' "$page" && grep -q 'Third-party components' "$page" ||
     fail "the installer's licence page ($page) lacks the licence or the notices"
+# The finish page offers to start the window.
+grep -q -F '!define MUI_FINISHPAGE_RUN "$INSTDIR\bin\encoder-config.exe"' "$nsi" ||
+    fail "the installer's finish page does not offer to start encoder-config.exe"
 # The "already installed" question is asked in the installer's language
 # (Chinese here) and names the version the uninstall entry records.
 awk '/^Function .onInit/,/^FunctionEnd/' "$nsi" |

@@ -46,21 +46,54 @@ int maxOf(const ConfigField &c)
 }
 } // namespace
 
+namespace {
+// Control characters as escapes, so that a NUL or an ESC from the input never
+// reaches the terminal: "\n", "\t", "\r", else "\x1b" or "\u0085".
+QString escapedControls(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control) {
+            out += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c.unicode() < 0x100
+                       ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                       : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
+constexpr qsizetype kShown = 40;
+} // namespace
+
 QString shortened(const QString &text)
 {
-    constexpr qsizetype kShown = 40;
     if (text.size() <= kShown)
-        return text;
-    return QStringLiteral("%1... (%2 characters)").arg(text.left(kShown)).arg(text.size());
+        return escapedControls(text);
+    return QStringLiteral("%1... (%2 characters)")
+        .arg(escapedControls(text.left(kShown)), QString::number(text.size()));
 }
 
 QString quoted(const QString &text)
 {
-    const QString shown = shortened(text);
-    if (shown.size() == text.size())
-        return QLatin1Char('"') + text + QLatin1Char('"');
-    const qsizetype cut = shown.indexOf(QLatin1String("... ("));
-    return QLatin1Char('"') + shown.left(cut + 3) + QLatin1Char('"') + shown.mid(cut + 3);
+    if (text.size() <= kShown)
+        return QLatin1Char('"') + escapedControls(text) + QLatin1Char('"');
+    return QStringLiteral("\"%1...\" (%2 characters)")
+        .arg(escapedControls(text.left(kShown)), QString::number(text.size()));
 }
 
 const std::vector<CliField> &cliFields()
@@ -96,6 +129,20 @@ const CliField *cliField(const QString &key)
 const ConfigField &configFieldOf(const CliField &f)
 {
     return configField(f.control);
+}
+
+std::optional<QString> wholeNumberProblem(const QString &text, int min, int max,
+                                          const QString &what)
+{
+    const auto rounded = textToInt32(text);
+    const auto whole = textToWholeInt32(text);
+    const QString range = QStringLiteral("%1 from %2 to %3").arg(what).arg(min).arg(max);
+    // Out of range whole or not, it is said as such.
+    if (rounded && !whole && *rounded >= min && *rounded <= max)
+        return QStringLiteral("%1 is a fraction; it takes %2").arg(quoted(text), range);
+    if (!whole || *whole < min || *whole > max)
+        return QStringLiteral("%1 is not %2").arg(quoted(text), range);
+    return std::nullopt;
 }
 
 FieldNames cliFieldNames()

@@ -92,6 +92,7 @@ private:
     // was written with; empty when not known.
     std::vector<uint16_t> m_held;
     bool m_starting = true; // no unit has been found since the station started
+    bool m_addressNoted = false;
     std::optional<TransactionTrace> m_trace;
 
     int m_done = 0;
@@ -108,13 +109,10 @@ bool Station::checkInput()
     if (const auto c = readConfigurationFile(m_env, m_s.configPath, &errors))
         m_config = *c;
     if (m_s.preset) {
-        m_preset = encodePreset(*m_s.preset);
-        if (m_preset.ok)
-            m_presetValue = *textToInt32(*m_s.preset);
-        else
-            errors << QStringLiteral("--preset: %1 is not a whole number from 0 to %2")
-                          .arg(quoted(*m_s.preset))
-                          .arg(kMax31);
+        if (const auto p = presetArgument(QStringLiteral("--preset"), *m_s.preset, &errors)) {
+            m_preset = *p;
+            m_presetValue = *textToWholeInt32(*m_s.preset);
+        }
     }
     if (errors.isEmpty() && !m_s.logPath.isEmpty()) {
         if (m_log.open(m_s.logPath, &why)) {
@@ -345,9 +343,12 @@ UnitRecord Station::configure()
         return failed(QStringLiteral("written and acknowledged, but the read-back could not "
                                      "open the port at %1")
                           .arg(now.describe()));
-    const int address = m_config.value(QStringLiteral("address"));
-    if (m_link->address() != 0)
-        m_link->setAddress(uint8_t(address));
+    QString addressNote;
+    m_link->setAddress(readBackAddress(m_link->address(),
+                                       m_config.value(QStringLiteral("address")), &addressNote));
+    // The same for every unit: said once.
+    if (!addressNote.isEmpty() && !std::exchange(m_addressNoted, true))
+        note(addressNote);
     const auto back = m_link->readConfiguration();
     const std::vector<uint16_t> backRegisters = configurationReplyRegisters(m_link->lastReply());
     if (!backRegisters.empty())
@@ -447,7 +448,7 @@ void Station::report(UnitRecord &r)
     if (m_log.isOpen() && !m_log.append(json, &why))
         m_fatal = QStringLiteral("cannot write the log %1: %2").arg(shortened(m_s.logPath), why);
     *m_env.out << (m_o.json ? QString::fromUtf8(json) : unitLine(r)) << '\n' << Qt::flush;
-    if (r.result != UnitRecord::Result::Ok)
+    if (r.result != UnitRecord::Result::Ok && !already)
         *m_env.err << '\a' << Qt::flush; // the operator looks at the encoder, not the screen
 }
 

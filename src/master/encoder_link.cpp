@@ -55,6 +55,17 @@ EncoderLink::EncoderLink(SerialTransaction &transaction, uint8_t address, FieldN
 {
 }
 
+// A network line delays and splits what the encoder sends in ways the line
+// speed does not show: a longer wait may be all it takes.
+QString EncoderLink::networkHint(const TransactionResult &r) const
+{
+    if (!m_transaction.overNetwork())
+        return {};
+    return QStringLiteral("; on a network line the answer may take longer than the %1 ms "
+                          "waited: try a longer --timeout")
+        .arg(r.timeoutMs);
+}
+
 void EncoderLink::fail(Failure failure, const QString &message)
 {
     m_failure = failure;
@@ -106,16 +117,18 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
                      .arg(r.tries));
             return std::nullopt;
         }
-        fail(Failure::NoAnswer, QStringLiteral("no answer to the %1 %2 (%3 tries, %4 ms each)")
+        fail(Failure::NoAnswer, QStringLiteral("no answer to the %1 %2 (%3 tries, %4 ms each)%5")
                                     .arg(QLatin1String(what), at)
                                     .arg(r.tries)
-                                    .arg(r.timeoutMs));
+                                    .arg(r.timeoutMs)
+                                    .arg(networkHint(r)));
         return std::nullopt;
     case TransactionStatus::Garbled:
         fail(Failure::Garbled, QStringLiteral("no usable answer to the %1 %2 in %3 tries: "
-                                              "bad CRC, or not an answer to that request")
+                                              "bad CRC, or not an answer to that request%4")
                                    .arg(QLatin1String(what), at)
-                                   .arg(r.tries));
+                                   .arg(r.tries)
+                                   .arg(networkHint(r)));
         return std::nullopt;
     case TransactionStatus::PortFailed:
         if (r.error == SerialError::DeviceLost || r.error == SerialError::ConnectionLost) {

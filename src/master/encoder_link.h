@@ -81,6 +81,7 @@ private:
     std::optional<QByteArray> exchange(const std::vector<uint8_t> &request, const char *what,
                                        bool exceptionIsAnswer = false);
     void fail(Failure failure, const QString &message);
+    QString networkHint(const TransactionResult &r) const;
 
     SerialTransaction &m_transaction;
     uint8_t m_address;

@@ -1,5 +1,7 @@
 #include "tcpcomm.h"
 
+#include "quick_ack.h"
+
 #include "line_trace.h"
 
 #include <QMetaObject>
@@ -75,6 +77,11 @@ bool TcpComm::setsLineSettings() const
            (m_phase != Phase::Ready || m_layer.comPort() == TelnetLayer::ComPort::Accepted);
 }
 
+std::optional<int> TcpComm::networkRoundTripMs() const
+{
+    return m_phase == Phase::Closed ? std::nullopt : m_roundTripMs;
+}
+
 void TcpComm::setPortOpen(bool open)
 {
     if (open == portOpen())
@@ -98,6 +105,8 @@ void TcpComm::setPortOpen(bool open)
     m_phase = Phase::Connecting;
     newSocket();
     m_connectTimer.start(kLookupTimeoutMs);
+    m_roundTripMs.reset();
+    m_connectClock.start();
     m_socket->connectToHost(m_address.host, m_address.port);
 }
 
@@ -148,6 +157,8 @@ void TcpComm::onConnected()
     if (m_phase != Phase::Connecting)
         return;
     m_connectTimer.stop();
+    // A name lookup counts too: it is headroom, not harm.
+    m_roundTripMs = int(m_connectClock.elapsed());
     // Requests are a few bytes each and wait for their answer: send them at once.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!m_telnet) {
@@ -164,6 +175,7 @@ void TcpComm::onReadable()
     if (m_phase == Phase::Closed)
         return;
     const QByteArray wire = m_socket->readAll();
+    acknowledgeAtOnce(m_socket->socketDescriptor());
     if (!m_telnet) {
         takeData(wire);
         return;

@@ -367,7 +367,8 @@ void EncoderSim::handleRun(const QByteArray &run)
         if (hold) {
             m_held += answer;
         } else if (!answer.isEmpty()) {
-            send(m_held + answer);
+            send(m_held + answer + (m_faults.repeatReply ? answer : QByteArray()) +
+                 m_faults.trailer);
             m_held.clear();
         }
         pos += length;
@@ -409,7 +410,8 @@ void EncoderSim::unplugUnit()
     m_plugged = false;
     m_run.clear();
     m_held.clear();
-    trace("--", {}, QStringLiteral("unit %1 unplugged").arg(m_unitIndex + 1).toLatin1().constData());
+    trace("--", {},
+          QStringLiteral("unit %1 unplugged").arg(m_unitIndex + 1).toLatin1().constData());
     m_absentTimer->start(m_absentMs);
 }
 

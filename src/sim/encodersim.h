@@ -15,16 +15,18 @@ class QTimer;
 
 // Misbehaviours the virtual encoder can be told to show.
 struct SimFaults {
-    bool silent = false;          // never answer
-    bool refuseVersion = false;   // answer a read of register 0x1B with exception 0x02
-    int delayMs = 0;              // wait this long before each reply
-    int splitPauseMs = 0;         // send each reply in two halves this far apart
-    int badCrcEvery = 0;          // every Nth reply carries a wrong CRC (0: never)
-    bool badListIndex = false;    // configuration shows baud-rate index 6
-    bool badProtocolCode = false; // configuration shows protocol code 6
-    bool topBitSet = false;       // configuration shows a cycle value with its top bit set
-    bool glueCheckReply = false;  // send each check reply together with the next reply
+    bool silent = false;            // never answer
+    bool refuseVersion = false;     // answer a read of register 0x1B with exception 0x02
+    int delayMs = 0;                // wait this long before each reply
+    int splitPauseMs = 0;           // send each reply in two halves this far apart
+    int badCrcEvery = 0;            // every Nth reply carries a wrong CRC (0: never)
+    bool badListIndex = false;      // configuration shows baud-rate index 6
+    bool badProtocolCode = false;   // configuration shows protocol code 6
+    bool topBitSet = false;         // configuration shows a cycle value with its top bit set
+    bool glueCheckReply = false;    // send each check reply together with the next reply
     bool refuseConfigWrite = false; // answer a write from register 0x00 with exception 0x04
+    bool repeatReply = false;       // send each reply twice, back to back
+    QByteArray trailer;             // sent right behind each reply, in the same write
 };
 
 // One encoder of a batch plugged in one after another on the same line.

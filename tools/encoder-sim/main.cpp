@@ -113,13 +113,15 @@ int main(int argc, char *argv[])
     opt("bad-list-index", "Fault: the configuration shows baud-rate index 6 (past the list).");
     opt("bad-protocol-code", "Fault: the configuration shows protocol code 6.");
     opt("top-bit", "Fault: the configuration shows a cycle value with its top bit set.");
-    opt("units", "A batch of encoders plugged in one after another: FILE names one register "
-                 "file a line (read on top of the other options), each optionally followed by "
-                 "refuse-write or leave-after=MS. Each unit listens at the speed its baud-rate "
-                 "register names.",
+    opt("units",
+        "A batch of encoders plugged in one after another: FILE names one register "
+        "file a line (read on top of the other options), each optionally followed by "
+        "refuse-write or leave-after=MS. Each unit listens at the speed its baud-rate "
+        "register names.",
         "FILE");
-    opt("unplug-after", "With --units: unplug each unit MS after its first configuration write; "
-                        "the next one is plugged in once the line has been quiet for --absent.",
+    opt("unplug-after",
+        "With --units: unplug each unit MS after its first configuration write; "
+        "the next one is plugged in once the line has been quiet for --absent.",
         "MS");
     opt("absent", "With --units: how long the line stays quiet between two units.", "MS", "2000");
     opt("refuse-write", "Fault: answer the configuration write (from register 0x00) with "
@@ -127,6 +129,8 @@ int main(int argc, char *argv[])
     opt("glue-check", "Fault: hold each reply to a read of the check registers 0x17-0x19 back "
                       "and send it in one piece with the next reply, as a late encoder's "
                       "replies can run together; the tool then drops both.");
+    opt("repeat", "Fault: send each reply twice, back to back in one write, as a line that "
+                  "repeats what it carries does.");
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         die(QStringLiteral("unexpected argument %1; see --help")
@@ -186,9 +190,9 @@ int main(int argc, char *argv[])
     faults.badProtocolCode = p.isSet(QStringLiteral("bad-protocol-code"));
     faults.topBitSet = p.isSet(QStringLiteral("top-bit"));
     faults.glueCheckReply = p.isSet(QStringLiteral("glue-check"));
+    faults.repeatReply = p.isSet(QStringLiteral("repeat"));
     faults.refuseConfigWrite = p.isSet(QStringLiteral("refuse-write"));
     sim.setFaults(faults);
-
 
     if (p.isSet(QStringLiteral("trace"))) {
         const bool monotonic = p.isSet(QStringLiteral("trace-monotonic"));

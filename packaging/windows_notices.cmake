@@ -14,6 +14,11 @@ set(_notice_packages
     cli11:libcli11-dev
     nlohmann-json3:nlohmann-json3-dev
     nsis:nsis)
+# Qt's own Chinese texts, when the window ships them (src/app).
+set(ENCODER_NOTICE_QT_TRANSLATIONS "")
+if(ENCODER_QT_TRANSLATIONS)
+    list(APPEND _notice_packages qt6-translations:qt6-translations-l10n)
+endif()
 
 # Version of a binary package, and of the source package it was built from.
 function(_debian_versions package out_version out_source)
@@ -85,12 +90,28 @@ if(NOT ENCODER_QT_VERSION VERSION_EQUAL Qt6Core_VERSION)
                         "the notices would name the wrong source")
 endif()
 _debian_versions(gcc-mingw-w64-x86-64-posix-runtime _gcc ENCODER_GCC_SOURCE_VERSION)
-set(ENCODER_GCC_VERSION ${CMAKE_CXX_COMPILER_VERSION})
+# Debian's MinGW compiler calls itself "12-posix"; its package says 12.2.0.
+string(REGEX MATCH "^[0-9.]*[0-9]" ENCODER_GCC_VERSION ${_gcc})
 _debian_versions(mingw-w64-x86-64-dev ENCODER_MINGW_VERSION ENCODER_MINGW_SOURCE_VERSION)
 _debian_versions(libcli11-dev ENCODER_CLI11_VERSION ENCODER_CLI11_SOURCE_VERSION)
 _debian_versions(nlohmann-json3-dev ENCODER_JSON_VERSION ENCODER_JSON_SOURCE_VERSION)
 _debian_versions(nsis ENCODER_NSIS_VERSION _nsis_source)
+if(ENCODER_QT_TRANSLATIONS)
+    _debian_versions(qt6-translations-l10n _qm ENCODER_QM_SOURCE_VERSION)
+    set(ENCODER_NOTICE_QT_TRANSLATIONS "
+   Qt's translations: bin\\qtbase_zh_CN.qm
+   Copyright (C) The Qt Company Ltd.
+   Licence: GNU General Public License version 3 with The Qt Company GPL
+            Exception 1.0 (licenses\\qt6-translations.copyright.txt).
+   Source:  Debian's source package qt6-translations, version ${ENCODER_QM_SOURCE_VERSION}
+            (apt-get source qt6-translations=${ENCODER_QM_SOURCE_VERSION}).
+")
+endif()
 file(STRINGS /etc/debian_version ENCODER_DEBIAN_RELEASE LIMIT_COUNT 1)
+# The components' own versions: the Debian versions without "+ds", "-1" and such.
+foreach(var ENCODER_MINGW_VERSION ENCODER_CLI11_VERSION ENCODER_JSON_VERSION ENCODER_NSIS_VERSION)
+    string(REGEX MATCH "^[0-9.]*[0-9]" ${var} ${${var}})
+endforeach()
 
 _dep5_license_text(/usr/share/doc/nlohmann-json3-dev/copyright Expat ENCODER_TEXT_EXPAT)
 _dep5_license_text(/usr/share/doc/libcli11-dev/copyright BSD-3-clause ENCODER_TEXT_CLI11_BSD)

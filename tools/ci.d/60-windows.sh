@@ -281,8 +281,12 @@ done
 unzip -q -o "$zip" -d "$rig/unzipped"
 unpacked=$(ls -d "$rig"/unzipped/encoder-config-*-win64)
 notices=$(tr -d '\r' <"$unpacked/THIRD-PARTY-NOTICES.txt")
-for dll in $(printf '%s\n' "$listing" | sed -n 's|.*/\([^/]*\.dll\)$|\1|p'); do
-    printf '%s\n' "$notices" | grep -q -F "$dll" || fail "THIRD-PARTY-NOTICES.txt does not name $dll, which the zip ships"
+# Everything in bin\ but the two programs is someone else's: a DLL, a plugin,
+# Qt's translations.
+for shipped in $(printf '%s\n' "$listing" | sed -n 's|^[^/]*/bin/\(.*/\)*\([^/][^/]*\)$|\2|p'); do
+    case $shipped in encoder-config.exe | encoder-cli.exe) continue ;; esac
+    printf '%s\n' "$notices" | grep -q -F "$shipped" ||
+        fail "THIRD-PARTY-NOTICES.txt does not name $shipped, which the zip ships"
 done
 for name in 'Qt 6' 'GNU Lesser General Public License version 3' 'apt-get source qt6-base=' \
     'GCC Runtime Library' winpthreads CLI11 nlohmann-json 'Permission is hereby granted' \
@@ -309,7 +313,7 @@ awk '/^Function .onInit/,/^FunctionEnd/' "$nsi" |
     fail "the installer does not read the installed version"
 grep -q -F 'LangString ENCODER_ALREADY_INSTALLED ${LANG_SIMPCHINESE} "本机已安装绝对值编码器配置工具 $1 版' "$nsi" ||
     fail "the installer has no Chinese \"already installed\" question naming the installed version"
-echo "zip: the notices name every DLL shipped; licence texts and doc/encoder-cli.txt beside them"
+echo "zip: the notices name every file of others in bin\\; licence texts and doc/encoder-cli.txt beside them"
 
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\encoder-config'
 vendor_key='HKLM\Software\encoder-config developers'

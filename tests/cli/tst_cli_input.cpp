@@ -25,16 +25,32 @@ struct CountingComm : MemorySerialComm {
 };
 
 // A configuration unlike the encoder's start-up values in every field.
+// A configuration by encoder-cli's keys.
+Configuration byKeys(std::initializer_list<std::pair<const char *, int>> values)
+{
+    Configuration c;
+    for (const auto &[key, value] : values)
+        c[cliField(QLatin1String(key))->field] = value;
+    return c;
+}
+
 Configuration sample()
 {
-    return {{"address", 9},       {"baud", 2},
-            {"parity", 1},        {"protocol", 1},
-            {"turn_mode", 0},     {"work_mode", 2},
-            {"direction", 1},     {"resolution", 1024},
-            {"gear", 1},          {"current_max", 500},
-            {"current_min", 20},  {"cycle", 123456},
-            {"reciprocating", 0}, {"upper_limit", 2147483647},
-            {"lower_limit", 10}};
+    return byKeys({{"address", 9},
+                   {"baud", 2},
+                   {"parity", 1},
+                   {"protocol", 1},
+                   {"turn_mode", 0},
+                   {"work_mode", 2},
+                   {"direction", 1},
+                   {"resolution", 1024},
+                   {"gear", 1},
+                   {"current_max", 500},
+                   {"current_min", 20},
+                   {"cycle", 123456},
+                   {"reciprocating", 0},
+                   {"upper_limit", 2147483647},
+                   {"lower_limit", 10}});
 }
 
 QByteArray sampleJson()
@@ -355,7 +371,7 @@ void TestCliInput::acceptedFiles_data()
     const Configuration c = sample();
     const auto with = [&c](const char *key, int value) {
         Configuration d = c;
-        d.insert(QLatin1String(key), value);
+        d[cliField(QLatin1String(key))->field] = value;
         return d;
     };
     QTest::newRow("as read --json writes it") << sampleJson() << c;
@@ -386,7 +402,7 @@ void TestCliInput::acceptedFiles_data()
                                    .replace("\"reciprocating\": 0", "\"reciprocating\": 2147483647")
                             << [&] {
                                    Configuration d = with("current_max", 65535);
-                                   d.insert("reciprocating", 2147483647);
+                                   d[cliField(QStringLiteral("reciprocating"))->field] = 2147483647;
                                    return d;
                                }();
     QTest::newRow("baud as a number") << withValue("baud", "115200") << with("baud", 5);
@@ -429,7 +445,7 @@ void TestCliInput::readOutputIsWriteInput_data()
                 : QList<int>{0, 1, configFieldOf(f).kind == FieldKind::Number16 ? kMax16 : kMax31};
         for (int v : values) {
             Configuration c = sample();
-            c.insert(QLatin1String(f.key), v);
+            c[cliField(QLatin1String(f.key))->field] = v;
             QTest::addRow("%s=%s", f.key, qPrintable(valueText(f, v))) << c;
         }
     }

@@ -3,6 +3,32 @@
 # windowsvista style plugins (Qt looks for plugins beside the program), and
 # the MinGW runtime.
 set(bindir ${CMAKE_INSTALL_BINDIR})
+foreach(module Core Gui Widgets Network)
+    # Network once a program links it (remote lines over TCP).
+    if(TARGET Qt6::${module})
+        install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION ${bindir})
+    endif()
+endforeach()
+install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION ${bindir}/platforms)
+install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION ${bindir}/styles)
+# Debian ships libstdc++ with its symbols (23 MB); the package gets a copy
+# without them.
+set(runtime)
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "The MinGW runtime ${dll} is not where ${CMAKE_CXX_COMPILER} says")
+    endif()
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/runtime/${dll})
+    add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/runtime
+        COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${out} ${path}
+        DEPENDS ${path} VERBATIM)
+    list(APPEND runtime ${out})
+endforeach()
+add_custom_target(mingw-runtime ALL DEPENDS ${runtime})
+install(FILES ${runtime} DESTINATION ${bindir})
 
 # Icon, version and manifest of both programs.
 include(${CMAKE_CURRENT_LIST_DIR}/windows_resources.cmake)
@@ -32,32 +58,6 @@ foreach(program encoder-cli encoder-config)
 endforeach()
 add_custom_target(manual-text ALL DEPENDS ${manuals})
 install(FILES ${manuals} DESTINATION doc)
-foreach(module Core Gui Widgets Network)
-    # Network once a program links it (remote lines over TCP).
-    if(TARGET Qt6::${module})
-        install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION ${bindir})
-    endif()
-endforeach()
-install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION ${bindir}/platforms)
-install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION ${bindir}/styles)
-# Debian ships libstdc++ with its symbols (23 MB); the package gets a copy
-# without them.
-set(runtime)
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT EXISTS "${path}")
-        message(FATAL_ERROR "The MinGW runtime ${dll} is not where ${CMAKE_CXX_COMPILER} says")
-    endif()
-    set(out ${CMAKE_CURRENT_BINARY_DIR}/runtime/${dll})
-    add_custom_command(OUTPUT ${out}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/runtime
-        COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${out} ${path}
-        DEPENDS ${path} VERBATIM)
-    list(APPEND runtime ${out})
-endforeach()
-add_custom_target(mingw-runtime ALL DEPENDS ${runtime})
-install(FILES ${runtime} DESTINATION ${bindir})
 
 # The zip and the installer: encoder-config-<version>-win64.zip and
 # encoder-config-<version>-win64-setup.exe (windows_cpack.cmake names it).
@@ -66,7 +66,8 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows_cpack.cmake)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_DISPLAY_NAME "${ENCODER_PRODUCT_NAME}")
 set(CPACK_NSIS_PACKAGE_NAME "${ENCODER_PRODUCT_NAME} ${PROJECT_VERSION}")
-# One Start-menu entry, for the window; the uninstaller comes with it.
+# The Start-menu entry of the window; the uninstaller and the manual
+# (CPACK_NSIS_MENU_LINKS) come beside it.
 set(CPACK_PACKAGE_EXECUTABLES encoder-config "${ENCODER_PRODUCT_NAME}")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ${bindir})
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)

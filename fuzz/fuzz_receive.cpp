@@ -80,7 +80,7 @@ struct Conversation {
                 __builtin_trap();
             DecodedReply reply = decodeReply(m.RxBuffer.data(), m.RxCount);
             if (reply.kind == ReplyKind::Config)
-                reply.failed = planConfigDisplay(m.RxBuffer.data()).failed != nullptr;
+                reply.failed = decodeConfig(m.RxBuffer.data()).failed != nullptr;
             const ReplyOutcome outcome = replyTransition(reply, m.linkState());
             m.setLinkState(outcome.next);
             send(outcome.send);

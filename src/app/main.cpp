@@ -1,4 +1,7 @@
+#include "app_icon.h"
 #include "form1.h"
+#include "formframe.h"
+#include "qt_translation.h"
 #include "trace_output.h"
 
 #include <QApplication>
@@ -14,9 +17,16 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder-config"));
+    // Every window of the program, message boxes included, shows the icon;
+    // a desktop shell that matches windows to their desktop entry (Wayland)
+    // finds the installed one by this name.
+    QApplication::setWindowIcon(applicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("encoder-config"));
     routeLineTrace();
+    loadQtTranslation(app);
     Form1 form;
     form.Form_Load();
-    form.show();
+    // Whole on the screen, or scrolled in a window the screen holds.
+    const std::unique_ptr<FormFrame> frame = showFitted(form);
     return app.exec();
 }

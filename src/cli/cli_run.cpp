@@ -220,7 +220,7 @@ int Run::write(const Configuration &c)
                                                    ? QString()
                                                    : QStringLiteral(": read it to see")));
     // A new line setting or address takes effect once the encoder has acknowledged.
-    const LineChoice now{c.value(QStringLiteral("baud")), c.value(QStringLiteral("parity"))};
+    const LineChoice now{c.baud.value_or(0), c.parity.value_or(0)};
     if (!(now == m_line)) {
         note(QStringLiteral("the encoder now answers at %1; reading back there")
                  .arg(now.describe()));
@@ -230,7 +230,7 @@ int Run::write(const Configuration &c)
     }
     QString addressNote;
     m_link->setAddress(
-        readBackAddress(m_link->address(), c.value(QStringLiteral("address")), &addressNote));
+        readBackAddress(m_link->address(), c.address.value_or(0), &addressNote));
     if (!addressNote.isEmpty())
         note(addressNote);
     const auto back = m_link->readConfiguration();
@@ -241,10 +241,10 @@ int Run::write(const Configuration &c)
     QStringList differences;
     for (const CliField &f : cliFields()) {
         const QString key = QLatin1String(f.key);
-        if (back->value(key) != c.value(key))
+        if ((*back)[f.field] != c[f.field])
             differences << QStringLiteral("%1: written %2, the encoder holds %3")
-                               .arg(key, valueText(f, c.value(key)),
-                                    valueText(f, back->value(key)));
+                               .arg(key, valueText(f, c[f.field].value_or(0)),
+                                    valueText(f, (*back)[f.field].value_or(0)));
     }
     if (!differences.isEmpty()) {
         for (const QString &d : differences)
@@ -273,7 +273,7 @@ int Run::set()
     if (!config)
         return failed(m_link->message() + QStringLiteral("; nothing was written"));
     for (const auto &change : m_changes)
-        config->insert(change.first, change.second);
+        (*config)[cliField(change.first)->field] = change.second;
     return write(*config);
 }
 
@@ -389,9 +389,9 @@ int Run::scan(const QStringList &ports)
                                       : hit.line.describe(),
                           hit.boxLine ? QStringLiteral("raw") : parityText,
                           c ? QStringLiteral("  set to %1, %2, address %3")
-                                  .arg(valueText(baud, c->value(QStringLiteral("baud"))),
-                                       valueText(parity, c->value(QStringLiteral("parity"))))
-                                  .arg(c->value(QStringLiteral("address")))
+                                  .arg(valueText(baud, c->baud.value_or(0)),
+                                       valueText(parity, c->parity.value_or(0)))
+                                  .arg(c->address.value_or(0))
                             : QString());
     }
     if (m_o.json)
@@ -407,7 +407,7 @@ int Run::scan(const QStringList &ports)
 int runCli(const CliOptions &options, CliEnvironment &env)
 {
     if (options.help) {
-        *env.out << usageText() << Qt::flush;
+        *env.out << usageText(options.helpCommand) << Qt::flush;
         return kExitOk;
     }
     if (options.version) {

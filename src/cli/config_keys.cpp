@@ -7,19 +7,19 @@
 namespace {
 // Plain English names accepted for list entries, besides the window's texts.
 struct EntryNames {
-    const char *control;
+    Field field;
     std::vector<QStringList> names; // per entry; the first is the gloss shown
 };
 
 const std::vector<EntryNames> &englishNames()
 {
     static const std::vector<EntryNames> names = {
-        {"Combo8", {{"none"}, {"odd"}, {"even"}}},
-        {"Combo3", {{"active"}, {"passive"}, {}}},
-        {"Combo4", {{"single-turn", "single"}, {"multi-turn", "multi"}}},
-        {"Combo5", {{"reciprocating"}, {"cyclic", "cycle"}, {"speed measurement", "speed"}}},
-        {"Combo6", {{"clockwise", "cw"}, {"counter-clockwise", "ccw", "counterclockwise"}}},
-        {"Combo7", {{"six sets", "6"}, {"seven sets", "7"}}},
+        {Field::Parity, {{"none"}, {"odd"}, {"even"}}},
+        {Field::Protocol, {{"active"}, {"passive"}, {}}},
+        {Field::TurnMode, {{"single-turn", "single"}, {"multi-turn", "multi"}}},
+        {Field::WorkMode, {{"reciprocating"}, {"cyclic", "cycle"}, {"speed measurement", "speed"}}},
+        {Field::Direction, {{"clockwise", "cw"}, {"counter-clockwise", "ccw", "counterclockwise"}}},
+        {Field::Gear, {{"six sets", "6"}, {"seven sets", "7"}}},
     };
     return names;
 }
@@ -27,7 +27,7 @@ const std::vector<EntryNames> &englishNames()
 const std::vector<QStringList> *namesOf(const CliField &f)
 {
     for (const EntryNames &e : englishNames())
-        if (QLatin1String(e.control) == QLatin1String(f.control))
+        if (e.field == f.field)
             return &e.names;
     return nullptr;
 }
@@ -99,21 +99,21 @@ QString quoted(const QString &text)
 const std::vector<CliField> &cliFields()
 {
     static const std::vector<CliField> fields = {
-        {"address", "Text1", "communication address"},
-        {"baud", "Combo2", "baud rate"},
-        {"parity", "Combo8", "parity"},
-        {"protocol", "Combo3", "communication protocol"},
-        {"turn_mode", "Combo4", "turn-counting mode"},
-        {"work_mode", "Combo5", "working mode"},
-        {"direction", "Combo6", "direction of rotation"},
-        {"resolution", "Text4", "resolution per turn"},
-        {"gear", "Combo7", "gear selection"},
-        {"current_max", "Text5", "current upper limit"},
-        {"current_min", "Text6", "current lower limit"},
-        {"cycle", "Text2", "cycle value"},
-        {"reciprocating", "Text3", "reciprocating value"},
-        {"upper_limit", "Text7", "upper limit position"},
-        {"lower_limit", "Text8", "lower limit position"},
+        {"address", Field::Address, "communication address"},
+        {"baud", Field::Baud, "baud rate"},
+        {"parity", Field::Parity, "parity"},
+        {"protocol", Field::Protocol, "communication protocol"},
+        {"turn_mode", Field::TurnMode, "turn-counting mode"},
+        {"work_mode", Field::WorkMode, "working mode"},
+        {"direction", Field::Direction, "direction of rotation"},
+        {"resolution", Field::Resolution, "resolution per turn"},
+        {"gear", Field::Gear, "gear selection"},
+        {"current_max", Field::CurrentMax, "current upper limit"},
+        {"current_min", Field::CurrentMin, "current lower limit"},
+        {"cycle", Field::Cycle, "cycle value"},
+        {"reciprocating", Field::Reciprocating, "reciprocating value"},
+        {"upper_limit", Field::UpperLimit, "upper limit position"},
+        {"lower_limit", Field::LowerLimit, "lower limit position"},
     };
     return fields;
 }
@@ -128,7 +128,7 @@ const CliField *cliField(const QString &key)
 
 const ConfigField &configFieldOf(const CliField &f)
 {
-    return configField(f.control);
+    return configField(f.field);
 }
 
 std::optional<QString> wholeNumberProblem(const QString &text, int min, int max,
@@ -149,7 +149,7 @@ FieldNames cliFieldNames()
 {
     const auto cliFieldFor = [](const ConfigField &field) -> const CliField * {
         for (const CliField &f : cliFields())
-            if (configFieldOf(f).reg == field.reg)
+            if (f.field == field.field)
                 return &f;
         return nullptr;
     };
@@ -182,7 +182,7 @@ bool isListField(const CliField &f)
 
 QStringList entryTexts(const CliField &f)
 {
-    return listEntries(f.control);
+    return listEntries(f.field);
 }
 
 QString entryGloss(const CliField &f, int index)

@@ -19,11 +19,11 @@ QString quoted(const QString &text);
 QString shortened(const QString &text);
 
 // The configuration fields as encoder-cli names them: a stable English key
-// for each of the window's fifteen saved controls.
+// for each of the fifteen fields a save writes.
 struct CliField {
     const char *key;
-    const char *control; // the window's control, see configField()
-    const char *gloss;   // English meaning of the caption
+    Field field;
+    const char *gloss; // English meaning of the caption
 };
 
 // In the order of the JSON object and of the table.

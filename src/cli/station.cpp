@@ -308,7 +308,7 @@ UnitRecord Station::configure()
     r.version = *version;
     // After a restart the unit still plugged in may be the last one configured.
     const bool starting = std::exchange(m_starting, false);
-    const std::vector<uint16_t> written = configurationRegisters(m_config, cliFieldNames());
+    const std::vector<uint16_t> written = configRegisters(encodeConfig(m_config));
     if (starting && before && *check != checkText(false) &&
         changedFields(r.beforeRegisters, written).isEmpty()) {
         r.result = UnitRecord::Result::AlreadyConfigured;
@@ -337,15 +337,14 @@ UnitRecord Station::configure()
     if (interrupted("after the configuration write, before its read-back"))
         return r;
     // A new line setting or address takes effect once the encoder has acknowledged.
-    const LineChoice now{m_config.value(QStringLiteral("baud")),
-                         m_config.value(QStringLiteral("parity"))};
+    const LineChoice now{m_config.baud.value_or(0), m_config.parity.value_or(0)};
     if (!(now == m_line) && !openAt(now))
         return failed(QStringLiteral("written and acknowledged, but the read-back could not "
                                      "open the port at %1")
                           .arg(now.describe()));
     QString addressNote;
     m_link->setAddress(readBackAddress(m_link->address(),
-                                       m_config.value(QStringLiteral("address")), &addressNote));
+                                       m_config.address.value_or(0), &addressNote));
     // The same for every unit: said once.
     if (!addressNote.isEmpty() && !std::exchange(m_addressNoted, true))
         note(addressNote);
@@ -361,10 +360,10 @@ UnitRecord Station::configure()
     QStringList differences;
     for (const CliField &f : cliFields()) {
         const QString key = QLatin1String(f.key);
-        if (back->value(key) != m_config.value(key))
+        if ((*back)[f.field] != m_config[f.field])
             differences << QStringLiteral("%1: wrote %2, holds %3")
-                               .arg(key, valueText(f, m_config.value(key)),
-                                    valueText(f, back->value(key)));
+                               .arg(key, valueText(f, m_config[f.field].value_or(0)),
+                                    valueText(f, (*back)[f.field].value_or(0)));
     }
     if (!differences.isEmpty())
         return failed(QStringLiteral("read-back differs in ") +

@@ -209,7 +209,7 @@ bool EncoderSim::setBaudRate(int baud)
         return false;
     m_baud = baud;
     m_pendingBaud = 0;
-    m_regs[configField("Combo2").reg] = static_cast<uint16_t>(index);
+    m_regs[configField(Field::Baud).reg] = static_cast<uint16_t>(index);
     return true;
 }
 
@@ -276,7 +276,7 @@ QByteArray EncoderSim::writeReply(uint8_t address, int start, int count, const u
         m_regs[start + i] = static_cast<uint16_t>(readU16(data + 2 * i));
     const int end = start + count;
     // A new speed takes effect once this acknowledgement has gone out at the old one.
-    const int baudReg = configField("Combo2").reg;
+    const int baudReg = configField(Field::Baud).reg;
     if (!m_keepBaud && start <= baudReg && baudReg < end) {
         const int baud = baudOfEntry(m_regs[baudReg]);
         m_pendingBaud = baud > 0 && baud != m_baud ? baud : 0;
@@ -426,7 +426,7 @@ void EncoderSim::plugNextUnit()
     const SimUnit &u = m_units[++m_unitIndex];
     setRegisters(u.registers);
     m_faults = u.faults;
-    const int baud = baudOfEntry(u.registers[configField("Combo2").reg]);
+    const int baud = baudOfEntry(u.registers[configField(Field::Baud).reg]);
     m_baud = baud > 0 ? baud : m_batchBaud;
     m_pendingBaud = 0;
     m_replyCount = 0;

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "accessible_names.h"
+#include "app_icon.h"
 #include "config_display.h"
 #include "config_save.h"
 #include "field_binding.h"
@@ -110,6 +111,7 @@ void Form1::buildControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kProductTitle) + QStringLiteral("Ver2.2"));
+    setWindowIcon(applicationIcon());
     setFixedSize(px(14655), px(9345));
 
     struct LabelSpec {
@@ -193,7 +195,8 @@ void Form1::buildControls()
     for (const ComboSpec &s : combos) {
         *s.combo = new Selector(this);
         place(*s.combo, s.name, s.left, s.top, s.width, s.height, s.points, false);
-        (*s.combo)->addItems(listEntries(s.name));
+        if (const auto field = fieldOfControl(QString::fromLatin1(s.name)))
+            (*s.combo)->addItems(listEntries(*field));
         (*s.combo)->showUnselected(QString::fromUtf8(s.start));
     }
 
@@ -558,25 +561,16 @@ void Form1::applyReply(const ReplyOutcome &outcome)
 
 bool Form1::DecodeConfigReply()
 {
-    const DisplayPlan plan = planConfigDisplay(m_module.RxBuffer.data());
-    for (const DisplayStep &step : plan.steps) {
-        const FieldBinding &b = bound(*step.field);
-        if (b.list)
-            b.list->setSelectedIndex(step.index);
-        else
-            b.text->setText(step.text);
-    }
-    return !plan.failed;
+    const ConfigDecoding decoded = decodeConfig(m_module.RxBuffer.data());
+    showConfiguration(m_fields, decoded.config);
+    return !decoded.failed;
 }
 
 // ---- save and preset -----------------------------------------------------------
 
 void Form1::Command3_Click()
 {
-    ControlReader reader;
-    reader.text = [this](const ConfigField &f) { return bound(f).text->text(); };
-    reader.selectedIndex = [this](const ConfigField &f) { return bound(f).list->selectedIndex(); };
-    const ConfigEncoding enc = encodeConfig(reader);
+    const ConfigEncoding enc = encodeConfig(readConfiguration(m_fields));
     if (!enc.ok) {
         // Refused as a whole: the frame and a pending request stay as they were.
         // A hidden field is set only by reading the parameters: point there.

@@ -25,16 +25,32 @@ struct CountingComm : MemorySerialComm {
 };
 
 // A configuration unlike the encoder's start-up values in every field.
+// A configuration by encoder-cli's keys.
+Configuration byKeys(std::initializer_list<std::pair<const char *, int>> values)
+{
+    Configuration c;
+    for (const auto &[key, value] : values)
+        c[cliField(QLatin1String(key))->field] = value;
+    return c;
+}
+
 Configuration sample()
 {
-    return {{"address", 9},       {"baud", 2},
-            {"parity", 1},        {"protocol", 1},
-            {"turn_mode", 0},     {"work_mode", 2},
-            {"direction", 1},     {"resolution", 1024},
-            {"gear", 1},          {"current_max", 500},
-            {"current_min", 20},  {"cycle", 123456},
-            {"reciprocating", 0}, {"upper_limit", 2147483647},
-            {"lower_limit", 10}};
+    return byKeys({{"address", 9},
+                   {"baud", 2},
+                   {"parity", 1},
+                   {"protocol", 1},
+                   {"turn_mode", 0},
+                   {"work_mode", 2},
+                   {"direction", 1},
+                   {"resolution", 1024},
+                   {"gear", 1},
+                   {"current_max", 500},
+                   {"current_min", 20},
+                   {"cycle", 123456},
+                   {"reciprocating", 0},
+                   {"upper_limit", 2147483647},
+                   {"lower_limit", 10}});
 }
 
 QByteArray sampleJson()
@@ -82,6 +98,8 @@ private slots:
     void options_data();
     void options();
     void helpNeedsNoPort();
+    void eachCommandHasItsOwnHelp_data();
+    void eachCommandHasItsOwnHelp();
     void controlCharactersAreShownEscaped_data();
     void controlCharactersAreShownEscaped();
     void manyProblemsAreCutToTen();
@@ -355,7 +373,7 @@ void TestCliInput::acceptedFiles_data()
     const Configuration c = sample();
     const auto with = [&c](const char *key, int value) {
         Configuration d = c;
-        d.insert(QLatin1String(key), value);
+        d[cliField(QLatin1String(key))->field] = value;
         return d;
     };
     QTest::newRow("as read --json writes it") << sampleJson() << c;
@@ -386,7 +404,7 @@ void TestCliInput::acceptedFiles_data()
                                    .replace("\"reciprocating\": 0", "\"reciprocating\": 2147483647")
                             << [&] {
                                    Configuration d = with("current_max", 65535);
-                                   d.insert("reciprocating", 2147483647);
+                                   d[cliField(QStringLiteral("reciprocating"))->field] = 2147483647;
                                    return d;
                                }();
     QTest::newRow("baud as a number") << withValue("baud", "115200") << with("baud", 5);
@@ -429,7 +447,7 @@ void TestCliInput::readOutputIsWriteInput_data()
                 : QList<int>{0, 1, configFieldOf(f).kind == FieldKind::Number16 ? kMax16 : kMax31};
         for (int v : values) {
             Configuration c = sample();
-            c.insert(QLatin1String(f.key), v);
+            c[cliField(QLatin1String(f.key))->field] = v;
             QTest::addRow("%s=%s", f.key, qPrintable(valueText(f, v))) << c;
         }
     }
@@ -550,6 +568,57 @@ void TestCliInput::helpNeedsNoPort()
         QCOMPARE(t.commsMade, 0);
         QVERIFY(t.err.isEmpty());
     }
+}
+
+void TestCliInput::eachCommandHasItsOwnHelp_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("usage");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("notShown");
+    const QStringList common = {"--port",  "--address", "--timeout", "--retries",
+                                "--trace", "--json",    "-h,--help"};
+    const QStringList station = {"--preset", "--log", "--count"};
+    QTest::newRow("read") << QStringList{"read", "--help"} << "Usage: encoder-cli [OPTIONS] read\n"
+                          << common + QStringList{"--baud"}
+                          << station + QStringList{"Arguments:", "Commands:"};
+    QTest::newRow("write, -h first")
+        << QStringList{"-h", "write"} << "Usage: encoder-cli [OPTIONS] COMMAND"
+        << QStringList{"Commands:"} << QStringList{};
+    QTest::newRow("write") << QStringList{"write", "-h"}
+                           << "Usage: encoder-cli [OPTIONS] write FILE|-\n"
+                           << common + QStringList{"Arguments:", "- reads standard input"}
+                           << station + QStringList{"Commands:"};
+    QTest::newRow("set") << QStringList{"set", "--help"}
+                         << "Usage: encoder-cli [OPTIONS] set KEY=VALUE...\n"
+                         << common + QStringList{"baud=9600 parity=even", "Keys: address"}
+                         << station;
+    QTest::newRow("preset") << QStringList{"preset", "--help"}
+                            << "Usage: encoder-cli [OPTIONS] preset VALUE\n"
+                            << common + QStringList{"a whole number from 0 to"} << station;
+    QTest::newRow("scan: no line settings of its own")
+        << QStringList{"scan", "--help"} << "Usage: encoder-cli [OPTIONS] scan\n"
+        << common << station + QStringList{"--baud", "--parity"};
+    QTest::newRow("station: its own options")
+        << QStringList{"--port", "COM1", "station", "--help"}
+        << "Usage: encoder-cli [OPTIONS] station FILE|-\n"
+        << common + station + QStringList{"Station options:", "--baud"} << QStringList{"Commands:"};
+}
+
+void TestCliInput::eachCommandHasItsOwnHelp()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, usage);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, notShown);
+    CliTestEnv t;
+    QCOMPARE(t.run(args), int(kExitOk));
+    QVERIFY2(t.out.startsWith(usage), qPrintable(t.out));
+    for (const QString &s : shown)
+        QVERIFY2(t.out.contains(s), qPrintable(QStringLiteral("no %1 in:\n%2").arg(s, t.out)));
+    for (const QString &s : notShown)
+        QVERIFY2(!t.out.contains(s), qPrintable(QStringLiteral("%1 in:\n%2").arg(s, t.out)));
+    QCOMPARE(t.commsMade, 0);
 }
 
 void TestCliInput::controlCharactersAreShownEscaped_data()

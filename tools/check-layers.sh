@@ -13,13 +13,13 @@ rules='
 src/number_text/*:
 src/rtu/*:
 src/encoder/*:number_text rtu
-src/conversation/*:rtu encoder number_text
+src/conversation/*:rtu encoder number_text serial
 src/serial/*:rtu number_text
 src/ui/*:rtu encoder number_text conversation serial
 src/cli/*:rtu encoder number_text serial
 src/app/*:ui rtu encoder number_text conversation serial
 tools/encoder-sim/*.cpp tools/encoder-sim/*.h:rtu encoder number_text
-fuzz/fuzz_receive.cpp:rtu encoder number_text conversation
+fuzz/fuzz_receive.cpp:rtu encoder number_text conversation serial
 '
 
 # The src/ folder that holds a header of this name, if any.

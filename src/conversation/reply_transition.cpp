@@ -106,3 +106,21 @@ ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
     }
     return out;
 }
+
+ReplyOutcome answerLost(const LinkState &now)
+{
+    switch (now.pollState) {
+    case StateConnectCheck:
+    case StateReadCheck:
+    case StateVersionRequest: {
+        DecodedReply refused;
+        refused.kind = ReplyKind::Exception;
+        return replyTransition(refused, now);
+    }
+    default: {
+        ReplyOutcome out;
+        out.next = now;
+        return out;
+    }
+    }
+}

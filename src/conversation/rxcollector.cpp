@@ -1,8 +1,7 @@
 #include "rxcollector.h"
 
 #include "frame.h"
-#include "line_trace.h"
-#include "rx_run.h"
+#include "session_trace.h"
 
 #include <cstring>
 
@@ -23,23 +22,46 @@ bool RxCollector::cutRun()
 {
     Module1 &m = m_module;
     traceRunReceived(m.RxBuffer.data(), m.RxCount, m_overflow, m_lastSent);
+    m_split = {};
+    m_next = 0;
     if (m_overflow || m.RxCount < kMinReplyLength)
         return false;
-    const RunVerdict v = judgeRun(m.RxBuffer.data(), m.RxCount,
-                                  reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
-                                  static_cast<int>(m_lastSent.size()));
-    if (!v.accepted)
+    m_split = splitRun(m.RxBuffer.data(), m.RxCount,
+                       reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
+                       static_cast<int>(m_lastSent.size()));
+    if (m_split.answers.empty())
         return false;
-    if (v.offset > 0) {
-        std::memmove(m.RxBuffer.data(), m.RxBuffer.data() + v.offset,
-                     static_cast<size_t>(v.length));
-        m.RxCount = static_cast<int16_t>(v.length);
-    }
+    // Each reply in turn overwrites the front of RxBuffer: the others wait in a copy.
+    if (m_split.answers.size() > 1)
+        m_run = QByteArray(reinterpret_cast<const char *>(m.RxBuffer.data()), m.RxCount);
+    else
+        m_run.clear();
+    return nextReply();
+}
+
+bool RxCollector::nextReply()
+{
+    if (m_next >= m_split.answers.size())
+        return false;
+    take(m_split.answers[m_next++]);
     return true;
+}
+
+void RxCollector::take(const RunSplit::Answer &answer)
+{
+    Module1 &m = m_module;
+    const uint8_t *from =
+        m_run.isEmpty() ? m.RxBuffer.data() + answer.offset
+                        : reinterpret_cast<const uint8_t *>(m_run.constData()) + answer.offset;
+    if (answer.offset > 0)
+        std::memmove(m.RxBuffer.data(), from, static_cast<size_t>(answer.length));
+    m.RxCount = static_cast<int16_t>(answer.length);
 }
 
 void RxCollector::finishRun()
 {
     m_module.RxCount = 0;
     m_overflow = false;
+    m_split = {};
+    m_next = 0;
 }

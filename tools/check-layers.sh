@@ -15,8 +15,9 @@ src/rtu/*:
 src/encoder/*:number_text rtu
 src/conversation/*:rtu encoder number_text serial
 src/serial/*:rtu number_text
+src/master/*:rtu encoder serial
 src/ui/*:rtu encoder number_text conversation serial
-src/cli/*:rtu encoder number_text serial
+src/cli/*:rtu encoder number_text serial master
 src/app/*:ui rtu encoder number_text conversation serial
 tools/encoder-sim/*.cpp tools/encoder-sim/*.h:rtu encoder number_text
 fuzz/fuzz_receive.cpp:rtu encoder number_text conversation serial

@@ -8,6 +8,33 @@
 
 #include <algorithm>
 
+QString writeFailure(const EncoderLink &link)
+{
+    switch (link.failure()) {
+    case EncoderLink::Failure::Refused:
+        return link.message() + QStringLiteral("; nothing was written");
+    case EncoderLink::Failure::DeviceFailed:
+        return link.message(); // it says what the encoder may hold
+    default:
+        return link.message() +
+               QStringLiteral("; the write was not acknowledged, so the encoder may hold the "
+                              "old or the new configuration");
+    }
+}
+
+QString presetFailure(const EncoderLink &link)
+{
+    switch (link.failure()) {
+    case EncoderLink::Failure::Refused:
+        return link.message() + QStringLiteral("; the position was not preset");
+    case EncoderLink::Failure::DeviceFailed:
+        return link.message() + QStringLiteral(": the position may or may not be preset");
+    default:
+        return link.message() + QStringLiteral("; the preset was not acknowledged, so the "
+                                               "position may or may not be preset");
+    }
+}
+
 TransactionOptions transactionOptions(const CliOptions &o, int defaultRetries)
 {
     TransactionOptions t;

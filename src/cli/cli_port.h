@@ -1,6 +1,7 @@
 #pragma once
 
-#include "cli_run.h"
+#include "cli_environment.h"
+#include "cli_options.h"
 #include "encoder_link.h"
 #include "line_choice.h"
 
@@ -31,6 +32,12 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error);
 // naming `port`, when it cannot be opened.
 bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
               QString *error);
+
+// Why a write of the configuration failed, for people: the link's message and
+// what the encoder may hold now ("...; nothing was written").
+QString writeFailure(const EncoderLink &link);
+// The same for a write of the preset.
+QString presetFailure(const EncoderLink &link);
 
 // Where the encoder is, for messages: "/dev/ttyUSB0, 115200 baud, no parity", or
 // the device server's settings on a network port that does not set them.

@@ -40,7 +40,7 @@ private:
     bool open(const LineChoice &line);
     int failed(const QString &message);
     QString repairHint(const QStringList &keys) const;
-    void note(const QString &message) { *m_env.err << "encoder-cli: " << message << Qt::endl; }
+    void note(const QString &message) { ::note(m_env, message); }
     TransactionOptions transactionOptions(int defaultRetries) const;
     void traceTo(SerialTransaction &t);
     void print(const QString &text) { *m_env.out << text << Qt::flush; }
@@ -129,11 +129,7 @@ bool Run::checkInput()
                           .arg(quoted(m_o.arguments.first()))
                           .arg(kMax31);
     }
-    for (const QString &e : errors)
-        note(e);
-    if (!errors.isEmpty())
-        note(QStringLiteral("nothing was sent"));
-    return errors.isEmpty();
+    return acceptInput(m_env, errors);
 }
 
 int Run::run()
@@ -155,7 +151,7 @@ int Run::run()
     m_transaction = std::make_unique<SerialTransaction>(*m_comm, *m_env.waiter,
                                                         transactionOptions(kDefaultRetries));
     traceTo(*m_transaction);
-    m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address));
+    m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address), cliFieldNames());
     if (!open(m_o.line))
         return kExitFailed;
 
@@ -221,15 +217,10 @@ int Run::read()
 // The 19-register write, then the read-back where the encoder answers now.
 int Run::write(const Configuration &c)
 {
-    if (!m_link->writeConfiguration(c)) {
-        if (m_link->failure() == EncoderLink::Failure::Refused)
-            return failed(m_link->message() + QStringLiteral("; nothing was written"));
-        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
-            return failed(m_link->message() + QStringLiteral(": read it to see"));
-        return failed(m_link->message() +
-                      QStringLiteral("; the write was not acknowledged, so the encoder may hold "
-                                     "the old or the new configuration: read it to see"));
-    }
+    if (!m_link->writeConfiguration(c))
+        return failed(writeFailure(*m_link) + (m_link->failure() == EncoderLink::Failure::Refused
+                                                   ? QString()
+                                                   : QStringLiteral(": read it to see")));
     // A new line setting or address takes effect once the encoder has acknowledged.
     const LineChoice now{c.value(QStringLiteral("baud")), c.value(QStringLiteral("parity"))};
     if (!(now == m_line)) {
@@ -292,16 +283,8 @@ int Run::set()
 int Run::preset()
 {
     const int32_t value = *textToInt32(m_o.arguments.first());
-    if (!m_link->writePreset(m_preset.data)) {
-        if (m_link->failure() == EncoderLink::Failure::Refused)
-            return failed(m_link->message() + QStringLiteral("; the position was not preset"));
-        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
-            return failed(m_link->message() +
-                          QStringLiteral(": the position may or may not be preset"));
-        return failed(m_link->message() +
-                      QStringLiteral("; the preset was not acknowledged, so the position may or "
-                                     "may not be preset"));
-    }
+    if (!m_link->writePreset(m_preset.data))
+        return failed(presetFailure(*m_link));
     const auto back = m_link->readPreset();
     if (!back)
         return failed(QStringLiteral("the preset was acknowledged, but its read-back failed: ") +
@@ -426,9 +409,8 @@ int runCli(const CliOptions &options, CliEnvironment &env)
         return kExitOk;
     }
     if (options.command == QLatin1String("station"))
-        return runStation(options, {options.arguments.first(), options.preset, options.log,
-                                    options.count},
-                          env);
+        return runStation(
+            options, {options.arguments.first(), options.preset, options.log, options.count}, env);
     return Run(options, env).run();
 }
 

@@ -1,41 +1,9 @@
 #pragma once
 
+#include "cli_environment.h"
 #include "cli_options.h"
-#include "transaction.h"
 
-#include <QTextStream>
-
-#include <functional>
-#include <memory>
-
-// Exit status of encoder-cli.
-enum CliExit {
-    kExitOk = 0,
-    kExitFailed = 1,   // the port or the encoder failed, or the read-back differs
-    kExitBadInput = 2, // refused before anything was sent
-};
-
-// The largest configuration file or standard input taken; a configuration
-// in read --json's form is about 500 bytes.
-constexpr qint64 kMaxInputBytes = 1 << 20;
-
-// What a run of encoder-cli works with; main() gives the real ones.
-struct CliEnvironment {
-    QTextStream *out = nullptr;
-    QTextStream *err = nullptr;
-    std::function<std::shared_ptr<SerialComm>()> makeComm;
-    LineWaiter *waiter = nullptr;
-    // The bytes of a file, or of standard input for "-", up to `limit` bytes and at most one
-    // more, so that a larger input is seen without reading it all; nothing, with a reason,
-    // when it cannot be read.
-    std::function<std::optional<QByteArray>(const QString &path, qint64 limit, QString *error)>
-        readFile;
-    // Called when watch begins; stopRequested() is true once it should end.
-    std::function<void()> watching;
-    std::function<bool()> stopRequested;
-    // One line of the line trace, for standard error.
-    std::function<void(const QString &line)> trace;
-};
+#include <QStringList>
 
 int runCli(const CliOptions &options, CliEnvironment &env);
 

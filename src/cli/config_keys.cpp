@@ -98,6 +98,29 @@ const ConfigField &configFieldOf(const CliField &f)
     return configField(f.control);
 }
 
+FieldNames cliFieldNames()
+{
+    const auto cliFieldFor = [](const ConfigField &field) -> const CliField * {
+        for (const CliField &f : cliFields())
+            if (configFieldOf(f).reg == field.reg)
+                return &f;
+        return nullptr;
+    };
+    FieldNames names;
+    names.key = [cliFieldFor](const ConfigField &field) {
+        const CliField *f = cliFieldFor(field);
+        return f ? QString::fromLatin1(f->key) : QString();
+    };
+    names.caption = [cliFieldFor](const ConfigField &field) {
+        const CliField *f = cliFieldFor(field);
+        return f ? QStringLiteral("%1 (%2, %3)")
+                       .arg(QLatin1String(f->key), QString::fromUtf8(field.caption),
+                            QLatin1String(f->gloss))
+                 : QString::fromUtf8(field.caption);
+    };
+    return names;
+}
+
 const QStringList &readOnlyKeys()
 {
     static const QStringList keys = {"position", "check", "version"};

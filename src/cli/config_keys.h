@@ -1,5 +1,6 @@
 #pragma once
 
+#include "encoder_link.h"
 #include "register_map.h"
 
 #include <QString>
@@ -27,6 +28,10 @@ struct CliField {
 const std::vector<CliField> &cliFields();
 const CliField *cliField(const QString &key);
 const ConfigField &configFieldOf(const CliField &f);
+
+// The fields by their keys, for the encoder link: a field in messages is its
+// key, the window's caption and the gloss ("baud (通讯波特率, baud rate)").
+FieldNames cliFieldNames();
 
 // Keys that `read` shows but that cannot be written.
 const QStringList &readOnlyKeys();

@@ -1,5 +1,6 @@
 #include "scan.h"
 
+#include "config_keys.h"
 #include "port_naming.h"
 #include "serialerror.h"
 
@@ -12,7 +13,7 @@ ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &po
     SerialTransaction transaction(comm, waiter, options);
     if (prepare)
         prepare(transaction);
-    EncoderLink link(transaction, address);
+    EncoderLink link(transaction, address, cliFieldNames());
     for (const QString &port : ports) {
         try {
             comm.setPortOpen(false);

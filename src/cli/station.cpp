@@ -44,7 +44,7 @@ private:
     bool waitUntilGone(EncoderLink &link);
     void report(UnitRecord &r);
     int finish();
-    void note(const QString &message) { *m_env.err << "encoder-cli: " << message << Qt::endl; }
+    void note(const QString &message) { ::note(m_env, message); }
 
     const CliOptions &m_o;
     const StationOptions &m_s;
@@ -93,11 +93,7 @@ bool Station::checkInput()
         else
             errors << QStringLiteral("cannot open the log %1: %2").arg(shortened(m_s.logPath), why);
     }
-    for (const QString &e : errors)
-        note(e);
-    if (!errors.isEmpty())
-        note(QStringLiteral("nothing was sent"));
-    return errors.isEmpty();
+    return acceptInput(m_env, errors);
 }
 
 // The exit status when the port cannot be used; 0 when it is open at the station's settings.
@@ -122,8 +118,9 @@ int Station::openPort()
         m_trace->attach(*m_transaction);
         m_trace->attach(*m_probeTransaction);
     }
-    m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address));
-    m_probe = std::make_unique<EncoderLink>(*m_probeTransaction, uint8_t(m_o.address));
+    m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address), cliFieldNames());
+    m_probe =
+        std::make_unique<EncoderLink>(*m_probeTransaction, uint8_t(m_o.address), cliFieldNames());
     return openAt(m_home) ? kExitOk : kExitFailed;
 }
 
@@ -214,15 +211,8 @@ UnitRecord Station::configure()
         return r;
 
     r.changed = changedFields(r.beforeRegisters, m_config);
-    if (!m_link->writeConfiguration(m_config)) {
-        if (m_link->failure() == EncoderLink::Failure::Refused)
-            return failed(m_link->message() + QStringLiteral("; nothing was written"));
-        if (m_link->failure() == EncoderLink::Failure::DeviceFailed)
-            return failed(m_link->message());
-        return failed(m_link->message() +
-                      QStringLiteral("; the write was not acknowledged, so the encoder may hold "
-                                     "the old or the new configuration"));
-    }
+    if (!m_link->writeConfiguration(m_config))
+        return failed(writeFailure(*m_link));
     if (interrupted("after the configuration write, before its read-back"))
         return r;
     // A new line setting or address takes effect once the encoder has acknowledged.
@@ -256,7 +246,7 @@ UnitRecord Station::configure()
 
     if (m_presetValue) {
         if (!m_link->writePreset(m_preset.data))
-            return failed(m_link->message() + QStringLiteral("; the position may not be preset"));
+            return failed(presetFailure(*m_link));
         const auto preset = m_link->readPreset();
         if (!preset)
             return failed(

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "cli_run.h"
+#include "cli_environment.h"
+#include "cli_options.h"
 
 #include <QString>
 

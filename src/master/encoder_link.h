@@ -1,21 +1,31 @@
 #pragma once
 
+#include "register_map.h"
 #include "transaction.h"
 
 #include <QMap>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
-// A configuration as encoder-cli handles it: each of the fifteen saved
-// fields by its key (see cliFields()), numbers as their value and list fields
-// as the index of their entry.
+// A configuration as a front end handles it: each of the fifteen saved
+// fields by the front end's name for it (see FieldNames), numbers as their
+// value and list fields as the index of their entry.
 using Configuration = QMap<QString, int>;
 
+// How a front end names the fields of the register map: its key of a field
+// (empty for a field it does not name) and the field as its messages call it.
+struct FieldNames {
+    std::function<QString(const ConfigField &)> key;
+    std::function<QString(const ConfigField &)> caption;
+};
+
 // The 19 register values a save writes for `c` (registers 0x00-0x12), by the
-// window's encoding. `c` must hold every field with a value its field accepts.
-std::vector<uint16_t> configurationRegisters(const Configuration &c);
+// window's encoding. `c` must hold every field with a value its field accepts;
+// empty when it does not.
+std::vector<uint16_t> configurationRegisters(const Configuration &c, const FieldNames &names);
 
 // The encoder at one address behind an open serial control. Each request
 // either gives its result or fails with a message for people and a reason.
@@ -33,7 +43,7 @@ public:
         Undecodable, // the answer holds a value the tool does not handle
     };
 
-    EncoderLink(SerialTransaction &transaction, uint8_t address);
+    EncoderLink(SerialTransaction &transaction, uint8_t address, FieldNames names);
 
     void setAddress(uint8_t address) { m_address = address; }
     uint8_t address() const { return m_address; }
@@ -71,6 +81,7 @@ private:
 
     SerialTransaction &m_transaction;
     uint8_t m_address;
+    FieldNames m_names;
     QString m_where;
     Failure m_failure = Failure::None;
     QString m_message;

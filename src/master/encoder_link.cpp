@@ -1,44 +1,29 @@
 #include "encoder_link.h"
 
 #include "config_display.h"
-#include "config_keys.h"
 #include "config_save.h"
 #include "frame.h"
 #include "reply.h"
 #include "reply_decode.h"
+#include "serialerror.h"
 
 #include <iterator>
 
 namespace {
-const CliField *cliFieldForControl(const char *control)
-{
-    for (const CliField &f : cliFields())
-        if (QLatin1String(f.control) == QLatin1String(control))
-            return &f;
-    return nullptr;
-}
-
 const uint8_t *bytes(const QByteArray &a)
 {
     return reinterpret_cast<const uint8_t *>(a.constData());
 }
 
-QString caption(const ConfigField &f)
+bool isListKind(FieldKind k)
 {
-    const CliField *c = cliFieldForControl(f.control);
-    return c ? QStringLiteral("%1 (%2, %3)")
-                   .arg(QLatin1String(c->key), QString::fromUtf8(f.caption),
-                        QLatin1String(c->gloss))
-             : QString::fromUtf8(f.caption);
+    return k == FieldKind::ListIndex || k == FieldKind::ProtocolCode;
 }
 } // namespace
 
-std::vector<uint16_t> configurationRegisters(const Configuration &c)
+std::vector<uint16_t> configurationRegisters(const Configuration &c, const FieldNames &names)
 {
-    const auto keyOf = [](const ConfigField &field) {
-        const CliField *f = cliFieldForControl(field.control);
-        return f ? QString::fromLatin1(f->key) : QString();
-    };
+    const auto &keyOf = names.key;
     ControlReader reader;
     reader.text = [&](const ConfigField &field) {
         const QString key = keyOf(field);
@@ -65,8 +50,8 @@ QString exceptionName(int code)
                : QStringLiteral("exception code %1").arg(code);
 }
 
-EncoderLink::EncoderLink(SerialTransaction &transaction, uint8_t address)
-    : m_transaction(transaction), m_address(address)
+EncoderLink::EncoderLink(SerialTransaction &transaction, uint8_t address, FieldNames names)
+    : m_transaction(transaction), m_address(address), m_names(std::move(names))
 {
 }
 
@@ -166,16 +151,15 @@ std::optional<Configuration> EncoderLink::readConfiguration()
                                  : QString::number(readU16(bytes(rest) + at));
         const QString what =
             QStringLiteral("register 0x%1 holds %2").arg(f.reg, 2, 16, QLatin1Char('0')).arg(held);
-        problems << QStringLiteral("%1: %2").arg(caption(f), what);
-        if (const CliField *c = cliFieldForControl(f.control))
-            m_unreadable.insert(QLatin1String(c->key), what);
+        problems << QStringLiteral("%1: %2").arg(m_names.caption(f), what);
+        if (const QString key = m_names.key(f); !key.isEmpty())
+            m_unreadable.insert(key, what);
         rest.replace(at, width, QByteArray(width, '\0'));
     }
     for (const DisplayStep &s : plan.steps) {
-        const CliField *f = cliFieldForControl(s.field->control);
-        if (f && !m_unreadable.contains(QLatin1String(f->key)))
-            m_partial.insert(QString::fromLatin1(f->key),
-                             isListField(*f) ? s.index : s.text.toInt());
+        const QString key = m_names.key(*s.field);
+        if (!key.isEmpty() && !m_unreadable.contains(key))
+            m_partial.insert(key, isListKind(s.field->kind) ? s.index : s.text.toInt());
     }
     if (!problems.isEmpty()) {
         fail(Failure::Undecodable,
@@ -235,7 +219,7 @@ std::optional<int32_t> EncoderLink::readPreset()
 
 bool EncoderLink::writeConfiguration(const Configuration &c)
 {
-    const std::vector<uint16_t> regs = configurationRegisters(c);
+    const std::vector<uint16_t> regs = configurationRegisters(c, m_names);
     if (regs.size() != std::size_t(Reg::ConfigWriteCount)) {
         fail(Failure::Undecodable, QStringLiteral("the configuration is incomplete"));
         return false;

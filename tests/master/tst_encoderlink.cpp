@@ -1,0 +1,103 @@
+#include "encoder_link.h"
+#include "memoryserialcomm.h"
+#include "register_map.h"
+
+#include "replies.h"
+#include "scripted_line.h"
+
+#include <QTest>
+
+namespace {
+// Names of a front end of the test's own: "r<register>", and that in square
+// brackets in messages, so that a name the link made up itself shows. Like
+// encoder-cli, it leaves the preset unnamed: a command of its own sets it.
+FieldNames testNames()
+{
+    FieldNames names;
+    names.key = [](const ConfigField &f) {
+        return f.reg == Reg::Preset ? QString() : QStringLiteral("r%1").arg(f.reg);
+    };
+    names.caption = [](const ConfigField &f) { return QStringLiteral("[r%1]").arg(f.reg); };
+    return names;
+}
+} // namespace
+
+// The encoder link speaks of fields only by the names its front end gives.
+class TestEncoderLink : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void aReadIsKeyedByTheFrontEndsNames();
+    void anUnreadableFieldIsNamedByItsCaption();
+    void aWriteTakesTheSameNames();
+
+private:
+    std::unique_ptr<MemorySerialComm> m_comm;
+    std::unique_ptr<ScriptedLine> m_line;
+    std::unique_ptr<SerialTransaction> m_transaction;
+    QByteArray m_registers = replies::configRegisters();
+};
+
+void TestEncoderLink::init()
+{
+    m_comm = std::make_unique<MemorySerialComm>();
+    m_comm->addDevice(QStringLiteral("COM1"));
+    m_comm->setCommPort(1);
+    m_comm->setPortOpen(true);
+    m_line = std::make_unique<ScriptedLine>(*m_comm);
+    m_registers = replies::configRegisters();
+    m_line->setResponder([this](const QByteArray &request, const LineSettings &) {
+        if (uint8_t(request.at(1)) == 0x10)
+            return QList<LinePiece>{{3, replies::writeAck(0, Reg::ConfigWriteCount)}};
+        return QList<LinePiece>{{3, replies::config(m_registers)}};
+    });
+    m_transaction = std::make_unique<SerialTransaction>(*m_comm, *m_line);
+}
+
+void TestEncoderLink::aReadIsKeyedByTheFrontEndsNames()
+{
+    EncoderLink link(*m_transaction, 0, testNames());
+    const auto c = link.readConfiguration();
+    QVERIFY2(c, qPrintable(link.message()));
+    QCOMPARE(c->size(), qsizetype(configFields().size() - 1));
+    QVERIFY(!c->contains(QString()));
+    QCOMPARE(c->value(QStringLiteral("r0")), 1);     // address
+    QCOMPARE(c->value(QStringLiteral("r1")), 5);     // the sixth baud entry
+    QCOMPARE(c->value(QStringLiteral("r7")), 3600);  // resolution
+    QCOMPARE(c->value(QStringLiteral("r11")), 4096); // cycle, two registers
+}
+
+void TestEncoderLink::anUnreadableFieldIsNamedByItsCaption()
+{
+    m_registers[2 * 0x01 + 1] = char(9); // no baud entry 9
+    EncoderLink link(*m_transaction, 0, testNames());
+    QVERIFY(!link.readConfiguration());
+    QCOMPARE(link.failure(), EncoderLink::Failure::Undecodable);
+    QVERIFY2(link.message().contains(QStringLiteral("[r1]: register 0x01 holds 9")),
+             qPrintable(link.message()));
+    QCOMPARE(link.unreadable().keys(), QStringList{QStringLiteral("r1")});
+    QVERIFY(!link.partialConfiguration().contains(QStringLiteral("r1")));
+    QCOMPARE(link.partialConfiguration().value(QStringLiteral("r7")), 3600);
+}
+
+void TestEncoderLink::aWriteTakesTheSameNames()
+{
+    EncoderLink link(*m_transaction, 0, testNames());
+    auto c = link.readConfiguration();
+    QVERIFY(c);
+    c->insert(QStringLiteral("r7"), 1024);
+    QVERIFY2(link.writeConfiguration(*c), qPrintable(link.message()));
+    const QByteArray sent = m_comm->sent().last();
+    QCOMPARE(uint8_t(sent.at(1)), uint8_t(0x10));
+    const int at = 7 + 2 * 0x07; // address, function, start, count, byte count
+    QCOMPARE((uint8_t(sent.at(at)) << 8) | uint8_t(sent.at(at + 1)), 1024);
+
+    // A configuration that lacks a field is never written.
+    c->remove(QStringLiteral("r7"));
+    const qsizetype before = m_comm->sent().size();
+    QVERIFY(!link.writeConfiguration(*c));
+    QCOMPARE(m_comm->sent().size(), before);
+}
+
+QTEST_GUILESS_MAIN(TestEncoderLink)
+#include "tst_encoderlink.moc"

@@ -9,7 +9,13 @@
 // all its bytes against the continuous phase's time), the requests
 // the window sent, and the resident memory before and after; the targets
 // are at least half the line rate and growth below 4 MB (flood) and 5 MB
-// (noise). Prints a markdown table; exits 1 when a target is missed.
+// (noise), and in each phase of the noise at least a tenth of the requests
+// the 200 ms poll makes on a quiet line.
+//   unplugged  the adapter goes while the window polls: the CPU time the
+//          process takes in the 2 s after the window has closed the port,
+//          target below 0.5 s (a descriptor left open on the hung-up line
+//          would keep the loop busy).
+// Prints a markdown table; exits 1 when a target is missed.
 //
 //   bench-line [--seconds S]    S seconds of noise per run (default 30)
 
@@ -28,6 +34,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -52,6 +59,16 @@ bool spinUntil(const std::function<bool()> &done, int ms)
     return true;
 }
 
+double processCpuSeconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The poll's cadence on a quiet line.
+constexpr int kRequestsPerSecond = 5;
+
 struct Figures {
     const char *name;
     qint64 bytes = 0;
@@ -62,12 +79,29 @@ struct Figures {
     qint64 rssAfter = 0;
     qint64 growthLimit = 0;
     bool recovered = false;
+    bool phased = false;
+    int phaseRequests[3] = {0, 0, 0};
+    qint64 phaseMs = 0;
+
+    // Each phase of the noise: at least a tenth of the quiet line's requests.
+    bool pollingKeptUp() const
+    {
+        if (!phased)
+            return true;
+        for (int requests : phaseRequests)
+            if (requests * 10 * 1000 < phaseMs * kRequestsPerSecond)
+                return false;
+        return true;
+    }
 
     double share() const
     {
         return fullRateMs > 0 ? double(bytes) * 1000 / fullRateMs / kLineBytesPerSecond : 0;
     }
-    bool met() const { return share() >= 0.5 && rssAfter - rssBefore < growthLimit && recovered; }
+    bool met() const
+    {
+        return share() >= 0.5 && rssAfter - rssBefore < growthLimit && recovered && pollingKeptUp();
+    }
 };
 
 // The window connected to a fresh encoder; nullptr (and a message) when not.
@@ -75,10 +109,12 @@ struct Rig {
     EncoderSim sim;
     Form1 w;
     std::function<void()> whileBoxUp;
+    int boxes = 0;
 
     bool connect()
     {
         w.setMessageBox([this](const QString &, const QString &) {
+            ++boxes;
             if (whileBoxUp)
                 whileBoxUp();
         });
@@ -106,8 +142,10 @@ struct Rig {
 
 // Every 10 ms what is due goes out, shaped by `phase` (0 continuous, 1 bursts
 // of 300 ms in every 500, 2 short bursts at random gaps; -1 continuous).
-qint64 runNoise(Rig &r, int seconds, bool phased)
+qint64 runNoise(Rig &r, int seconds, bool phased, Figures &f)
 {
+    int phaseAt = 0;
+    int requestsAtPhase = int(r.sim.received().size());
     LineNoise lineNoise(20240611);
     QElapsedTimer clock;
     qint64 due = 0;
@@ -120,6 +158,11 @@ qint64 runNoise(Rig &r, int seconds, bool phased)
         const qint64 owed = now * kLineBytesPerSecond / 1000 - due;
         due += owed;
         const int phase = phased ? int(now * 3 / (seconds * 1000)) : 0;
+        if (phased && phase != phaseAt && phase < 3) {
+            f.phaseRequests[phaseAt] = int(r.sim.received().size()) - requestsAtPhase;
+            requestsAtPhase = int(r.sim.received().size());
+            phaseAt = phase;
+        }
         const QByteArray bytes = lineNoise.next(phase, now, now, int(owed));
         if (!bytes.isEmpty())
             put += r.sim.putNoise(bytes);
@@ -128,6 +171,8 @@ qint64 runNoise(Rig &r, int seconds, bool phased)
     noise.start();
     spinFor(seconds * 1000);
     noise.stop();
+    if (phased)
+        f.phaseRequests[phaseAt] = int(r.sim.received().size()) - requestsAtPhase;
     return put;
 }
 
@@ -138,8 +183,10 @@ void measure(Figures &f, Rig &r, int seconds, bool phased)
     const int before = int(r.sim.received().size());
     QElapsedTimer clock;
     clock.start();
-    f.bytes = runNoise(r, seconds, phased);
+    f.phased = phased;
+    f.bytes = runNoise(r, seconds, phased, f);
     f.ms = clock.elapsed();
+    f.phaseMs = f.ms / 3;
     // The noise's phases after the first are quieter by design.
     f.fullRateMs = phased ? f.ms / 3 : f.ms;
     f.requests = int(r.sim.received().size()) - before;
@@ -168,6 +215,20 @@ Figures runOnce(bool flood, int seconds)
     f.recovered = r.recovers();
     return f;
 }
+// The CPU time the window's process takes in the 2 s after the adapter went
+// and the window closed the port; a negative value when that never happened.
+double unpluggedCpuSeconds()
+{
+    Rig r;
+    if (!r.connect())
+        return -1;
+    r.sim.close();
+    if (!spinUntil([&r] { return r.boxes > 0 && !r.w.MSComm1->portOpen(); }, 10000))
+        return -1;
+    const double before = processCpuSeconds();
+    spinFor(2000);
+    return processCpuSeconds() - before;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -180,6 +241,7 @@ int main(int argc, char *argv[])
             seconds = std::max(3, std::atoi(argv[i + 1]));
 
     const Figures runs[] = {runOnce(true, seconds), runOnce(false, seconds)};
+    const double unplugged = unpluggedCpuSeconds();
     std::printf("| Run | Share of the line rate (target >= 50 %%) | Requests sent | "
                 "Resident memory before, after | Growth target | Recovered | Verdict |\n"
                 "|---|---|---|---|---|---|---|\n");
@@ -194,5 +256,19 @@ int main(int argc, char *argv[])
                     f.recovered ? "yes" : "no", f.met() ? "met" : "**missed**");
         all = all && f.met();
     }
-    return all ? 0 : 1;
+    const Figures &noise = runs[1];
+    std::printf("\n| Noise phase | Requests sent (target >= %lld, a tenth of the quiet line's) |\n"
+                "|---|---|\n",
+                static_cast<long long>(noise.phaseMs * kRequestsPerSecond / 10000));
+    const char *const phases[] = {"continuous", "300 ms bursts, 200 ms silence",
+                                  "short bursts at random gaps"};
+    for (int i = 0; i < 3; ++i)
+        std::printf("| %s | %d |\n", phases[i], noise.phaseRequests[i]);
+    const bool quiet = unplugged >= 0 && unplugged < 0.5;
+    std::printf("\n| After an unplug | CPU in the 2 s after the port closed (target < 0.5 s) | "
+                "Verdict |\n|---|---|---|\n| the adapter gone while polling | %s | %s |\n",
+                unplugged < 0 ? "the window did not close the port"
+                              : qPrintable(QString::asprintf("%.3f s", unplugged)),
+                quiet ? "met" : "**missed**");
+    return all && quiet ? 0 : 1;
 }

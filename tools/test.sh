@@ -6,6 +6,9 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
+# Every list is installed now, ser2net with it: a remote-line test that finds
+# no ser2net fails here rather than skipping.
+export ENCODER_REQUIRE_SER2NET=1
 # Qt for Windows is the one long build (once per machine, then cached). It
 # runs at the lowest priority beside everything else, so that it takes the
 # time the end-to-end tests spend waiting on the line, and is awaited just

@@ -40,6 +40,7 @@ TransactionOptions transactionOptions(const CliOptions &o, int defaultRetries)
     TransactionOptions t;
     t.timeoutMs = o.timeoutMs.value_or(0); // 0: as long as the line needs
     t.retries = o.retries.value_or(defaultRetries);
+    t.anyAddress = kAnyAddress;
     return t;
 }
 

@@ -6,23 +6,34 @@
 #include <cstddef>
 #include <vector>
 
-// The encoder's holding registers as the tool uses them.
+#include <cstdint>
+
+// The encoder's holding registers as the tool uses them, and how many of
+// them each request reads or writes.
 namespace Reg {
 constexpr int ConfigFirst = 0x00;
 constexpr int ConfigReadCount = 21;  // 0x00-0x14
 constexpr int ConfigWriteCount = 19; // 0x00-0x12
 constexpr int Preset = 0x13;         // 0x13-0x14, 32-bit
-constexpr int Position = 0x15;       // 0x15-0x16, 32-bit
-constexpr int Check = 0x17;          // 0x17-0x19
+constexpr int PresetCount = 2;
+constexpr int Position = 0x15; // 0x15-0x16, 32-bit
+constexpr int PositionCount = 2;
+constexpr int Check = 0x17; // 0x17-0x19
+constexpr int CheckCount = 3;
 constexpr int Unused = 0x1A;
 constexpr int Version = 0x1B;
+constexpr int VersionCount = 1;
 constexpr int Last = 0x1B;
 } // namespace Reg
+
+// The encoder takes a request to address 0 as its own, whatever address it
+// has, and answers it under that address. The window talks to it there.
+constexpr uint8_t kAnyAddress = 0;
 
 // Data bytes of the two writes: the configuration (0x00-0x12) and the preset
 // (0x13-0x14).
 constexpr std::size_t kConfigWriteBytes = 2 * Reg::ConfigWriteCount;
-constexpr std::size_t kPresetBytes = 4;
+constexpr std::size_t kPresetBytes = 2 * Reg::PresetCount;
 
 enum class FieldKind {
     Number16,     // one register, 0..65535

@@ -1,12 +1,14 @@
 #include "reply_decode.h"
 
 #include "frame.h"
+#include "register_map.h"
 #include "reply.h"
+#include "reply_kind.h"
 
 #include <algorithm>
 
 namespace {
-constexpr int kCheckBytes = 6;
+constexpr int kCheckBytes = 2 * Reg::CheckCount;
 }
 
 std::optional<int32_t> decodePosition(const uint8_t *reply)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reply.h"
+#include "reply_kind.h"
 
 #include <QString>
 

@@ -106,9 +106,11 @@ QByteArray SerialTransaction::collectRun(int pieceGapMs)
         const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
         bool viable = false;
         for (const Outstanding &o : m_outstanding) {
-            if (findAnswer(o.request, bytes, int(run.size())).kind != AnswerKind::None)
+            if (findAnswer(o.request, bytes, int(run.size()), m_options.anyAddress).kind !=
+                AnswerKind::None)
                 return run;
-            viable = viable || couldBecomeAnswer(o.request, bytes, int(run.size()));
+            viable = viable ||
+                     couldBecomeAnswer(o.request, bytes, int(run.size()), m_options.anyAddress);
         }
         if (!m_waiter.waitForBytes(m_comm, viable ? pieceGapMs : silence))
             return run;
@@ -123,7 +125,8 @@ qsizetype SerialTransaction::answeredRequest(const QByteArray &run)
                         m_outstanding.end());
     const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
     for (qsizetype i = 0; i < m_outstanding.size(); ++i)
-        if (findAnswer(m_outstanding[i].request, bytes, int(run.size())).kind != AnswerKind::None)
+        if (findAnswer(m_outstanding[i].request, bytes, int(run.size()), m_options.anyAddress)
+                .kind != AnswerKind::None)
             return i;
     return -1;
 }
@@ -178,8 +181,9 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             }
             anyBytes = true;
             const auto *bytes = reinterpret_cast<const uint8_t *>(result.run.constData());
-            result.answer =
-                ours ? findAnswer(request, bytes, static_cast<int>(result.run.size())) : Answer{};
+            result.answer = ours ? findAnswer(request, bytes, static_cast<int>(result.run.size()),
+                                              m_options.anyAddress)
+                                 : Answer{};
             if (onReceived)
                 onReceived(result.run, result.answer);
             if (ours) {

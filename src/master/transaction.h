@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The clock of a transaction: how it waits for bytes on a serial control.
@@ -47,6 +48,9 @@ struct TransactionOptions {
     int timeoutMs = 0;
     int retries = 2;    // further tries after an unanswered or unusable one
     int marginMs = 100; // the encoder's turnaround, on top of the time on the line
+    // A request to this address is answered under the slave's own address
+    // (see findAnswer); none: every answer carries the address asked.
+    std::optional<uint8_t> anyAddress;
 };
 
 enum class TransactionStatus {

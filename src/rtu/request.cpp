@@ -32,10 +32,17 @@ std::vector<uint8_t> header(uint8_t address, ModbusFunction function, int first,
     return body;
 }
 
-bool isAnswer(const std::vector<uint8_t> &request, const uint8_t *p, int length, Answer &answer)
+// Whether an answer under `from` may answer a request to `to`.
+bool fromAddress(uint8_t to, uint8_t from, std::optional<uint8_t> anyAddress)
+{
+    return from == to || (anyAddress && to == *anyAddress);
+}
+
+bool isAnswer(const std::vector<uint8_t> &request, const uint8_t *p, int length,
+              std::optional<uint8_t> anyAddress, Answer &answer)
 {
     const uint8_t function = request[kFunction];
-    if (request[kAddress] != 0 && p[kAddress] != request[kAddress])
+    if (!fromAddress(request[kAddress], p[kAddress], anyAddress))
         return false;
     if (p[kFunction] == (function | kExceptionBit)) {
         if (length != kExceptionLength)
@@ -65,12 +72,17 @@ std::vector<uint8_t> readRequest(uint8_t address, int first, int count)
     return sealed(header(address, ModbusFunction::ReadHoldingRegisters, first, count));
 }
 
-std::vector<uint8_t> writeRequest(uint8_t address, int first, const std::vector<uint16_t> &values)
+std::vector<uint8_t> writeRequestHeader(uint8_t address, int first, int count)
 {
-    const int count = static_cast<int>(values.size());
     std::vector<uint8_t> body =
         header(address, ModbusFunction::WriteMultipleRegisters, first, count);
     body.push_back(static_cast<uint8_t>(2 * count));
+    return body;
+}
+
+std::vector<uint8_t> writeRequest(uint8_t address, int first, const std::vector<uint16_t> &values)
+{
+    std::vector<uint8_t> body = writeRequestHeader(address, first, static_cast<int>(values.size()));
     for (uint16_t v : values) {
         body.push_back(static_cast<uint8_t>(v >> 8));
         body.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -78,7 +90,8 @@ std::vector<uint8_t> writeRequest(uint8_t address, int first, const std::vector<
     return sealed(body);
 }
 
-Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count)
+Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count,
+                  std::optional<uint8_t> anyAddress)
 {
     const bool wellFormed =
         (request.size() == kReadRequestLength ||
@@ -89,7 +102,8 @@ Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int c
     const RunVerdict verdict =
         judgeRun(run, count, request.data(), static_cast<int>(request.size()));
     Answer answer;
-    if (!verdict.accepted || !isAnswer(request, run + verdict.offset, verdict.length, answer))
+    if (!verdict.accepted ||
+        !isAnswer(request, run + verdict.offset, verdict.length, anyAddress, answer))
         return {};
     answer.offset = verdict.offset;
     answer.length = verdict.length;
@@ -105,7 +119,8 @@ int longestAnswerLength(const std::vector<uint8_t> &request)
     return kWriteAckLength;
 }
 
-bool couldBecomeAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count)
+bool couldBecomeAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count,
+                       std::optional<uint8_t> anyAddress)
 {
     const int sent = static_cast<int>(request.size());
     if (sent <= kRegisterCount + 1)
@@ -120,7 +135,7 @@ bool couldBecomeAnswer(const std::vector<uint8_t> &request, const uint8_t *run, 
         count -= sent;
     }
     const uint8_t function = request[kFunction];
-    if (request[kAddress] != 0 && run[kAddress] != request[kAddress])
+    if (!fromAddress(request[kAddress], run[kAddress], anyAddress))
         return false;
     if (count <= kFunction)
         return true;

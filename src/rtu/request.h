@@ -3,11 +3,11 @@
 #include "frame.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Requests for any slave address and registers, and how an answer to one is
-// recognised. The window sends its six fixed frames; a master that talks to
-// other addresses or registers builds its requests here.
+// recognised.
 
 // Limits of one request in the MODBUS application protocol.
 constexpr int kMaxReadRegisters = 125;
@@ -18,6 +18,10 @@ std::vector<uint8_t> readRequest(uint8_t address, int first, int count);
 
 // Write `values.size()` registers from `first`, each high byte first, CRC included.
 std::vector<uint8_t> writeRequest(uint8_t address, int first, const std::vector<uint16_t> &values);
+
+// The first bytes of a write of `count` registers from `first`, up to the
+// data: address, function, first register, count and byte count.
+std::vector<uint8_t> writeRequestHeader(uint8_t address, int first, int count);
 
 enum class AnswerKind {
     None,      // the run holds no answer to the request
@@ -33,19 +37,22 @@ struct Answer {
 };
 
 // Finds the answer to `request` in a run of received bytes. The run is judged
-// as the window judges it (CRC, echo of the request in front); the answer must
-// then carry the request's function code (or its exception) and, for a read,
+// by judgeRun (CRC, echo of the request in front); the answer must then carry
+// the request's address and function code (or its exception) and, for a read,
 // exactly the registers asked for, for a write the echo of first register and
-// count. Address 0 is the encoder's own "any" address and answers come back
-// under whatever address the encoder has; any other address must come back.
-Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count);
+// count. A slave that takes some address as "whoever you are" answers a
+// request to it under its own address: with `anyAddress` that address, an
+// answer under any address counts.
+Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count,
+                  std::optional<uint8_t> anyAddress = std::nullopt);
 
 // Whether more bytes could still make `run` the answer to `request` (after an
 // echo of the request, as findAnswer allows): so far it has the address, the
 // function code and, for a read, the byte count an answer must have, and it
 // is shorter than that answer. An RTU master waits on for such a run; any
-// other run is over at the inter-frame silence.
-bool couldBecomeAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count);
+// other run is over at the inter-frame silence. `anyAddress` as for findAnswer.
+bool couldBecomeAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count,
+                       std::optional<uint8_t> anyAddress = std::nullopt);
 
 // The length of the longest answer to `request`: the reply to a read of N
 // registers is 5 + 2N bytes, a write's acknowledgement 8.

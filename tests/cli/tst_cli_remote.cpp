@@ -7,12 +7,6 @@
 #include "window_on_pty.h"
 
 namespace {
-#define REQUIRE_SER2NET()                                                                          \
-    do {                                                                                           \
-        if (Ser2NetServer::program().isEmpty())                                                    \
-            QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");                     \
-    } while (false)
-
 // The requests of a line trace and the answers taken, without time stamps.
 // A try repeated on a loaded machine (and what it gave) is left out.
 QStringList frames(const QString &trace)

@@ -26,8 +26,8 @@ void TestCliRescue::encoderSavedAtAnotherLineIsBroughtBack_data()
 void TestCliRescue::encoderSavedAtAnotherLineIsBroughtBack()
 {
     QFETCH(bool, remote);
-    if (remote && Ser2NetServer::program().isEmpty())
-        QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");
+    if (remote)
+        REQUIRE_SER2NET();
     WindowOnPty t;
     QVERIFY(t.sim.setBaudRate(9600));
     t.sim.setReg(0x02, 2); // EVEN

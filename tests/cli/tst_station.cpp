@@ -5,6 +5,7 @@
 #include "ser2net_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -208,10 +209,13 @@ void TestStation::threeUnitsEndHoldingTheConfiguration()
                       {"0x1B 32\n0x06 1\n0x07 1024\n0x0C 100\n", ""},
                       {"0x1B 33\n0x01 6\n0x03 6\n", ""}},
                      kBatchTiming));
+    QElapsedTimer wall;
+    wall.start();
     auto station = startStation({"--count", "3", "--log", logPath()});
     QVERIFY(station);
     QVERIFY2(station->waitFor("3 units"), station->err().constData());
     QVERIFY(station->finished());
+    const qint64 wallMs = wall.elapsed();
     QCOMPARE(station->exitCode(), 0);
     const QList<QByteArray> lines = station->out().trimmed().split('\n');
     QCOMPARE(lines.size(), 4);
@@ -258,12 +262,24 @@ void TestStation::threeUnitsEndHoldingTheConfiguration()
     QCOMPARE(raw.size(), 21);
     QCOMPARE(raw.at(1).toInt(), 6);
     QCOMPARE(raw.at(3).toInt(), 6);
-    // The summary's time is the median of the units' own.
+    // Each unit's time is a whole number of milliseconds within its own part
+    // of the run: the units come one after another, so together they take
+    // no longer than the whole station did. The summary's time is the median
+    // of the units' own.
     QList<int> ms;
-    for (const QJsonObject &unit : log)
-        ms << unit.value("ms").toInt(-1);
+    qint64 sum = 0;
+    for (const QJsonObject &unit : log) {
+        const QJsonValue v = unit.value("ms");
+        QVERIFY2(v.isDouble() && v.toDouble() == double(v.toInt()) && v.toInt() >= 0,
+                 qPrintable(QJsonDocument(unit).toJson(QJsonDocument::Compact)));
+        ms << v.toInt();
+        sum += v.toInt();
+    }
+    QVERIFY2(sum <= wallMs, qPrintable(QStringLiteral("the units took %1 ms together, the "
+                                                      "station %2 ms")
+                                           .arg(sum)
+                                           .arg(wallMs)));
     std::sort(ms.begin(), ms.end());
-    QVERIFY(ms.first() >= 0);
     QCOMPARE(lines[3], QByteArray("3 units: 3 OK, 0 failed; ") + QByteArray::number(ms[1]) +
                            " ms per unit (median)");
 }
@@ -444,8 +460,7 @@ void TestStation::stationBehindADeviceServer_data()
 void TestStation::stationBehindADeviceServer()
 {
     QFETCH(int, kind);
-    if (Ser2NetServer::program().isEmpty())
-        QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");
+    REQUIRE_SER2NET();
     QVERIFY(startSim({{"0x1B 95\n", ""}, {"0x1B 96\n", ""}}, kBatchTiming));
     Ser2NetServer server;
     QString why;

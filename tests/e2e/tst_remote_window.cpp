@@ -39,12 +39,6 @@ struct RemoteWindow {
     }
 };
 
-#define REQUIRE_SER2NET()                                                                          \
-    do {                                                                                           \
-        if (Ser2NetServer::program().isEmpty())                                                    \
-            QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");                     \
-    } while (false)
-
 void addKinds()
 {
     QTest::addColumn<Kind>("kind");

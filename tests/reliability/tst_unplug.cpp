@@ -6,17 +6,19 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <ctime>
-
 namespace {
-double processCpuSeconds()
+// Whether a descriptor of this process refers to `path`.
+bool descriptorOpenOn(const QString &path)
 {
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == path)
+            return true;
+    return false;
 }
 
 // Runs the event loop for a fixed span whatever happens in it.
@@ -59,17 +61,21 @@ void TestUnplug::masterClosedClosesPortOnce()
     QCOMPARE(form.Text10->text(), QStringLiteral("12345"));
     QVERIFY(t.messages.isEmpty());
 
+    const QString device = t.sim.slavePath();
+    QVERIFY2(descriptorOpenOn(device), qPrintable(device + QStringLiteral(" is not open")));
     t.sim.close(); // the adapter goes: its side of the line is closed
     QTRY_COMPARE_WITH_TIMEOUT(t.messages.size(), 1, 10000);
     QCOMPARE(t.messages.first(), QStringLiteral("串口错误"));
     verifyClosedState(form);
 
-    // A descriptor left open on a hung-up line would keep the loop busy.
-    const double cpuBefore = processCpuSeconds();
-    runEventLoopFor(2000);
-    const double cpuUsed = processCpuSeconds() - cpuBefore;
-    qInfo("CPU time in the 2 s after the unplug: %.3f s", cpuUsed);
-    QVERIFY2(cpuUsed < 0.5, qPrintable(QStringLiteral("%1 s CPU in 2 s").arg(cpuUsed)));
+    // A descriptor left open on a hung-up line would keep the loop busy (its
+    // cost is measured by bench-line): the window lets go of the device, and
+    // the serial control reports nothing more while the loop runs on.
+    QVERIFY2(!descriptorOpenOn(device), qPrintable(device + QStringLiteral(" is still open")));
+    int events = 0;
+    connect(form.MSComm1, &SerialComm::onComm, this, [&events] { ++events; });
+    runEventLoopFor(1000);
+    QCOMPARE(events, 0);
     QCOMPARE(t.messages.size(), 1);
     verifyClosedState(form);
     QCOMPARE(form.Text10->text(), QStringLiteral("12345")); // values stay shown

@@ -1,4 +1,5 @@
 #include "module1.h"
+#include "reply.h"
 #include "request.h"
 
 #include "reference_crc.h"
@@ -32,8 +33,12 @@ class TestRequest : public QObject {
 private slots:
     void readRequestsAtAddressZeroAreTheWindowsFrames_data();
     void readRequestsAtAddressZeroAreTheWindowsFrames();
+    void windowsWriteFramesAreWriteRequests();
     void requestsAtOtherAddresses_data();
     void requestsAtOtherAddresses();
+    void writeRequestHeaderIsTheFrontOfAWrite();
+    void readReplyDataBytes_data();
+    void readReplyDataBytes();
     void findAnswer_data();
     void findAnswer();
     void replyRegistersAreHighByteFirst();
@@ -60,6 +65,63 @@ void TestRequest::readRequestsAtAddressZeroAreTheWindowsFrames()
     QFETCH(int, count);
     QFETCH(QByteArray, frame);
     QCOMPARE(bytesOf(readRequest(0, first, count)), frame);
+}
+
+// Filled by a save or a preset, the window's write frames are the writes the
+// request builder makes of the same values.
+void TestRequest::windowsWriteFramesAreWriteRequests()
+{
+    Module1 m;
+    m.buildFrames();
+    std::array<uint8_t, Module1::kWriteConfigData> data{};
+    std::vector<uint16_t> values;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(0x11 * (i + 1));
+    for (std::size_t i = 0; i < data.size(); i += 2)
+        values.push_back(uint16_t(data[i] << 8 | data[i + 1]));
+    fillWriteRequest(m.FrameWriteConfig, data);
+    QCOMPARE(bytesOf(m.FrameWriteConfig).toHex(' '),
+             bytesOf(writeRequest(0, 0x00, values)).toHex(' '));
+
+    const std::array<uint8_t, Module1::kPresetData> preset = {0x00, 0x01, 0xE2, 0x40};
+    fillWriteRequest(m.FramePreset, preset);
+    QCOMPARE(bytesOf(m.FramePreset).toHex(' '),
+             bytesOf(writeRequest(0, 0x13, {0x0001, 0xE240})).toHex(' '));
+}
+
+void TestRequest::writeRequestHeaderIsTheFrontOfAWrite()
+{
+    QCOMPARE(bytesOf(writeRequestHeader(0, 0x00, 19)), QByteArray::fromHex("00100000001326"));
+    QCOMPARE(bytesOf(writeRequestHeader(17, 0x13, 2)), QByteArray::fromHex("11100013000204"));
+    const std::vector<uint16_t> values = {1, 2, 3};
+    QCOMPARE(bytesOf(writeRequest(5, 0x40, values)).left(7),
+             bytesOf(writeRequestHeader(5, 0x40, 3)));
+}
+
+void TestRequest::readReplyDataBytes_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("2 bytes") << replies::read(QByteArray(2, '\1')) << 2;
+    QTest::newRow("42 bytes at 9") << replies::read(QByteArray(42, '\0'), 9) << 42;
+    QTest::newRow("250 bytes") << replies::read(QByteArray(250, '\7')) << 250;
+    QTest::newRow("claims 6, carries 4")
+        << replies::seal(replies::bytes({0, 3, 6}) + QByteArray(4, '\0')) << -1;
+    QTest::newRow("claims 2, carries 4")
+        << replies::seal(replies::bytes({0, 3, 2}) + QByteArray(4, '\0')) << -1;
+    QTest::newRow("a write acknowledgement") << replies::writeAck(0, 19) << -1;
+    QTest::newRow("an exception") << replies::exception(0x83, 2) << -1;
+    QTest::newRow("function 0x04") << replies::seal(replies::bytes({0, 4, 2, 0, 1})) << -1;
+    QTest::newRow("4 bytes") << replies::seal(replies::bytes({0, 3})) << -1;
+}
+
+void TestRequest::readReplyDataBytes()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, bytes);
+    QCOMPARE(::readReplyDataBytes(reinterpret_cast<const uint8_t *>(reply.constData()),
+                                  int(reply.size())),
+             bytes);
 }
 
 void TestRequest::requestsAtOtherAddresses_data()
@@ -95,6 +157,7 @@ void TestRequest::findAnswer_data()
     QTest::addColumn<AnswerKind>("kind");
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("exceptionCode");
+    QTest::addColumn<int>("anyAddress"); // -1: none
 
     const QByteArray readConfig0 = bytesOf(readRequest(0, 0x00, 21));
     const QByteArray readVersion0 = bytesOf(readRequest(0, 0x1B, 1));
@@ -108,37 +171,44 @@ void TestRequest::findAnswer_data()
     QByteArray badCrc = version;
     badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 0x01);
 
-    QTest::newRow("configuration reply") << readConfig0 << config << AnswerKind::Reply << 0 << 0;
-    QTest::newRow("version reply") << readVersion0 << version << AnswerKind::Reply << 0 << 0;
+    QTest::newRow("configuration reply")
+        << readConfig0 << config << AnswerKind::Reply << 0 << 0 << 0;
+    QTest::newRow("version reply") << readVersion0 << version << AnswerKind::Reply << 0 << 0 << 0;
     QTest::newRow("address 0 takes the encoder's own address")
-        << readVersion0 << withAddress(version, 9) << AnswerKind::Reply << 0 << 0;
+        << readVersion0 << withAddress(version, 9) << AnswerKind::Reply << 0 << 0 << 0;
+    QTest::newRow("address 0 without an any-address")
+        << readVersion0 << withAddress(version, 9) << AnswerKind::None << 0 << 0 << -1;
+    QTest::newRow("address 9 as the any-address")
+        << bytesOf(readRequest(9, 0x1B, 1)) << version << AnswerKind::Reply << 0 << 0 << 9;
     QTest::newRow("address 17 answered by 17")
-        << readVersion17 << withAddress(version, 17) << AnswerKind::Reply << 0 << 0;
+        << readVersion17 << withAddress(version, 17) << AnswerKind::Reply << 0 << 0 << 0;
     QTest::newRow("address 17 answered by 16")
-        << readVersion17 << withAddress(version, 16) << AnswerKind::None << 0 << 0;
+        << readVersion17 << withAddress(version, 16) << AnswerKind::None << 0 << 0 << 0;
     QTest::newRow("read exception")
-        << readVersion0 << replies::exception(0x83, 0x02) << AnswerKind::Exception << 0 << 2;
+        << readVersion0 << replies::exception(0x83, 0x02) << AnswerKind::Exception << 0 << 2 << 0;
     QTest::newRow("write exception")
-        << save0 << replies::exception(0x90, 0x04) << AnswerKind::Exception << 0 << 4;
+        << save0 << replies::exception(0x90, 0x04) << AnswerKind::Exception << 0 << 4 << 0;
     QTest::newRow("exception to the other function")
-        << readVersion0 << replies::exception(0x90, 0x02) << AnswerKind::None << 0 << 0;
+        << readVersion0 << replies::exception(0x90, 0x02) << AnswerKind::None << 0 << 0 << 0;
     QTest::newRow("reply with another register count")
-        << readVersion0 << replies::check({0, 0, 0, 0, 0, 1}) << AnswerKind::None << 0 << 0;
-    QTest::newRow("bad CRC") << readVersion0 << badCrc << AnswerKind::None << 0 << 0;
+        << readVersion0 << replies::check({0, 0, 0, 0, 0, 1}) << AnswerKind::None << 0 << 0 << 0;
+    QTest::newRow("bad CRC") << readVersion0 << badCrc << AnswerKind::None << 0 << 0 << 0;
     QTest::newRow("echo then reply")
-        << readVersion0 << readVersion0 + version << AnswerKind::Reply << 8 << 0;
-    QTest::newRow("only the echo") << readVersion0 << readVersion0 << AnswerKind::None << 0 << 0;
-    QTest::newRow("save acknowledged") << save0 << ack19 << AnswerKind::Reply << 0 << 0;
+        << readVersion0 << readVersion0 + version << AnswerKind::Reply << 8 << 0 << 0;
+    QTest::newRow("only the echo")
+        << readVersion0 << readVersion0 << AnswerKind::None << 0 << 0 << 0;
+    QTest::newRow("save acknowledged") << save0 << ack19 << AnswerKind::Reply << 0 << 0 << 0;
     QTest::newRow("47-byte echo then acknowledgement")
-        << save0 << save0 + ack19 << AnswerKind::Reply << 47 << 0;
+        << save0 << save0 + ack19 << AnswerKind::Reply << 47 << 0 << 0;
     QTest::newRow("acknowledgement of other registers")
-        << save0 << replies::writeAck(0x13, 2) << AnswerKind::None << 0 << 0;
+        << save0 << replies::writeAck(0x13, 2) << AnswerKind::None << 0 << 0 << 0;
     QTest::newRow("preset acknowledged by 17")
-        << preset17 << withAddress(replies::writeAck(0x13, 2), 17) << AnswerKind::Reply << 0 << 0;
+        << preset17 << withAddress(replies::writeAck(0x13, 2), 17) << AnswerKind::Reply << 0 << 0
+        << 0;
     QTest::newRow("read reply to a write")
-        << preset17 << withAddress(version, 17) << AnswerKind::None << 0 << 0;
+        << preset17 << withAddress(version, 17) << AnswerKind::None << 0 << 0 << 0;
     QTest::newRow("not a request")
-        << QByteArray::fromHex("0003") << version << AnswerKind::None << 0 << 0;
+        << QByteArray::fromHex("0003") << version << AnswerKind::None << 0 << 0 << 0;
 }
 
 void TestRequest::findAnswer()
@@ -148,9 +218,11 @@ void TestRequest::findAnswer()
     QFETCH(AnswerKind, kind);
     QFETCH(int, offset);
     QFETCH(int, exceptionCode);
+    QFETCH(int, anyAddress);
     const std::vector<uint8_t> req(request.begin(), request.end());
     const Answer a =
-        ::findAnswer(req, reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()));
+        ::findAnswer(req, reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()),
+                     anyAddress < 0 ? std::nullopt : std::optional<uint8_t>(uint8_t(anyAddress)));
     QCOMPARE(a.kind, kind);
     if (kind == AnswerKind::None)
         return;
@@ -176,8 +248,9 @@ void TestRequest::couldBecomeAnswer_data()
     const QByteArray at17 = bytesOf(readRequest(17, 0x15, 2));
     const QByteArray preset = bytesOf(writeRequest(0, 0x13, {0, 5}));
     const QByteArray reply = replies::position(7); // 9 bytes
+    QTest::addColumn<bool>("anyAddressZero");
     const auto row = [](const char *name, const QByteArray &request, const QByteArray &run,
-                        bool could) { QTest::newRow(name) << request << run << could; };
+                        bool could) { QTest::newRow(name) << request << run << could << true; };
     row("nothing yet", position, {}, true);
     row("the first byte", position, reply.left(1), true);
     row("all but the CRC", position, reply.left(7), true);
@@ -190,11 +263,12 @@ void TestRequest::couldBecomeAnswer_data()
     row("byte count of another read", position, QByteArray::fromHex("000306"), false);
     row("another address at address 17", at17, QByteArray::fromHex("10"), false);
     row("any address at address 0", position, QByteArray::fromHex("11"), true);
+    QTest::newRow("another address at address 0, no any-address")
+        << position << QByteArray::fromHex("11") << false << false;
     row("part of the echo", preset, preset.left(5), true);
-    row("the echo, then part of the answer", preset, preset + QByteArray::fromHex("001000"),
+    row("the echo, then part of the answer", preset, preset + QByteArray::fromHex("001000"), true);
+    row("write acknowledgement short of its CRC", preset, QByteArray::fromHex("001000130002"),
         true);
-    row("write acknowledgement short of its CRC", preset,
-        QByteArray::fromHex("001000130002"), true);
 }
 
 void TestRequest::couldBecomeAnswer()
@@ -202,9 +276,11 @@ void TestRequest::couldBecomeAnswer()
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, run);
     QFETCH(bool, could);
+    QFETCH(bool, anyAddressZero);
     const std::vector<uint8_t> r(request.begin(), request.end());
     QCOMPARE(::couldBecomeAnswer(r, reinterpret_cast<const uint8_t *>(run.constData()),
-                                 int(run.size())),
+                                 int(run.size()),
+                                 anyAddressZero ? std::optional<uint8_t>(0) : std::nullopt),
              could);
 }
 

@@ -18,6 +18,19 @@
 
 #include <memory>
 
+// The test command (tools/test.sh) installs ser2net and sets
+// ENCODER_REQUIRE_SER2NET: there a missing ser2net fails the test instead of
+// skipping it, so the remote-line tests cannot silently not run.
+#define REQUIRE_SER2NET()                                                                          \
+    do {                                                                                           \
+        if (Ser2NetServer::program().isEmpty()) {                                                  \
+            if (qEnvironmentVariableIsSet("ENCODER_REQUIRE_SER2NET"))                              \
+                QFAIL("ser2net is not installed, and the test command needs it "                   \
+                      "(tools/deps.d/sim.txt lists it)");                                          \
+            QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");                     \
+        }                                                                                          \
+    } while (false)
+
 class Ser2NetServer {
 public:
     enum class Kind { Raw, Rfc2217 };

@@ -1,4 +1,4 @@
-#include "reply.h"
+#include "reply_kind.h"
 
 #include "replies.h"
 
@@ -20,14 +20,14 @@ QByteArray readClaiming(int count, const QByteArray &data)
 }
 } // namespace
 
-class TestReply : public QObject {
+class TestReplyKind : public QObject {
     Q_OBJECT
 private slots:
     void classify_data();
     void classify();
 };
 
-void TestReply::classify_data()
+void TestReplyKind::classify_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<ReplyKind>("kind");
@@ -75,7 +75,7 @@ void TestReply::classify_data()
         << replies::seal(replies::bytes({0x00, 0x10})) << ReplyKind::Ignored;
 }
 
-void TestReply::classify()
+void TestReplyKind::classify()
 {
     QFETCH(QByteArray, reply);
     QFETCH(ReplyKind, kind);
@@ -84,5 +84,5 @@ void TestReply::classify()
              kind);
 }
 
-QTEST_APPLESS_MAIN(TestReply)
-#include "tst_reply.moc"
+QTEST_APPLESS_MAIN(TestReplyKind)
+#include "tst_replykind.moc"

@@ -1,0 +1,92 @@
+#!/bin/sh
+# The layer check must fail where the table says no: on a copy of the tree,
+# each case plants one forbidden include (in every layer, in each spelling an
+# include can take), a folder the table does not name, or a forbidden link,
+# and the check must fail naming it. The untouched copy must pass first, so a
+# failure is the plant's.
+#   sh tests/layers/planted.sh SOURCE_DIR
+set -eu
+source=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+fresh() {
+    rm -rf "$work/tree"
+    mkdir "$work/tree"
+    (cd "$source" && tar cf - --exclude='./build*' --exclude=./.git --exclude='./fuzz/corpus' .) |
+        (cd "$work/tree" && tar xf -)
+}
+
+check() {
+    python3 "$work/tree/tools/check-layers.py" --root "$work/tree" "$@" >"$work/out" 2>&1
+}
+
+fresh
+if ! check --no-graph; then
+    echo "planted: the untouched copy fails the check:" >&2
+    cat "$work/out" >&2
+    exit 1
+fi
+
+# file|line to add|what the check must name
+while IFS='|' read -r file line expect; do
+    [ -n "$file" ] || continue
+    fresh
+    printf '%s\n' "$line" >>"$work/tree/$file"
+    if check --no-graph; then
+        echo "planted: the check passed with '$line' in $file" >&2
+        failed=1
+    elif ! grep -q "$expect" "$work/out"; then
+        echo "planted: '$line' in $file failed the check, but not by naming '$expect':" >&2
+        cat "$work/out" >&2
+        failed=1
+    fi
+done <<'CASES'
+src/number_text/number_text.cpp|#include "frame.h"|src/number_text/number_text.cpp:.*frame.h
+src/rtu/request.cpp|#include "register_map.h"|src/rtu/request.cpp:.*register_map.h
+src/rtu/frame.h|  #  include "../encoder/reply_kind.h"|src/rtu/frame.h:.*reply_kind.h
+src/encoder/config_save.cpp|#include <module1.h>|src/encoder/config_save.cpp:.*module1.h
+src/encoder/register_map.h|#include "conversation/poll_state.h"|src/encoder/register_map.h:.*poll_state.h
+src/conversation/scheduler.cpp|#include "serialcomm.h"|src/conversation/scheduler.cpp:.*serialcomm.h
+src/conversation/module1.h|#include "field_binding.h"|src/conversation/module1.h:.*field_binding.h
+src/serial/serialcomm.cpp|#include "register_map.h"|src/serial/serialcomm.cpp:.*register_map.h
+src/serial/transaction.h|#include "../conversation/rxcollector.h"|src/serial/transaction.h:.*rxcollector.h
+src/ui/selector.cpp|#include "cli_options.h"|src/ui/selector.cpp:.*cli_options.h
+src/cli/main.cpp|#include <form1.h>|src/cli/main.cpp:.*form1.h
+src/cli/config_io.cpp|#include "../ui/form1.h"|src/cli/config_io.cpp:.*form1.h
+src/cli/scan.cpp|	#include "module1.h"|src/cli/scan.cpp:.*module1.h
+src/app/main.cpp|#include "transaction.h"|src/app/main.cpp:.*transaction.h
+src/app/main.cpp|#include "module1.h"|src/app/main.cpp:.*module1.h
+src/sim/encodersim.cpp|#include "module1.h"|src/sim/encodersim.cpp:.*module1.h
+tools/encoder-sim/main.cpp|#include "frame.h"|tools/encoder-sim/main.cpp:.*frame.h
+fuzz/fuzz_receive.cpp|#include "form1.h"|fuzz/fuzz_receive.cpp:.*form1.h
+src/rtu/frame.cpp|#include "../../tests/support/replies.h"|src/rtu/frame.cpp:.*outside src
+CASES
+
+# A folder the table does not name.
+fresh
+mkdir "$work/tree/src/gadgets"
+echo 'int gadget() { return 1; }' >"$work/tree/src/gadgets/gadget.cpp"
+if check --no-graph || ! grep -q "src/gadgets/ is a folder the layer table" "$work/out"; then
+    echo "planted: a new folder src/gadgets/ did not fail the check:" >&2
+    cat "$work/out" >&2
+    failed=1
+fi
+
+# A link the table forbids, with no include to show it: the window's program
+# linking the serial layer straight.
+fresh
+echo 'target_link_libraries(encoder-config PRIVATE serial)' >>"$work/tree/src/app/CMakeLists.txt"
+if ! check --no-graph; then
+    echo "planted: a link alone failed the include check:" >&2
+    cat "$work/out" >&2
+    failed=1
+elif check || ! grep -q "encoder-config (src/app) links serial" "$work/out"; then
+    echo "planted: encoder-config linking serial did not fail the check:" >&2
+    cat "$work/out" >&2
+    failed=1
+fi
+
+[ "$failed" -eq 0 ] && echo "planted: the check failed on every plant"
+exit "$failed"

@@ -108,6 +108,7 @@ private slots:
     void backToBackAnswersInOrder();
     void answerThenGarbage();
     void latencyOfOneTickConnects();
+    void lateAnswersOfAnEarlierOpen();
     void stalePosition();
     void staleOnlyWhilePolling();
     void noRequestBehindOneNotLeft();
@@ -358,6 +359,27 @@ void TestSession::latencyOfOneTickConnects()
     QCOMPARE(r.m().PollState, uint8_t(StatePoll));
     QCOMPARE(r.m().LoadOnConnect, uint8_t(0));
     QVERIFY(!r.session.positionStale());
+}
+
+// Closed and opened again over a slow line: the answers still on their way
+// to the earlier open's requests come in first, and the configuration is
+// still read.
+void TestSession::lateAnswersOfAnEarlierOpen()
+{
+    Rig r;
+    r.connect();
+    r.session.toggle(QString());
+    r.open();
+    for (const QByteArray &late :
+         {replies::position(3), replies::version(22), replies::check({0, 0, 0, 0, 0, 1})}) {
+        const SessionView v = r.feed(late);
+        QVERIFY(!v.commandsEnabled && !v.position && !v.version && !v.check);
+        QCOMPARE(r.m().PollState, uint8_t(StateConnectLoad));
+    }
+    QCOMPARE(r.tick(), Frames{kReadConfig});
+    r.feed(replies::config(replies::configRegisters()));
+    QCOMPARE(r.m().PollState, uint8_t(StateConnectCheck));
+    QVERIFY(!r.session.loadTimeoutDue());
 }
 
 void TestSession::stalePosition()

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Starts the tool under Xvfb with the accessibility bus on and reads it
 # through AT-SPI: every visible control is named, and once connected to the
-# virtual encoder the status texts are what the window shows. Uses the build
+# virtual encoder the status texts are what the window shows, and the position
+# field says when its number is stale. Uses the build
 # folder of tools/test.sh, or $BUILD_DIR.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)

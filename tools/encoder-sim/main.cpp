@@ -106,20 +106,29 @@ int main(int argc, char *argv[])
     opt("echo", "Send every received byte straight back first, as a two-wire RS485 adapter does.");
     opt("silent", "Fault: never answer.");
     opt("refuse-version", "Fault: answer a read of the version register with exception 0x02.");
-    opt("delay", "Fault: wait MS before each reply.", "MS");
+    opt("delay",
+        "Fault: each reply leaves MS after its request; replies to requests that "
+        "follow meanwhile wait their turn, as on a line with latency.",
+        "MS");
+    opt("jitter",
+        "Fault: each reply leaves up to MS later than --delay says, at random, "
+        "still in the order asked.",
+        "MS");
     opt("split-pause", "Fault: send each reply in two parts, MS apart (over 50 cuts it in two).",
         "MS");
     opt("bad-crc-every", "Fault: every Nth reply has a wrong CRC.", "N");
     opt("bad-list-index", "Fault: the configuration shows baud-rate index 6 (past the list).");
     opt("bad-protocol-code", "Fault: the configuration shows protocol code 6.");
     opt("top-bit", "Fault: the configuration shows a cycle value with its top bit set.");
-    opt("units", "A batch of encoders plugged in one after another: FILE names one register "
-                 "file a line (read on top of the other options), each optionally followed by "
-                 "refuse-write or leave-after=MS. Each unit listens at the speed its baud-rate "
-                 "register names.",
+    opt("units",
+        "A batch of encoders plugged in one after another: FILE names one register "
+        "file a line (read on top of the other options), each optionally followed by "
+        "refuse-write or leave-after=MS. Each unit listens at the speed its baud-rate "
+        "register names.",
         "FILE");
-    opt("unplug-after", "With --units: unplug each unit MS after its first configuration write; "
-                        "the next one is plugged in once the line has been quiet for --absent.",
+    opt("unplug-after",
+        "With --units: unplug each unit MS after its first configuration write; "
+        "the next one is plugged in once the line has been quiet for --absent.",
         "MS");
     opt("absent", "With --units: how long the line stays quiet between two units.", "MS", "2000");
     opt("refuse-write", "Fault: answer the configuration write (from register 0x00) with "
@@ -178,6 +187,8 @@ int main(int argc, char *argv[])
     faults.refuseVersion = p.isSet(QStringLiteral("refuse-version"));
     if (p.isSet(QStringLiteral("delay")))
         faults.delayMs = intOption(p, QStringLiteral("delay"), 0, 60000);
+    if (p.isSet(QStringLiteral("jitter")))
+        faults.jitterMs = intOption(p, QStringLiteral("jitter"), 0, 60000);
     if (p.isSet(QStringLiteral("split-pause")))
         faults.splitPauseMs = intOption(p, QStringLiteral("split-pause"), 0, 60000);
     if (p.isSet(QStringLiteral("bad-crc-every")))
@@ -188,7 +199,6 @@ int main(int argc, char *argv[])
     faults.glueCheckReply = p.isSet(QStringLiteral("glue-check"));
     faults.refuseConfigWrite = p.isSet(QStringLiteral("refuse-write"));
     sim.setFaults(faults);
-
 
     if (p.isSet(QStringLiteral("trace"))) {
         const bool monotonic = p.isSet(QStringLiteral("trace-monotonic"));

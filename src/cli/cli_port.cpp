@@ -2,6 +2,7 @@
 
 #include "config_io.h"
 #include "config_keys.h"
+#include "network_address.h"
 #include "port_naming.h"
 #include "portprobe.h"
 #include "serialerror.h"
@@ -114,4 +115,10 @@ QString whereText(const SerialComm &comm, const QString &port, const LineChoice 
     return comm.setsLineSettings()
                ? QStringLiteral("%1, %2").arg(port, line.describe())
                : QStringLiteral("%1, the device server's line settings").arg(port);
+}
+
+QString lineName(const QString &port)
+{
+    const auto address = parseNetworkAddress(port);
+    return address ? address->hostAndPort() : port;
 }

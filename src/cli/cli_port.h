@@ -33,6 +33,10 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error);
 bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
               QString *error);
 
+// The line a port reaches, for a message that it was lost: the device
+// ("/dev/ttyUSB0"), or the device server's host and port ("127.0.0.1:4002").
+QString lineName(const QString &port);
+
 // Why a write of the configuration failed, for people: the link's message and
 // what the encoder may hold now ("...; nothing was written").
 QString writeFailure(const EncoderLink &link);

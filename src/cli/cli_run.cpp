@@ -108,6 +108,7 @@ bool Run::open(const LineChoice &line)
     }
     m_transaction->lineReopened();
     m_link->setWhere(whereText(*m_comm, m_port, line));
+    m_link->setLineName(lineName(m_port));
     return true;
 }
 

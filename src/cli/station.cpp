@@ -12,7 +12,12 @@
 #include "station_log.h"
 #include "transaction_trace.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int kPollIntervalMs = 200; // five polls a second, as the window polls
@@ -20,6 +25,11 @@ constexpr int kDefaultRetries = 2;
 // Unanswered position polls in a row that mean the encoder was unplugged: a
 // single lost answer must not get the same encoder configured twice.
 constexpr int kGoneAfterPolls = 2;
+// While a unit is waited for to leave, every so many polls read its
+// configuration instead: a unit swapped between two polls holds another.
+constexpr int kConfigurationEveryPolls = 5;
+// How often a lost line is opened again.
+constexpr int kReopenIntervalMs = 1000;
 
 class Station {
 public:
@@ -31,17 +41,28 @@ public:
     int run();
 
 private:
+    // How a wait for a unit to leave ended.
+    enum class Left { Gone, Swapped, Stopped, LineLost };
+
     bool checkInput();
     int openPort();
     bool openAt(const LineChoice &line);
     bool stopped() const { return m_env.stopRequested && m_env.stopRequested(); }
-    bool countReached() const { return m_s.count && m_done >= *m_s.count; }
-    // One position read; the link's failure says what came of it.
+    // Units already configured when the station started do not count.
+    bool countReached() const { return m_s.count && m_done - m_already >= *m_s.count; }
+    // One position read; the link's failure says what came of it. False
+    // when the line was lost (m_lost says how).
     bool poll(EncoderLink &link);
     bool answered(EncoderLink &link) const;
     void waitUntil(const QElapsedTimer &clock, qint64 deadline);
+    // Lets `ms` pass while the line is down; a signal ends it early.
+    void pause(int ms);
+    bool waitForLine();
     UnitRecord configure();
-    bool waitUntilGone(EncoderLink &link);
+    void readWhatItHolds(UnitRecord &r);
+    void holds(const std::vector<uint16_t> &registers);
+    static QString changedText(const QStringList &changed);
+    Left waitUntilGone(EncoderLink &link);
     void report(UnitRecord &r);
     int finish();
     void note(const QString &message) { ::note(m_env, message); }
@@ -64,10 +85,18 @@ private:
     QString m_port;
     LineChoice m_line;
     QString m_fatal; // why the station cannot go on
+    QString m_lost;  // why the line is down, while it is
+    // A unit that was dealt with is on the line, and is waited for to leave.
+    bool m_present = false;
+    // The registers 0x00-0x12 the unit on the line held when last read, or
+    // was written with; empty when not known.
+    std::vector<uint16_t> m_held;
+    bool m_starting = true; // no unit has been found since the station started
     std::optional<TransactionTrace> m_trace;
 
     int m_done = 0;
     int m_ok = 0;
+    int m_already = 0;
     std::vector<qint64> m_ms;
 };
 
@@ -88,10 +117,13 @@ bool Station::checkInput()
                           .arg(kMax31);
     }
     if (errors.isEmpty() && !m_s.logPath.isEmpty()) {
-        if (m_log.open(m_s.logPath, &why))
+        if (m_log.open(m_s.logPath, &why)) {
             m_nextUnit = m_log.nextUnit();
-        else
+            if (!m_log.repair().isEmpty())
+                note(QStringLiteral("the log %1: %2").arg(shortened(m_s.logPath), m_log.repair()));
+        } else {
             errors << QStringLiteral("cannot open the log %1: %2").arg(shortened(m_s.logPath), why);
+        }
     }
     return acceptInput(m_env, errors);
 }
@@ -121,31 +153,99 @@ int Station::openPort()
     m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address), cliFieldNames());
     m_probe =
         std::make_unique<EncoderLink>(*m_probeTransaction, uint8_t(m_o.address), cliFieldNames());
-    return openAt(m_home) ? kExitOk : kExitFailed;
+    if (openAt(m_home))
+        return kExitOk;
+    // At the start a port that cannot be opened is most likely a wrong one.
+    m_fatal = m_lost;
+    return kExitFailed;
 }
 
-// (Re)opens the port at `line`; on failure m_fatal says why.
+// (Re)opens the port at `line`; on failure m_lost says why.
 bool Station::openAt(const LineChoice &line)
 {
     m_line = line;
-    if (!reopenAt(*m_comm, *m_env.waiter, m_port, line, &m_fatal))
+    if (!reopenAt(*m_comm, *m_env.waiter, m_port, line, &m_lost))
         return false;
+    m_lost.clear();
     m_transaction->lineReopened();
     m_probeTransaction->lineReopened();
     const QString where = whereText(*m_comm, m_port, line);
     m_link->setWhere(where);
     m_probe->setWhere(where);
+    m_link->setLineName(lineName(m_port));
+    m_probe->setLineName(lineName(m_port));
     return true;
+}
+
+// After a write that failed on the way: reads the configuration where the
+// encoder answered, so the record says what it holds now (nothing when it
+// does not answer there).
+void Station::readWhatItHolds(UnitRecord &r)
+{
+    r.changed.reset();
+    m_held.clear();
+    const auto now = m_link->readConfiguration();
+    const std::vector<uint16_t> regs = configurationReplyRegisters(m_link->lastReply());
+    if (regs.empty())
+        return;
+    holds(regs);
+    if (now)
+        r.after = *now;
+    r.changed = changedFields(r.beforeRegisters, regs);
+}
+
+// What a configuration read showed, for telling the unit from the next one.
+void Station::holds(const std::vector<uint16_t> &registers)
+{
+    if (registers.size() >= std::size_t(Reg::ConfigWriteCount))
+        m_held.assign(registers.begin(), registers.begin() + Reg::ConfigWriteCount);
+}
+
+QString Station::changedText(const QStringList &changed)
+{
+    return changed.isEmpty() ? QStringLiteral("what it held before")
+                             : QStringLiteral("%1 changed: %2")
+                                   .arg(changed.size() == 1 ? QStringLiteral("1 field")
+                                                            : QStringLiteral("%1 fields")
+                                                                  .arg(changed.size()),
+                                        changed.join(QStringLiteral(", ")));
 }
 
 bool Station::poll(EncoderLink &link)
 {
     link.readPosition();
     if (link.failure() == EncoderLink::Failure::PortFailed) {
-        m_fatal = link.message();
+        m_lost = link.message();
         return false;
     }
     return true;
+}
+
+void Station::pause(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!stopped() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+}
+
+// The port or the device server went away: opens the line again once a
+// second until it is back, at the settings it was at when a unit is still
+// waited for, else at the station's own. False when the station was
+// stopped first.
+bool Station::waitForLine()
+{
+    note(m_lost + QStringLiteral("; waiting for the line to come back, trying once a second"));
+    const LineChoice at = m_present ? m_line : m_home;
+    for (pause(kReopenIntervalMs); !stopped(); pause(kReopenIntervalMs)) {
+        if (openAt(at)) {
+            note(QStringLiteral("the line to %1 is back").arg(lineName(m_port)));
+            return true;
+        }
+    }
+    return false;
 }
 
 // An answer of any kind, a refusal or a position the tool cannot show included.
@@ -194,6 +294,7 @@ UnitRecord Station::configure()
 
     const auto before = m_link->readConfiguration();
     r.beforeRegisters = configurationReplyRegisters(m_link->lastReply());
+    holds(r.beforeRegisters);
     // A new encoder may hold anything: values outside the lists are written over.
     if (before)
         r.before = *before;
@@ -207,12 +308,34 @@ UnitRecord Station::configure()
     if (!version)
         return failed(m_link->message());
     r.version = *version;
+    // After a restart the unit still plugged in may be the last one configured.
+    const bool starting = std::exchange(m_starting, false);
+    const std::vector<uint16_t> written = configurationRegisters(m_config, cliFieldNames());
+    if (starting && before && *check != checkText(false) &&
+        changedFields(r.beforeRegisters, written).isEmpty()) {
+        r.result = UnitRecord::Result::AlreadyConfigured;
+        r.after = *before;
+        r.ms = took.elapsed();
+        return r;
+    }
     if (interrupted("before the configuration write"))
         return r;
 
-    r.changed = changedFields(r.beforeRegisters, m_config);
-    if (!m_link->writeConfiguration(m_config))
-        return failed(writeFailure(*m_link));
+    if (!m_link->writeConfiguration(m_config)) {
+        const QString why = writeFailure(*m_link);
+        if (m_link->failure() == EncoderLink::Failure::Refused)
+            return failed(why);
+        if (m_link->failure() == EncoderLink::Failure::PortFailed)
+            r.changed.reset();
+        else
+            readWhatItHolds(r);
+        return failed(why + (r.changed ? QStringLiteral("; read afterwards, it holds %1")
+                                             .arg(changedText(*r.changed))
+                                       : QString()));
+    }
+    // Acknowledged: what it holds now is known once it has been read back.
+    r.changed.reset();
+    m_held = written;
     if (interrupted("after the configuration write, before its read-back"))
         return r;
     // A new line setting or address takes effect once the encoder has acknowledged.
@@ -226,6 +349,10 @@ UnitRecord Station::configure()
     if (m_link->address() != 0)
         m_link->setAddress(uint8_t(address));
     const auto back = m_link->readConfiguration();
+    const std::vector<uint16_t> backRegisters = configurationReplyRegisters(m_link->lastReply());
+    if (!backRegisters.empty())
+        r.changed = changedFields(r.beforeRegisters, backRegisters);
+    holds(backRegisters);
     if (!back)
         return failed(QStringLiteral("written and acknowledged, but the read-back failed: ") +
                       m_link->message());
@@ -268,22 +395,39 @@ UnitRecord Station::configure()
 }
 
 // Polls until the encoder has stopped answering at the line and address it
-// answers at now; false when the station was stopped or the port failed.
-bool Station::waitUntilGone(EncoderLink &link)
+// answers at now. Now and then the poll is a configuration read: a unit that
+// holds other registers than the one waited for was swapped in between two
+// polls, and is a new unit.
+Station::Left Station::waitUntilGone(EncoderLink &link)
 {
     QElapsedTimer clock;
     clock.start();
     int silent = 0;
-    while (!stopped()) {
+    for (int n = 1; !stopped(); ++n) {
         const qint64 started = clock.elapsed();
-        if (!poll(link))
-            return false;
+        const bool readConfiguration = n % kConfigurationEveryPolls == 0;
+        if (readConfiguration)
+            link.readConfiguration();
+        else
+            link.readPosition();
+        if (link.failure() == EncoderLink::Failure::PortFailed) {
+            m_lost = link.message();
+            return Left::LineLost;
+        }
         silent = link.failure() == EncoderLink::Failure::NoAnswer ? silent + 1 : 0;
         if (silent >= kGoneAfterPolls)
-            return true;
+            return Left::Gone;
+        if (readConfiguration) {
+            const std::vector<uint16_t> regs = configurationReplyRegisters(link.lastReply());
+            if (m_held.empty())
+                holds(regs);
+            else if (regs.size() >= m_held.size() &&
+                     !std::equal(m_held.begin(), m_held.end(), regs.begin()))
+                return Left::Swapped;
+        }
         waitUntil(clock, started + kPollIntervalMs);
     }
-    return false;
+    return Left::Stopped;
 }
 
 void Station::report(UnitRecord &r)
@@ -291,7 +435,11 @@ void Station::report(UnitRecord &r)
     ++m_done;
     if (r.result == UnitRecord::Result::Ok)
         ++m_ok;
-    if (r.ms)
+    const bool already = r.result == UnitRecord::Result::AlreadyConfigured;
+    if (already)
+        ++m_already;
+    // The median is the time a unit takes to configure.
+    if (r.ms && !already)
         m_ms.push_back(*r.ms);
     const QByteArray json = jsonText(unitJson(r), true).toUtf8();
     // On the disk before on the screen: a unit the operator saw reported is in the log.
@@ -307,13 +455,14 @@ int Station::finish()
 {
     if (!m_fatal.isEmpty())
         note(m_fatal);
-    const int failedUnits = m_done - m_ok;
+    const int failedUnits = m_done - m_ok - m_already;
     const qint64 median = medianMs(m_ms);
     if (m_o.json) {
         nlohmann::ordered_json s;
         s["units"] = m_done;
         s["ok"] = m_ok;
         s["failed"] = failedUnits;
+        s["already_configured"] = m_already;
         s["median_ms"] =
             m_ms.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(median);
         *m_env.out << jsonText(s, true) << '\n' << Qt::flush;
@@ -323,6 +472,8 @@ int Station::finish()
                           .arg(m_done == 1 ? "" : "s")
                           .arg(m_ok)
                           .arg(failedUnits)
+                   << (m_already ? QStringLiteral(", %1 already configured").arg(m_already)
+                                 : QString())
                    << (m_ms.empty() ? QString()
                                     : QStringLiteral("; %1 ms per unit (median)").arg(median))
                    << '\n'
@@ -335,13 +486,14 @@ int Station::run()
 {
     if (!checkInput())
         return kExitBadInput;
+    // From here on a signal ends the station with its summary.
+    if (m_env.watching)
+        m_env.watching();
     if (const int rc = openPort(); rc != kExitOk) {
         if (!m_fatal.isEmpty())
             note(m_fatal);
         return rc;
     }
-    if (m_env.watching)
-        m_env.watching();
     note(QStringLiteral("waiting for an encoder on %1 at %2").arg(m_port, m_home.describe()));
     // Between two polls at the station's settings, one other setting is tried,
     // so that an encoder set to another speed or parity is named, not missed.
@@ -354,25 +506,41 @@ int Station::run()
     QElapsedTimer clock;
     clock.start();
     while (!stopped() && !countReached() && m_fatal.isEmpty()) {
+        if (m_lost.isEmpty() && !m_comm->portOpen())
+            m_lost = QStringLiteral("the line to %1 was lost").arg(lineName(m_port));
+        if (!m_lost.isEmpty()) {
+            if (!waitForLine())
+                break;
+            continue;
+        }
+        if (m_present) {
+            const Left left = waitUntilGone(*m_link);
+            if (left == Left::Gone || left == Left::Swapped)
+                m_present = false;
+            continue;
+        }
         const qint64 started = clock.elapsed();
         if (!(m_line == m_home) && !openAt(m_home))
-            break;
+            continue;
         m_link->setAddress(uint8_t(m_o.address));
         if (!poll(*m_link))
-            break;
+            continue;
         if (answered(*m_link)) {
             elsewhere.reset();
             UnitRecord r = configure();
             report(r);
-            if (r.result == UnitRecord::Result::Interrupted || countReached())
+            if (r.result == UnitRecord::Result::Interrupted)
                 break;
-            waitUntilGone(*m_link);
+            if (m_link->failure() == EncoderLink::Failure::PortFailed)
+                m_lost = m_link->message();
+            m_present = true;
             continue;
         }
         // Not every line tells settings apart (parity, on some adapters and on a
         // pseudo-terminal): an answer elsewhere counts once the station's own
         // settings have gone unanswered right after it.
         if (elsewhere) {
+            m_starting = false;
             UnitRecord r;
             r.unit = m_nextUnit++;
             r.time = QDateTime::currentDateTime();
@@ -382,10 +550,12 @@ int Station::run()
                                      "encoder-cli set, or see encoder-cli scan")
                           .arg(elsewhere->describe(), m_home.describe());
             report(r);
-            if (countReached() || !openAt(*elsewhere))
+            if (countReached())
                 break;
+            const LineChoice there = *elsewhere;
             elsewhere.reset();
-            waitUntilGone(*m_link);
+            m_held.clear();
+            m_present = openAt(there);
             continue;
         }
         // A device server keeps its own line settings: nothing else can be tried there.
@@ -395,7 +565,7 @@ int Station::run()
         }
         const LineChoice other = others[nextOther++ % others.size()];
         if (!openAt(other) || !poll(*m_probe))
-            break;
+            continue;
         if (answered(*m_probe)) {
             elsewhere = other;
             continue; // back to the station's settings at once

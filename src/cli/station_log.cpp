@@ -6,6 +6,8 @@
 #include "reply.h"
 #include "reply_decode.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -54,24 +56,30 @@ nlohmann::ordered_json orNull(const std::optional<T> &v, F &&convert)
 }
 } // namespace
 
-QStringList changedFields(const std::vector<uint16_t> &held, const Configuration &written)
+QStringList changedFields(const std::vector<uint16_t> &before, const std::vector<uint16_t> &now)
 {
     QStringList changed;
-    if (held.size() < std::size_t(Reg::ConfigReadCount))
+    const auto covers = [](const std::vector<uint16_t> &regs) {
+        return regs.size() >= std::size_t(Reg::ConfigWriteCount);
+    };
+    if (!covers(before) || !covers(now))
         return changed;
+    const auto shown = [](const CliField &f, const std::vector<uint16_t> &regs,
+                          const std::optional<int> &value) {
+        return value ? valueText(f, *value)
+                     : QStringLiteral("(register %1)").arg(regs[configFieldOf(f).reg]);
+    };
     for (const CliField &f : cliFields()) {
-        const int to = written.value(QLatin1String(f.key));
-        const auto from = heldValue(f, held);
-        if (from == to)
+        const auto from = heldValue(f, before);
+        const auto to = heldValue(f, now);
+        if (from == to && (from || before[configFieldOf(f).reg] == now[configFieldOf(f).reg]))
             continue;
         if (!isLineField(f)) {
             changed << QLatin1String(f.key);
             continue;
         }
-        const QString fromText =
-            from ? valueText(f, *from)
-                 : QStringLiteral("(register %1)").arg(held[configFieldOf(f).reg]);
-        changed << QStringLiteral("%1 %2→%3").arg(QLatin1String(f.key), fromText, valueText(f, to));
+        changed << QStringLiteral("%1 %2→%3")
+                       .arg(QLatin1String(f.key), shown(f, before, from), shown(f, now, to));
     }
     return changed;
 }
@@ -98,6 +106,8 @@ const char *resultText(UnitRecord::Result result)
         return "INTERRUPTED";
     case UnitRecord::Result::NotConfigured:
         return "NOT CONFIGURED";
+    case UnitRecord::Result::AlreadyConfigured:
+        return "ALREADY CONFIGURED";
     }
     return "FAILED";
 }
@@ -105,17 +115,23 @@ const char *resultText(UnitRecord::Result result)
 QString unitLine(const UnitRecord &r)
 {
     QString line = QStringLiteral("#%1  %2").arg(r.unit).arg(QLatin1String(resultText(r.result)));
+    if (r.result == UnitRecord::Result::AlreadyConfigured)
+        return line + QStringLiteral("  ") +
+               (r.version ? versionText(*r.version) : QStringLiteral("Ver----")) +
+               (r.check ? QStringLiteral("  ") + *r.check : QString()) +
+               QStringLiteral("  holds the configuration; not written again");
     if (r.result != UnitRecord::Result::Ok)
         return line + QStringLiteral("  ") + r.error;
     line +=
         QStringLiteral("  ") + (r.version ? versionText(*r.version) : QStringLiteral("Ver----"));
     if (r.check)
         line += QStringLiteral("  ") + *r.check;
-    const qsizetype n = r.changed.size();
+    const QStringList changed = r.changed.value_or(QStringList());
+    const qsizetype n = changed.size();
     line += n == 0   ? QStringLiteral("  no field changed")
             : n == 1 ? QStringLiteral("  1 field changed: ")
                      : QStringLiteral("  %1 fields changed: ").arg(n);
-    line += r.changed.join(QStringLiteral(", "));
+    line += changed.join(QStringLiteral(", "));
     if (r.preset)
         line += QStringLiteral("  preset %1").arg(*r.preset);
     return line;
@@ -138,10 +154,12 @@ nlohmann::ordered_json unitJson(const UnitRecord &r)
     o["after"] = orNull(r.after, configuration);
     o["version"] = orNull(r.version, [](int v) { return v; });
     o["check"] = orNull(r.check, utf8);
-    nlohmann::ordered_json changed = nlohmann::ordered_json::array();
-    for (const QString &c : r.changed)
-        changed.push_back(utf8(c));
-    o["changed"] = changed;
+    o["changed"] = orNull(r.changed, [](const QStringList &fields) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const QString &c : fields)
+            list.push_back(utf8(c));
+        return list;
+    });
     o["preset"] = orNull(r.preset, [](int32_t v) { return v; });
     o["ms"] = orNull(r.ms, [](qint64 v) { return v; });
     o["error"] =
@@ -172,8 +190,29 @@ qint64 medianMs(std::vector<qint64> ms)
     return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
 }
 
+QByteArray endCutOffLine(const QByteArray &fragment)
+{
+    const auto whole = nlohmann::json::parse(fragment.constBegin(), fragment.constEnd(), nullptr,
+                                             false);
+    if (!whole.is_discarded() && whole.is_object())
+        return fragment;
+    // A cut may fall inside a character: what cannot be read as UTF-8 is replaced.
+    nlohmann::ordered_json wrapped;
+    wrapped["cut_off"] = fragment.toStdString();
+    return QByteArray::fromStdString(
+        wrapped.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 bool StationLog::open(const QString &path, QString *error)
 {
+    // A device, a pipe or a directory cannot be read back or synced: reading
+    // /dev/full never ends, and /dev/null cannot be synced.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("it is not a regular file; the log must be a file, which is "
+                                "created if it does not exist");
+        return false;
+    }
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::Append)) {
         *error = m_file.errorString();
@@ -187,18 +226,38 @@ bool StationLog::open(const QString &path, QString *error)
         return false;
     }
     m_lastUnit = lastUnitNumber(text);
-    m_needsNewline = !text.isEmpty() && !text.endsWith('\n');
+    m_repair.clear();
+    if (text.isEmpty() || text.endsWith('\n'))
+        return true;
+    // A crash or a power cut in the middle of a line: the line is ended, its
+    // text kept, before anything else is appended.
+    const qsizetype start = text.lastIndexOf('\n') + 1;
+    const QByteArray fragment = text.mid(start);
+    const QByteArray ended = endCutOffLine(fragment);
+    const bool wrapped = ended != fragment;
+    // Only a line end lost: it is added; else the fragment is put in its wrapping.
+    const QByteArray line = wrapped ? ended + '\n' : QByteArray("\n");
+    if ((wrapped && !m_file.resize(start)) || m_file.write(line) != line.size() ||
+        !m_file.flush() || !syncToDisk(m_file)) {
+        *error = QStringLiteral("cannot end its last line, which was cut off: %1")
+                     .arg(m_file.errorString());
+        m_file.close();
+        return false;
+    }
+    m_repair = wrapped ? QStringLiteral("its last line was cut off (%1 bytes, from a crash or a "
+                                        "power cut); its text is kept on that line as "
+                                        "{\"cut_off\": ...}, so that every line reads as JSON")
+                             .arg(fragment.size())
+                       : QStringLiteral("its last line had lost its line end, which was added");
     return true;
 }
 
 bool StationLog::append(const QByteArray &line, QString *error)
 {
-    // A line cut off by a crash stays alone on its line, so every other line stays valid.
-    const QByteArray whole = (m_needsNewline ? QByteArray("\n") : QByteArray()) + line + '\n';
+    const QByteArray whole = line + '\n';
     if (m_file.write(whole) != whole.size() || !m_file.flush() || !syncToDisk(m_file)) {
         *error = m_file.errorString();
         return false;
     }
-    m_needsNewline = false;
     return true;
 }

@@ -21,6 +21,9 @@ struct UnitRecord {
         Failed,
         Interrupted,   // the station was stopped while the unit was in progress
         NotConfigured, // it answers at other line settings than the station's
+        // Found when the station started, already holding the configuration:
+        // left as it is.
+        AlreadyConfigured,
     };
 
     int unit = 0;
@@ -32,22 +35,27 @@ struct UnitRecord {
     std::optional<Configuration> after;    // as read back
     std::optional<int> version;
     std::optional<QString> check;  // "Pass", "Fail" or "Unknow"
-    QStringList changed;           // "baud 9600→115200", "direction", ...
+    // The fields the encoder now holds differently from before ("baud
+    // 9600→115200", "direction", ...); nothing when that is not known (a write
+    // that was not acknowledged and could not be read back).
+    std::optional<QStringList> changed = QStringList();
     std::optional<int32_t> preset; // as read back
     std::optional<qint64> ms;      // from its first answer to its result
     QString error;                 // why it is not OK
 };
 
-// The fields `written` changes against the registers an encoder held (all
-// 21 of the configuration read): a field whose registers differ. Fields that
+// The fields whose value differs between the registers an encoder held
+// before and those it holds now (0x00 onwards, at least the 19 a write
+// covers; empty when either is shorter). Values are compared as the window
+// shows them, so another code of the same entry is no change. Fields that
 // decide where the encoder answers show both values ("baud 9600→115200"); a
 // value outside its list shows as the register's number.
-QStringList changedFields(const std::vector<uint16_t> &held, const Configuration &written);
+QStringList changedFields(const std::vector<uint16_t> &before, const std::vector<uint16_t> &now);
 
 // The registers of a 47-byte configuration reply; empty for any other reply.
 std::vector<uint16_t> configurationReplyRegisters(const QByteArray &reply);
 
-// "OK", "FAILED", "INTERRUPTED", "NOT CONFIGURED".
+// "OK", "FAILED", "INTERRUPTED", "NOT CONFIGURED", "ALREADY CONFIGURED".
 const char *resultText(UnitRecord::Result result);
 
 // The unit for people, one line without its end:
@@ -71,16 +79,27 @@ qint64 medianMs(std::vector<qint64> ms);
 class StationLog {
 public:
     // Opens (or creates) `path` for appending. False, with a reason, when it
-    // cannot be read or written.
+    // cannot be read or written, or is anything but a regular file (a device
+    // such as /dev/null, a directory, a pipe): those cannot keep a log. A
+    // last line cut off by a crash is ended at once (see endCutOffLine()).
     bool open(const QString &path, QString *error);
     bool isOpen() const { return m_file.isOpen(); }
     // The number the next unit takes: one after the log's last.
     int nextUnit() const { return m_lastUnit + 1; }
     // False, with a reason, when the line did not reach the disk.
     bool append(const QByteArray &line, QString *error);
+    // What open() did to a last line that was cut off, for people; empty
+    // when the log ended in a whole line.
+    QString repair() const { return m_repair; }
 
 private:
     QFile m_file;
     int m_lastUnit = 0;
-    bool m_needsNewline = false; // the log ends in a line cut off
+    QString m_repair;
 };
+
+// The line that stands for `fragment`, the text after a log's last line end:
+// the fragment itself when it is a whole JSON object (only its line end was
+// lost), else {"cut_off": "<its text>"}, so that a JSON-lines reader such as
+// jq reads every line of the log.
+QByteArray endCutOffLine(const QByteArray &fragment);

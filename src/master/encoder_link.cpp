@@ -118,6 +118,15 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
                                    .arg(r.tries));
         return std::nullopt;
     case TransactionStatus::PortFailed:
+        if (r.error == SerialError::DeviceLost || r.error == SerialError::ConnectionLost) {
+            const QString line = !m_lineName.isEmpty()  ? m_lineName
+                                 : !r.errorDetail.isEmpty() ? r.errorDetail
+                                                            : QStringLiteral("the encoder");
+            fail(Failure::PortFailed, QStringLiteral("the line to %1 was lost during the %2 (%3)")
+                                          .arg(line, QLatin1String(what),
+                                               QLatin1String(serialErrorName(r.error))));
+            return std::nullopt;
+        }
         fail(Failure::PortFailed,
              QStringLiteral("the port failed during the %1: %2%3")
                  .arg(QLatin1String(what), QLatin1String(serialErrorName(r.error)),

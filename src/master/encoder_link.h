@@ -49,6 +49,9 @@ public:
     uint8_t address() const { return m_address; }
     // Where the encoder is, for messages ("/dev/ttyUSB0, 115200 baud, no parity").
     void setWhere(const QString &where) { m_where = where; }
+    // The line, for a message that it was lost: the device ("/dev/ttyUSB0")
+    // or the device server ("127.0.0.1:4002").
+    void setLineName(const QString &name) { m_lineName = name; }
 
     // The whole configuration; nothing when the read fails or any field holds
     // a value the tool does not handle. In that case partialConfiguration()
@@ -83,6 +86,7 @@ private:
     uint8_t m_address;
     FieldNames m_names;
     QString m_where;
+    QString m_lineName;
     Failure m_failure = Failure::None;
     QString m_message;
     bool m_refused = false; // the last exchange got an exception reply

@@ -149,8 +149,10 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             m_comm.output(frame);
         } catch (const SerialException &e) {
             result.status = TransactionStatus::PortFailed;
-            result.error = e.code();
-            result.errorDetail = e.detail();
+            // A line lost between two requests is closed by then: say why it closed.
+            const bool lost = e.code() == SerialError::NotOpen && !m_comm.portOpen();
+            result.error = lost ? m_comm.lostError() : e.code();
+            result.errorDetail = lost ? m_comm.lostDetail() : e.detail();
             return result;
         }
         const qint64 sentAt = m_waiter.nowMs();

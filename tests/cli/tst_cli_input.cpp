@@ -227,6 +227,17 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     stationArgs("station preset not a number", {"--preset=ten"}, {"--preset: \"ten\""});
     stationArgs("station log in no folder", {"--log", "/nonexistent/folder/station.log"},
                 {"cannot open the log /nonexistent/folder/station.log"});
+#ifdef Q_OS_UNIX
+    // Devices cannot keep a log: refused before the port is opened, not found out later.
+    for (const char *device : {"/dev/null", "/dev/full"})
+        QTest::addRow("station log on %s", device)
+            << (station + QStringList{"--log", QLatin1String(device)}) << sampleJson()
+            << QStringList{QStringLiteral("cannot open the log %1: it is not a regular file")
+                               .arg(QLatin1String(device)),
+                           "nothing was sent"};
+    stationArgs("station log on a directory", {"--log", "/tmp"},
+                {"cannot open the log /tmp: it is not a regular file"});
+#endif
     stationArgs("station count 0", {"--count", "0"},
                 {"--count: \"0\" is not a whole number from 1 to 1000000"});
     stationArgs("station with two files", {"other.json"}, {"station takes one configuration file"});

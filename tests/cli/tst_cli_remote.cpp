@@ -31,6 +31,8 @@ class TestCliRemote : public QObject {
 private slots:
     void readSetScanAndTrace();
     void scanOnARawLineTriesTheServersSettings();
+    void watchNamesTheDeviceServerItLost_data();
+    void watchNamesTheDeviceServerItLost();
 };
 
 void TestCliRemote::readSetScanAndTrace()
@@ -95,6 +97,40 @@ void TestCliRemote::scanOnARawLineTriesTheServersSettings()
     QVERIFY2(scan.out.contains(QStringLiteral("set to 9600")), qPrintable(scan.out));
     QCOMPARE(sim.received().size(), 1); // one try, not eighteen
     QCOMPARE(sim.wrongSpeedRuns(), 0);
+}
+
+void TestCliRemote::watchNamesTheDeviceServerItLost_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("tcp://") << int(Ser2NetServer::Kind::Raw);
+    QTest::newRow("rfc2217://") << int(Ser2NetServer::Kind::Rfc2217);
+}
+
+void TestCliRemote::watchNamesTheDeviceServerItLost()
+{
+    REQUIRE_SER2NET();
+    QFETCH(int, kind);
+    EncoderSim sim;
+    QVERIFY(sim.open());
+    Ser2NetServer server;
+    QString why;
+    QVERIFY2(server.start(sim.slavePath(), Ser2NetServer::Kind(kind), &why), qPrintable(why));
+    QProcess p;
+    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
+    p.setArguments({"--port", server.url(), "watch"});
+    QSignalSpy done(&p, &QProcess::finished);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= 2, 20000);
+    server.stop();
+    QVERIFY(done.count() > 0 || done.wait(20000));
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("the line to 127.0.0.1:%1 was lost during the position "
+                                         "read (connection closed by the device server)")
+                              .arg(server.port())),
+             qPrintable(err));
 }
 
 QTEST_MAIN(TestCliRemote)

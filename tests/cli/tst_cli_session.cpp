@@ -79,6 +79,7 @@ private slots:
     void answersInPiecesAreNotCut();
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
+    void watchNamesTheLineItLost();
     void traceShowsEveryFrame_data();
     void traceShowsEveryFrame();
     void scanFindsTheEncoderAt19200_data();
@@ -489,6 +490,29 @@ void TestCliSession::watchPollsUntilInterrupted()
     QVERIFY(uint32_t(last) <= m_sim->position());
     for (const SimFrame &f : m_sim->received())
         QCOMPARE(f.bytes, QByteArray::fromHex("00030015 0002 D41E"));
+}
+
+void TestCliSession::watchNamesTheLineItLost()
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
+    p.setArguments(at({"watch"}));
+    QSignalSpy done(&p, &QProcess::finished);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= 2, 20000);
+    // The pseudo-terminal goes, as a USB adapter pulled out does.
+    const QString path = m_sim->slavePath();
+    m_sim->close();
+    QVERIFY(done.count() > 0 || done.wait(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("the line to %1 was lost during the position read "
+                                         "(device lost)")
+                              .arg(path)),
+             qPrintable(err));
 }
 
 void TestCliSession::traceShowsEveryFrame_data()

@@ -132,13 +132,20 @@ private slots:
     void interruptInTheMiddleOfAUnit();
     void logSurvivesKillNineAndIsContinued();
     void unitAtOtherLineSettingsIsNamedNotConfigured();
-    void lineGoingAwayEndsTheStation();
+    void quickSwapIsSeen_data();
+    void quickSwapIsSeen();
+    void unitStillPluggedInAfterARestartIsAlreadyConfigured();
+    void lostLineIsWaitedFor_data();
+    void lostLineIsWaitedFor();
+    void lostDeviceServerIsWaitedFor();
     void stationBehindADeviceServer_data();
     void stationBehindADeviceServer();
 
 private:
     // Starts the virtual encoder with one unit per entry; false when it did not start.
     bool startSim(const QList<Unit> &units, const QStringList &options);
+    // The same, with the device also at the link `link` (the port from then on).
+    bool startSimAt(const QString &link, const QList<Unit> &units, const QStringList &options);
     std::unique_ptr<Program> startStation(const QStringList &options);
     QString logPath() const { return m_dir->filePath(QStringLiteral("station.log")); }
 
@@ -185,6 +192,15 @@ bool TestStation::startSim(const QList<Unit> &units, const QStringList &options)
         return false;
     m_port = QString::fromUtf8(m_sim->out().left(m_sim->out().indexOf('\n')));
     return m_port.startsWith(QLatin1String("/dev/"));
+}
+
+bool TestStation::startSimAt(const QString &link, const QList<Unit> &units,
+                             const QStringList &options)
+{
+    if (!startSim(units, QStringList{"--link", link} + options))
+        return false;
+    m_port = link;
+    return true;
 }
 
 // A lost answer on a loaded machine is tried again; two polls of 2 x 300 ms
@@ -299,7 +315,8 @@ void TestStation::refusedWriteIsFailedAndTheStationGoesOn()
              lines[0].constData());
     QVERIFY2(lines[1].startsWith("#2  FAILED  ") &&
                  lines[1].contains("reported a failure in the configuration write (server "
-                                   "device failure), so it may hold part of what was written"),
+                                   "device failure), so it may hold part of what was written") &&
+                 lines[1].endsWith("; read afterwards, it holds what it held before"),
              lines[1].constData());
     QVERIFY2(lines[2].startsWith("#3  OK  Ver0043") && lines[2].endsWith("  preset 1000"),
              lines[2].constData());
@@ -315,7 +332,10 @@ void TestStation::refusedWriteIsFailedAndTheStationGoesOn()
     QCOMPARE(log.size(), 3);
     QCOMPARE(log[1].value("result").toString(), QStringLiteral("FAILED"));
     QCOMPARE(log[1].value("version").toInt(), 42);
-    QVERIFY(log[1].value("after").isNull());
+    // The refused write changed nothing, and the log says so.
+    QCOMPARE(log[1].value("changed"), QJsonValue(QJsonArray()));
+    QCOMPARE(log[1].value("after"), log[1].value("before"));
+    QCOMPARE(log[0].value("changed").toArray().size(), 4);
     QVERIFY(log[1].value("error").toString().contains("server device failure"));
     QCOMPARE(log[2].value("result").toString(), QStringLiteral("OK"));
     QCOMPARE(log[2].value("preset").toInt(), 1000);
@@ -400,6 +420,13 @@ void TestStation::logSurvivesKillNineAndIsContinued()
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[1].value("unit").toInt(), 2);
 
+    // As a power cut in the middle of a line leaves it.
+    const QByteArray fragment = R"({"time": "2026-12-19T10:00:00.000+01:00", "unit": 3, "po)";
+    {
+        QFile f(logPath());
+        QVERIFY(f.open(QIODevice::Append) && f.write(fragment) == fragment.size());
+    }
+
     // A new station on the same log goes on from unit 3, once unit 2 has left.
     QVERIFY(m_sim->waitFor("unit 3 of 4 plugged in"));
     auto again = startStation({"--log", logPath(), "--count", "1"});
@@ -408,11 +435,15 @@ void TestStation::logSurvivesKillNineAndIsContinued()
     QVERIFY(again->finished());
     QCOMPARE(again->exitCode(), 0);
     QVERIFY2(again->out().startsWith("#3  OK  "), again->out().constData());
+    QVERIFY2(again->err().contains("the log " + logPath().toUtf8() + ": its last line was cut off"),
+             again->err().constData());
+    // Every line reads as JSON, the cut-off one with its text kept.
     log = logLines(logPath(), &bad);
-    QVERIFY(bad.isEmpty());
-    QCOMPARE(log.size(), 3);
-    QCOMPARE(log[2].value("unit").toInt(), 3);
-    QCOMPARE(log[2].value("version").toInt(), 73);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log[2].value("cut_off").toString(), QString::fromUtf8(fragment));
+    QCOMPARE(log[3].value("unit").toInt(), 3);
+    QCOMPARE(log[3].value("version").toInt(), 73);
 }
 
 void TestStation::unitAtOtherLineSettingsIsNamedNotConfigured()
@@ -433,21 +464,152 @@ void TestStation::unitAtOtherLineSettingsIsNamedNotConfigured()
     QCOMPARE(m_sim->out().count(kAnyConfigWrite), 1);
 }
 
-void TestStation::lineGoingAwayEndsTheStation()
+void TestStation::quickSwapIsSeen_data()
 {
-    QVERIFY(startSim({{"0x1B 91\n", ""}}, {}));
+    QTest::addColumn<QString>("absent");
+    // A poll is every 200 ms: the line is never quiet for two polls in a row.
+    QTest::newRow("no gap") << "0";
+    QTest::newRow("100 ms apart") << "100";
+}
+
+void TestStation::quickSwapIsSeen()
+{
+    QFETCH(QString, absent);
+    QVERIFY(startSim({{"0x1B 21\n", ""}, {"0x1B 22\n0x07 1024\n", ""}, {"0x1B 23\n", ""}},
+                     {"--unplug-after", "1500", "--absent", absent}));
+    auto station = startStation({"--count", "3", "--log", logPath()});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("3 units"), station->err().constData());
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitCode(), 0);
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[0].startsWith("#1  OK  Ver0021"), lines[0].constData());
+    QVERIFY2(lines[1].startsWith("#2  OK  Ver0022"), lines[1].constData());
+    QVERIFY2(lines[2].startsWith("#3  OK  Ver0023"), lines[2].constData());
+    QCOMPARE(m_sim->out().count(configWriteTrace()), 3);
+}
+
+void TestStation::unitStillPluggedInAfterARestartIsAlreadyConfigured()
+{
+    // Without --unplug-after the first unit stays on the line.
+    QVERIFY(startSim({{"0x1B 55\n", ""}, {"0x1B 56\n", ""}}, {}));
     auto station = startStation({"--log", logPath()});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("#1  OK"), station->err().constData());
+    station->signal(SIGKILL);
+    QVERIFY(station->finished());
+
+    auto again = startStation({"--log", logPath(), "--json"});
+    QVERIFY(again);
+    QVERIFY2(again->waitFor("ALREADY CONFIGURED"), again->err().constData());
+    // Polled as any unit is, and never written again.
+    const qsizetype polls = m_sim->out().count("rx  00 03 00 15");
+    QVERIFY(m_sim->waitForCount("rx  00 03 00 15", polls + 10));
+    again->signal(SIGINT);
+    QVERIFY(again->finished());
+    QCOMPARE(again->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(again->exitCode(), 0);
+    QCOMPARE(m_sim->out().count(kAnyConfigWrite), 1);
+    const QList<QByteArray> lines = again->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QJsonObject unit = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(unit.value("unit").toInt(), 2);
+    QCOMPARE(unit.value("result").toString(), QStringLiteral("ALREADY CONFIGURED"));
+    QCOMPARE(unit.value("version").toInt(), 55);
+    QCOMPARE(unit.value("changed"), QJsonValue(QJsonArray()));
+    QCOMPARE(unit.value("after"), unit.value("before"));
+    const QJsonObject summary = QJsonDocument::fromJson(lines[1]).object();
+    QCOMPARE(summary.value("units").toInt(), 1);
+    QCOMPARE(summary.value("ok").toInt(), 0);
+    QCOMPARE(summary.value("failed").toInt(), 0);
+    QCOMPARE(summary.value("already_configured").toInt(), 1);
+    QStringList bad;
+    const QList<QJsonObject> log = logLines(logPath(), &bad);
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log[1], unit);
+
+    // For people: counted apart.
+    auto third = startStation({});
+    QVERIFY(third);
+    QVERIFY2(third->waitFor("#1  ALREADY CONFIGURED  Ver0055  Pass  holds the configuration; "
+                            "not written again\n"),
+             third->out().constData());
+    third->signal(SIGTERM);
+    QVERIFY(third->finished());
+    QVERIFY2(third->out().endsWith("\n1 unit: 0 OK, 0 failed, 1 already configured\n"),
+             third->out().constData());
+}
+
+void TestStation::lostLineIsWaitedFor_data()
+{
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("the encoder comes back") << true;
+    QTest::newRow("interrupted while waiting") << false;
+}
+
+void TestStation::lostLineIsWaitedFor()
+{
+    QFETCH(bool, comesBack);
+    const QString link = m_dir->filePath(QStringLiteral("encoder"));
+    QVERIFY(startSimAt(link, {{"0x1B 91\n", ""}}, {}));
+    auto station = startStation({"--log", logPath(), "--count", "2"});
     QVERIFY(station);
     QVERIFY2(station->waitFor("#1  OK"), station->err().constData());
     // The pseudo-terminal goes with the encoder, as a USB adapter pulled out does.
     m_sim.reset();
-    QVERIFY(station->finished());
-    QCOMPARE(station->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(station->exitCode(), 1); // every unit OK, but the station could not go on
-    QVERIFY2(station->out().contains("\n1 unit: 1 OK, 0 failed; "), station->out().constData());
-    QVERIFY2(station->err().contains("the port failed"), station->err().constData());
+    const QByteArray lost = "the line to " + link.toUtf8() + " was lost";
+    QVERIFY2(QTest::qWaitFor([&] { return station->err().contains("waiting for the line"); },
+                             kUnitMs),
+             station->err().constData());
+    QVERIFY2(station->err().contains(lost), station->err().constData());
+    if (comesBack) {
+        // A new encoder on the same device path.
+        QVERIFY(startSimAt(link, {{"0x1B 92\n", ""}}, {}));
+        QVERIFY2(station->waitFor("2 units"), station->err().constData());
+        QVERIFY(station->finished());
+        QCOMPARE(station->exitCode(), 0);
+        QVERIFY2(station->out().contains("\n#2  OK  Ver0092"), station->out().constData());
+        QVERIFY2(station->err().contains("the line to " + link.toUtf8() + " is back"),
+                 station->err().constData());
+    } else {
+        station->signal(SIGINT);
+        QVERIFY(station->finished());
+        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station->exitCode(), 0);
+        QVERIFY2(station->out().contains("\n1 unit: 1 OK, 0 failed; "), station->out().constData());
+    }
+    // Said once, however many times it was tried.
+    QCOMPARE(station->err().count("waiting for the line"), 1);
     QStringList bad;
-    QCOMPARE(logLines(logPath(), &bad).size(), 1);
+    QCOMPARE(logLines(logPath(), &bad).size(), comesBack ? 2 : 1);
+}
+
+void TestStation::lostDeviceServerIsWaitedFor()
+{
+    if (Ser2NetServer::program().isEmpty())
+        QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");
+    QVERIFY(startSim({{"0x1B 97\n", ""}, {"0x1B 98\n", ""}}, kBatchTiming));
+    Ser2NetServer server;
+    QString why;
+    QVERIFY2(server.start(m_port, Ser2NetServer::Kind::Raw, &why), qPrintable(why));
+    m_port = server.url();
+    auto station = startStation({"--count", "2"});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("#1  OK"), station->err().constData());
+    server.stop();
+    const QByteArray lost = "the line to 127.0.0.1:" + QByteArray::number(server.port()) +
+                            " was lost";
+    QVERIFY2(QTest::qWaitFor([&] { return station->err().contains("waiting for the line"); },
+                             kUnitMs),
+             station->err().constData());
+    QVERIFY2(station->err().contains(lost), station->err().constData());
+    QVERIFY2(server.restart(&why), qPrintable(why));
+    QVERIFY2(station->waitFor("2 units"), station->err().constData());
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitCode(), 0);
+    QVERIFY2(station->out().contains("\n#2  OK  Ver0098"), station->out().constData());
+    QCOMPARE(station->err().count("waiting for the line"), 1);
 }
 
 void TestStation::stationBehindADeviceServer_data()

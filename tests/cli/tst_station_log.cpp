@@ -90,48 +90,62 @@ private slots:
     void lastUnitNumber();
     void median_data();
     void median();
+    void endCutOffLine_data();
+    void endCutOffLine();
+    void logIsContinued_data();
     void logIsContinued();
+    void logIsOnlyARegularFile_data();
+    void logIsOnlyARegularFile();
     void logIsCreated();
 };
 
 void TestStationLog::changedFields_data()
 {
-    QTest::addColumn<Regs>("held");
-    QTest::addColumn<Configuration>("written");
+    QTest::addColumn<Regs>("before");
+    QTest::addColumn<Regs>("now");
     QTest::addColumn<QStringList>("changed");
 
     const Regs start = startRegisters();
-    const Configuration config = startConfiguration();
-    QTest::newRow("nothing") << start << config << QStringList{};
-    QTest::newRow("line fields show both values") << with(with(start, 0x01, 1), 0x00, 7) << config
+    QTest::newRow("nothing") << start << start << QStringList{};
+    QTest::newRow("line fields show both values") << with(with(start, 0x01, 1), 0x00, 7) << start
                                                   << QStringList{"address 7→1", "baud 9600→115200"};
     QTest::newRow("other fields by name, in key order")
-        << with(with(start, 0x07, 1024), 0x06, 1) << config
+        << with(with(start, 0x07, 1024), 0x06, 1) << start
         << QStringList{"direction", "resolution"};
-    QTest::newRow("32-bit low half") << with(start, 0x0C, 2048) << config << QStringList{"cycle"};
+    QTest::newRow("32-bit low half") << with(start, 0x0C, 2048) << start << QStringList{"cycle"};
     QTest::newRow("32-bit high half")
-        << with(start, 0x11, 1) << config << QStringList{"lower_limit"};
+        << with(start, 0x11, 1) << start << QStringList{"lower_limit"};
     // A new encoder may hold values outside its lists.
     QTest::newRow("baud past its list")
-        << with(start, 0x01, 6) << config << QStringList{"baud (register 6)→115200"};
-    QTest::newRow("protocol code 6") << with(start, 0x03, 6) << config << QStringList{"protocol"};
+        << with(start, 0x01, 6) << start << QStringList{"baud (register 6)→115200"};
+    QTest::newRow("baud past its list now")
+        << start << with(start, 0x01, 7) << QStringList{"baud 115200→(register 7)"};
+    QTest::newRow("protocol code 6") << with(start, 0x03, 6) << start << QStringList{"protocol"};
     QTest::newRow("cycle with its top bit")
-        << with(start, 0x0B, 0x8000) << config << QStringList{"cycle"};
+        << with(start, 0x0B, 0x8000) << start << QStringList{"cycle"};
+    QTest::newRow("past its list before and now, the same")
+        << with(start, 0x04, 9) << with(start, 0x04, 9) << QStringList{};
+    QTest::newRow("past its list before and now, another")
+        << with(start, 0x04, 9) << with(start, 0x04, 8) << QStringList{"turn_mode"};
     // The same meaning in another code is no change of the field.
-    QTest::newRow("protocol code 0 for 主动") << with(start, 0x03, 0) << config << QStringList{};
+    QTest::newRow("protocol code 0 for 主动") << with(start, 0x03, 0) << start << QStringList{};
     QTest::newRow("high byte of a list index")
-        << with(start, 0x06, 0x0100) << config << QStringList{};
-    QTest::newRow("written to another value")
-        << start << with(config, "parity", 2) << QStringList{"parity 无校验→EVEN"};
-    QTest::newRow("registers not read") << Regs{} << config << QStringList{};
+        << with(start, 0x06, 0x0100) << start << QStringList{};
+    QTest::newRow("now another value")
+        << start << with(start, 0x02, 2) << QStringList{"parity 无校验→EVEN"};
+    // A write covers 0x00-0x12: the preset registers are no field.
+    QTest::newRow("only the 19 written registers now")
+        << start << Regs(start.begin(), start.begin() + 19) << QStringList{};
+    QTest::newRow("registers not read before") << Regs{} << start << QStringList{};
+    QTest::newRow("registers not read now") << with(start, 0x07, 1) << Regs{} << QStringList{};
 }
 
 void TestStationLog::changedFields()
 {
-    QFETCH(Regs, held);
-    QFETCH(Configuration, written);
+    QFETCH(Regs, before);
+    QFETCH(Regs, now);
     QFETCH(QStringList, changed);
-    QCOMPARE(::changedFields(held, written), changed);
+    QCOMPARE(::changedFields(before, now), changed);
 }
 
 void TestStationLog::configurationReplyRegisters()
@@ -164,6 +178,10 @@ void TestStationLog::unitLine_data()
                             << "#12  FAILED  read-back differs in cycle: wrote 4096, holds 2048";
     QTest::newRow("INTERRUPTED") << 5 << "#12  INTERRUPTED  interrupted before the write";
     QTest::newRow("NOT CONFIGURED") << 6 << "#12  NOT CONFIGURED  answers at 9600 baud";
+    QTest::newRow("ALREADY CONFIGURED")
+        << 7 << "#12  ALREADY CONFIGURED  Ver0034  Pass  holds the configuration; not written again";
+    // What it holds is not known: no list of fields is made up.
+    QTest::newRow("FAILED, changes not known") << 8 << "#12  FAILED  no answer to the read-back";
 }
 
 void TestStationLog::unitLine()
@@ -176,7 +194,7 @@ void TestStationLog::unitLine()
         r.changed = QStringList{"baud 9600→115200", "direction", "resolution"};
         break;
     case 2:
-        r.changed.clear();
+        r.changed = QStringList();
         r.preset = 1000;
         break;
     case 3:
@@ -193,6 +211,15 @@ void TestStationLog::unitLine()
     case 6:
         r.result = UnitRecord::Result::NotConfigured;
         r.error = QStringLiteral("answers at 9600 baud");
+        break;
+    case 7:
+        r.result = UnitRecord::Result::AlreadyConfigured;
+        r.changed = QStringList();
+        break;
+    case 8:
+        r.result = UnitRecord::Result::Failed;
+        r.changed.reset();
+        r.error = QStringLiteral("no answer to the read-back");
         break;
     }
     QCOMPARE(::unitLine(r), line);
@@ -237,6 +264,14 @@ void TestStationLog::unitJsonKeepsItsOrderAndNulls()
     QCOMPARE(dumped(failed["error"]), QStringLiteral("\"no answer\""));
     // One line: nothing in it may end the line early.
     QVERIFY(failed.dump().find('\n') == std::string::npos);
+    // Not known what it holds now: null, not an empty list.
+    QCOMPARE(dumped(failed["changed"]), QStringLiteral("[\"direction\"]"));
+    r.changed.reset();
+    QVERIFY(unitJson(r)["changed"].is_null());
+    r.changed = QStringList();
+    QCOMPARE(dumped(unitJson(r)["changed"]), QStringLiteral("[]"));
+    r.result = UnitRecord::Result::AlreadyConfigured;
+    QCOMPARE(dumped(unitJson(r)["result"]), QStringLiteral("\"ALREADY CONFIGURED\""));
 }
 
 void TestStationLog::lastUnitNumber_data()
@@ -277,21 +312,103 @@ void TestStationLog::median()
     QCOMPARE(medianMs(std::vector<qint64>(ms.begin(), ms.end())), median);
 }
 
+void TestStationLog::endCutOffLine_data()
+{
+    QTest::addColumn<QByteArray>("fragment");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("cut in a string") << QByteArray("{\"unit\":3,\"resu")
+                                     << QByteArray("{\"cut_off\":\"{\\\"unit\\\":3,\\\"resu\"}");
+    QTest::newRow("cut after a number")
+        << QByteArray("{\"unit\":12") << QByteArray("{\"cut_off\":\"{\\\"unit\\\":12\"}");
+    // Only the line end was lost: the object stays as it is.
+    QTest::newRow("whole object") << QByteArray("{\"unit\":4,\"result\":\"OK\"}")
+                                  << QByteArray("{\"unit\":4,\"result\":\"OK\"}");
+    QTest::newRow("cut inside a character")
+        << QByteArray("{\"d\":\"\xE9\x80") << QByteArray("{\"cut_off\":\"{\\\"d\\\":\\\"\xEF\xBF\xBD\"}");
+    // A power cut may leave zeros where the line was.
+    QTest::newRow("zeros") << QByteArray(3, '\0')
+                           << QByteArray("{\"cut_off\":\"\\u0000\\u0000\\u0000\"}");
+    QTest::newRow("a JSON value that is no object") << QByteArray("42")
+                                                    << QByteArray("{\"cut_off\":\"42\"}");
+}
+
+void TestStationLog::endCutOffLine()
+{
+    QFETCH(QByteArray, fragment);
+    QFETCH(QByteArray, line);
+    const QByteArray ended = ::endCutOffLine(fragment);
+    QCOMPARE(ended, line);
+    const auto parsed = nlohmann::json::parse(ended.constBegin(), ended.constEnd(), nullptr, false);
+    QVERIFY(!parsed.is_discarded() && parsed.is_object());
+}
+
+void TestStationLog::logIsContinued_data()
+{
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<int>("next");
+    QTest::addColumn<bool>("said");
+    // As a power cut leaves it: two whole lines and one cut off.
+    QTest::newRow("cut off") << QByteArray("{\"unit\":1}\n{\"unit\":2}\n{\"unit\":3,\"resu")
+                             << QByteArray("{\"unit\":1}\n{\"unit\":2}\n"
+                                           "{\"cut_off\":\"{\\\"unit\\\":3,\\\"resu\"}\n")
+                             << 3 << true;
+    QTest::newRow("line end lost") << QByteArray("{\"unit\":1}\n{\"unit\":2}")
+                                   << QByteArray("{\"unit\":1}\n{\"unit\":2}\n") << 3 << true;
+    QTest::newRow("whole") << QByteArray("{\"unit\":1}\n") << QByteArray("{\"unit\":1}\n") << 2
+                           << false;
+    QTest::newRow("only a fragment") << QByteArray("{\"ti")
+                                     << QByteArray("{\"cut_off\":\"{\\\"ti\"}\n") << 1 << true;
+}
+
 void TestStationLog::logIsContinued()
 {
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, kept);
+    QFETCH(int, next);
+    QFETCH(bool, said);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("station.log");
-    // As a power cut leaves it: two whole lines and one cut off.
-    const QByteArray earlier("{\"unit\":1}\n{\"unit\":2}\n{\"unit\":3,\"resu");
     QVERIFY(writeAll(path, earlier));
     StationLog log;
     QString why;
     QVERIFY2(log.open(path, &why), qPrintable(why));
-    QCOMPARE(log.nextUnit(), 3);
+    QCOMPARE(log.nextUnit(), next);
+    QCOMPARE(!log.repair().isEmpty(), said);
+    // Ended at once, even if no unit follows.
+    QCOMPARE(readAll(path), kept);
     QVERIFY2(log.append("{\"unit\":3}", &why), qPrintable(why));
     QVERIFY2(log.append("{\"unit\":4}", &why), qPrintable(why));
-    QCOMPARE(readAll(path), earlier + "\n{\"unit\":3}\n{\"unit\":4}\n");
+    const QByteArray text = readAll(path);
+    QCOMPARE(text, kept + "{\"unit\":3}\n{\"unit\":4}\n");
+    // Every line is a JSON object now.
+    for (const QByteArray &line : text.trimmed().split('\n')) {
+        const auto o = nlohmann::json::parse(line.constBegin(), line.constEnd(), nullptr, false);
+        QVERIFY2(!o.is_discarded() && o.is_object(), line.constData());
+    }
+}
+
+void TestStationLog::logIsOnlyARegularFile_data()
+{
+    QTest::addColumn<QString>("path");
+#ifdef Q_OS_UNIX
+    QTest::newRow("/dev/null") << "/dev/null";
+    QTest::newRow("/dev/full") << "/dev/full";
+    QTest::newRow("a directory") << "/";
+#else
+    QTest::newRow("a directory") << "C:/";
+#endif
+}
+
+void TestStationLog::logIsOnlyARegularFile()
+{
+    QFETCH(QString, path);
+    StationLog log;
+    QString why;
+    QVERIFY(!log.open(path, &why));
+    QVERIFY(!log.isOpen());
+    QVERIFY2(why.contains("not a regular file"), qPrintable(why));
 }
 
 void TestStationLog::logIsCreated()

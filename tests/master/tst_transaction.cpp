@@ -220,19 +220,26 @@ void TestTransaction::anEndlessRunIsCutAndTriedAgain()
 void TestTransaction::portFailures_data()
 {
     QTest::addColumn<bool>("writeFails");
+    QTest::addColumn<bool>("lostBefore");
     QTest::addColumn<SerialError>("error");
     QTest::addColumn<int>("sent");
-    QTest::newRow("write fails") << true << SerialError::Io << 0;
-    QTest::newRow("device lost while waiting") << false << SerialError::DeviceLost << 1;
+    QTest::newRow("write fails") << true << false << SerialError::Io << 0;
+    QTest::newRow("device lost while waiting") << false << false << SerialError::DeviceLost << 1;
+    // Closed by then: why it closed, not that it is closed.
+    QTest::newRow("device lost before the request")
+        << false << true << SerialError::DeviceLost << 0;
 }
 
 void TestTransaction::portFailures()
 {
     QFETCH(bool, writeFails);
+    QFETCH(bool, lostBefore);
     QFETCH(SerialError, error);
     QFETCH(int, sent);
     m_comm->failNextOutput(writeFails);
-    if (!writeFails)
+    if (lostBefore)
+        m_comm->loseDevice();
+    else if (!writeFails)
         m_line->setResponder([this](const QByteArray &, const LineSettings &) {
             m_comm->loseDevice();
             return QList<LinePiece>{};

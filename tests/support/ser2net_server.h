@@ -67,6 +67,14 @@ public:
         return false;
     }
 
+    // Starts it again at the port it had, as a device server that comes back
+    // does. False, with the reason, when it does not listen there.
+    bool restart(QString *why)
+    {
+        stop();
+        return launch(why, m_port);
+    }
+
     // Ends ser2net (its connections with it) and waits until it is gone.
     void stop()
     {
@@ -111,9 +119,9 @@ public:
     }
 
 private:
-    bool launch(QString *why)
+    bool launch(QString *why, quint16 port = 0)
     {
-        m_port = freePort();
+        m_port = port ? port : freePort();
         if (m_port == 0) {
             *why = QStringLiteral("no free port on 127.0.0.1");
             return false;

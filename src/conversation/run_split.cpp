@@ -1,6 +1,7 @@
 #include "run_split.h"
 
 #include "frame.h"
+#include "module1.h"
 #include "reply.h"
 #include "rx_run.h"
 
@@ -18,7 +19,9 @@ void takeBackToBack(const uint8_t *run, int count, int from, RunSplit &split)
     int at = from;
     while (at < count) {
         const int length = answerLength(run + at, count - at);
-        if (length < kMinReplyLength || length > count - at || !crcMatches(run + at, length))
+        // No answer of ours is longer than the receive buffer.
+        if (length < kMinReplyLength || length > count - at || length > Module1::kRxBufferSize ||
+            !crcMatches(run + at, length))
             break;
         split.answers.push_back({at, length});
         at += length;
@@ -48,7 +51,7 @@ RunSplit splitRun(const uint8_t *run, int count, const uint8_t *lastSent, int la
 {
     RunSplit split;
     const RunVerdict whole = judgeRun(run, count, lastSent, lastSentLength);
-    if (whole.accepted) {
+    if (whole.accepted && whole.length <= Module1::kRxBufferSize) {
         split.answers.push_back({whole.offset, whole.length});
         split.echo = whole.offset;
         return split;

@@ -13,9 +13,11 @@ class RxCollector {
 public:
     explicit RxCollector(Module1 &module) : m_module(module) {}
 
-    // Appends the bytes of one receive event. A run longer than RxBuffer is no
-    // reply of ours: what does not fit is not stored, and the run is dropped
-    // whole when it ends.
+    // Appends the bytes of one receive event. When RxBuffer is full, the
+    // answers back to back at its front are set aside for the end of the run
+    // and the rest moves to the front; a run that outgrows RxBuffer without
+    // such answers is no reply of ours: what does not fit is not stored, and
+    // the run is dropped whole when it ends.
     void collect(const QByteArray &bytes);
 
     // The run has ended in silence: traces it and, when it holds a reply,
@@ -41,12 +43,14 @@ public:
     bool overflowed() const { return m_overflow; }
 
 private:
+    bool setAsideAnswers();
     void take(const RunSplit::Answer &answer);
 
     Module1 &m_module;
     QByteArray m_lastSent;
     bool m_overflow = false;
-    QByteArray m_run; // the run being handled, while its replies go to the front in turn
+    QByteArray m_early; // whole answers of the current run, set aside from a full RxBuffer
+    QByteArray m_run;   // the run being handled, while its replies go to the front in turn
     RunSplit m_split;
     std::size_t m_next = 0; // of m_split.answers
 };

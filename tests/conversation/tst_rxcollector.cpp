@@ -67,6 +67,14 @@ void TestRxCollector::runs_data()
         << QList<QByteArray>{position, badCrc} << QByteArray() << Replies{position};
     QTest::newRow("a damaged reply, then a good one")
         << QList<QByteArray>{badCrc, position} << QByteArray() << Replies{};
+    const QByteArray config = replies::config(replies::configRegisters());
+    const QByteArray check = replies::check({0, 0, 0, 0, 0, 1});
+    QTest::newRow("answers back to back beyond the buffer")
+        << QList<QByteArray>{config, check, config.left(30), config.mid(30)} << QByteArray()
+        << Replies{config, check, config};
+    QTest::newRow("an answer, then more than the buffer holds of no answer")
+        << QList<QByteArray>{position, QByteArray(90, char(0x11))} << QByteArray()
+        << Replies{position};
     QTest::newRow("two replies behind the echo")
         << QList<QByteArray>{kReadPosition, position, exception} << kReadPosition
         << Replies{position, exception};

@@ -179,7 +179,11 @@ template <std::size_t N> void Session::SendFrame(const std::array<uint8_t, N> &f
     // has then been closed by the loss, and nothing more is done or said.
     const int lost = m_linesLost;
     try {
-        m_comm.setInBufferCount(0);
+        // An answer that came in just before this send, over a slow line, is
+        // part of the run being received: taken first, it is not discarded.
+        m_comm.takeArrived();
+        if (m_linesLost == lost)
+            m_comm.setInBufferCount(0);
         if (m_linesLost == lost)
             m_comm.setOutBufferCount(0);
         const QByteArray bytes(reinterpret_cast<const char *>(frame.data()), N);

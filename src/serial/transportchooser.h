@@ -26,6 +26,7 @@ public:
     bool setsLineSettings() const override;
     int inBufferCount() const override;
     void setInBufferCount(int count) override;
+    void takeArrived() override;
     int outBufferCount() const override;
     void setOutBufferCount(int count) override;
     void output(const QByteArray &bytes) override;

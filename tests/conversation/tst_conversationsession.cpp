@@ -33,8 +33,19 @@ class HeldLine : public MemorySerialComm {
 public:
     bool ready = true;
     int waiting = 0;
+    QByteArray inDriver; // come in, its receive event not yet raised
     bool portReady() const override { return portOpen() && ready; }
     int outBufferCount() const override { return waiting; }
+    void takeArrived() override
+    {
+        if (!inDriver.isEmpty())
+            receive(std::exchange(inDriver, QByteArray()));
+    }
+    void setInBufferCount(int count) override
+    {
+        inDriver.clear();
+        MemorySerialComm::setInBufferCount(count);
+    }
 };
 
 struct Rig {
@@ -115,6 +126,7 @@ private slots:
     void nothingWrittenBeforeTheLineIsReady();
     void lossDuringSendIsReportedLast();
     void commEventRestartsTheSilence();
+    void answerJustInIsNotDiscardedBySend();
 };
 
 void TestSession::openShowsLoading()
@@ -515,6 +527,19 @@ void TestSession::commEventRestartsTheSilence()
     r.comm.raiseEvent(CommEvent::Break);
     QCOMPARE(r.lastEvent.timer1, TimerChange::Keep);
     QCOMPARE(r.m().RxCount, int16_t(2));
+}
+
+// An answer has come in just before a tick, its receive event not yet
+// handled: the send's discard must not lose it.
+void TestSession::answerJustInIsNotDiscardedBySend()
+{
+    Rig r;
+    r.connect();
+    r.comm.inDriver = replies::position(5);
+    QCOMPARE(r.tick(), Frames{kReadPosition});
+    QCOMPARE(r.lastEvent.timer1, TimerChange::Restart);
+    QCOMPARE(r.m().RxCount, int16_t(9));
+    QCOMPARE(r.session.endOfRun().position, std::optional<QString>(QStringLiteral("5")));
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -257,9 +257,9 @@ int main(int argc, char *argv[])
         all = all && f.met();
     }
     const Figures &noise = runs[1];
-    std::printf("\n| Noise phase | Requests sent (target >= %lld, a tenth of the quiet line's) |\n"
+    std::printf("\n| Noise phase | Requests sent (target >= %.1f, a tenth of the quiet line's) |\n"
                 "|---|---|\n",
-                static_cast<long long>(noise.phaseMs * kRequestsPerSecond / 10000));
+                double(noise.phaseMs) * kRequestsPerSecond / 10000);
     const char *const phases[] = {"continuous", "300 ms bursts, 200 ms silence",
                                   "short bursts at random gaps"};
     for (int i = 0; i < 3; ++i)
@@ -268,7 +268,7 @@ int main(int argc, char *argv[])
     std::printf("\n| After an unplug | CPU in the 2 s after the port closed (target < 0.5 s) | "
                 "Verdict |\n|---|---|---|\n| the adapter gone while polling | %s | %s |\n",
                 unplugged < 0 ? "the window did not close the port"
-                              : qPrintable(QString::asprintf("%.3f s", unplugged)),
+                              : qPrintable(QString::asprintf("%.4f s", unplugged)),
                 quiet ? "met" : "**missed**");
     return all && quiet ? 0 : 1;
 }

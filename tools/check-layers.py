@@ -179,7 +179,8 @@ def read_graph(dot):
 
 def make_graph(root, workdir):
     dot = os.path.join(workdir, "targets.dot")
-    result = subprocess.run(["cmake", "-S", root, "-B", os.path.join(workdir, "build"),
+    # Ninja, as the presets use it (tools/deps.d/base.txt installs it).
+    result = subprocess.run(["cmake", "-G", "Ninja", "-S", root, "-B", os.path.join(workdir, "build"),
                              "-DENCODER_BUILD_TESTS=ON", f"--graphviz={dot}"],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if result.returncode != 0 or not os.path.exists(dot):

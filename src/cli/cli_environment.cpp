@@ -1,14 +1,24 @@
 #include "cli_environment.h"
 
+#include <algorithm>
+
 void note(CliEnvironment &env, const QString &message)
 {
     *env.err << "encoder-cli: " << message << Qt::endl;
 }
 
+void noteEach(CliEnvironment &env, const QStringList &problems)
+{
+    constexpr qsizetype kShown = 10;
+    for (qsizetype i = 0; i < std::min(problems.size(), kShown); ++i)
+        note(env, problems.at(i));
+    if (problems.size() > kShown)
+        note(env, QStringLiteral("and %1 more").arg(problems.size() - kShown));
+}
+
 bool acceptInput(CliEnvironment &env, const QStringList &errors)
 {
-    for (const QString &e : errors)
-        note(env, e);
+    noteEach(env, errors);
     if (errors.isEmpty())
         return true;
     note(env, QStringLiteral("nothing was sent"));

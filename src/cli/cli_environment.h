@@ -38,10 +38,17 @@ struct CliEnvironment {
     std::function<bool()> stopRequested;
     // One line of the line trace, for standard error.
     std::function<void(const QString &line)> trace;
+    // What a long command is doing, on a terminal: one line on standard error,
+    // written over by the next; an empty text clears it. Unset when standard
+    // error is no terminal (a log or a pipe gets no progress).
+    std::function<void(const QString &text)> progress;
 };
 
 // One line on standard error, in the program's name.
 void note(CliEnvironment &env, const QString &message);
+
+// Problems on standard error, one a line: the first ten, then how many more.
+void noteEach(CliEnvironment &env, const QStringList &problems);
 
 // Refuses the command line's input when `errors` holds a problem: each is
 // noted, then that nothing was sent. True when there was none.

@@ -45,14 +45,10 @@ using Check = std::function<std::string(std::string &)>;
 Check wholeNumber(int min, int max, const char *what)
 {
     return [=](std::string &value) -> std::string {
-        const auto v = textToInt32(QString::fromStdString(value));
-        if (!v || *v < min || *v > max)
-            return QStringLiteral("%1 is not %2 from %3 to %4")
-                .arg(quoted(QString::fromStdString(value)), QLatin1String(what))
-                .arg(min)
-                .arg(max)
-                .toStdString();
-        value = std::to_string(*v);
+        const QString text = QString::fromStdString(value);
+        if (const auto problem = wholeNumberProblem(text, min, max, QLatin1String(what)))
+            return problem->toStdString();
+        value = std::to_string(*textToWholeInt32(text));
         return {};
     };
 }
@@ -109,7 +105,8 @@ struct Parser {
             ->transform(CLI::Validator(wholeNumber(0, kMaxAddress, "a whole number"), ""));
         once(app.add_option("--timeout", o.timeoutMs,
                             "wait for an answer to begin, per try (default: the time the\n"
-                            "request and its answer take on the line, plus 100)"))
+                            "request and its answer take on the line, plus 100; on a network\n"
+                            "line 1000 more and twice the connect's round trip)"))
             ->type_name("MS")
             ->transform(CLI::Validator(
                 wholeNumber(1, kMaxTimeoutMs, "a whole number of milliseconds"), ""));
@@ -130,8 +127,9 @@ struct Parser {
                             "append one JSON line per encoder (continued if it exists)"))
             ->type_name("FILE")
             ->group(station);
-        once(app.add_option("--count", o.count, "end after N encoders (default: at SIGINT or "
-                                                "SIGTERM)"))
+        once(app.add_option("--count", o.count,
+                            "end after N encoders (default: at SIGINT or "
+                            "SIGTERM)"))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(1, kMaxCount, "a whole number"), ""))
             ->group(station);

@@ -9,6 +9,18 @@
 
 #include <algorithm>
 
+std::optional<PresetEncoding> presetArgument(const QString &name, const QString &text,
+                                             QStringList *errors)
+{
+    if (const auto problem =
+            wholeNumberProblem(text, 0, kMax31, QStringLiteral("a whole number"))) {
+        *errors << QStringLiteral("%1: %2").arg(name, *problem);
+        return std::nullopt;
+    }
+    // The window's encoding, which is exact for a whole number.
+    return encodePreset(text);
+}
+
 QString writeFailure(const EncoderLink &link)
 {
     switch (link.failure()) {
@@ -121,4 +133,23 @@ QString lineName(const QString &port)
 {
     const auto address = parseNetworkAddress(port);
     return address ? address->hostAndPort() : port;
+}
+
+uint8_t readBackAddress(uint8_t current, int written, QString *note)
+{
+    note->clear();
+    const bool nameable = written >= 1 && written <= kMaxSlaveAddress;
+    if (!nameable) {
+        *note = QStringLiteral("the encoder's address is now %1, which no request can name (a "
+                               "MODBUS line takes 1 to %2); it answers at address 0 only%3")
+                    .arg(written)
+                    .arg(kMaxSlaveAddress)
+                    .arg(current != 0 ? QStringLiteral(", so the read-back goes there")
+                                      : QString());
+        return 0;
+    }
+    if (current == 0 || written == current)
+        return current;
+    *note = QStringLiteral("the encoder now answers at address %1; reading back there").arg(written);
+    return uint8_t(written);
 }

@@ -2,6 +2,7 @@
 
 #include "cli_environment.h"
 #include "cli_options.h"
+#include "config_save.h"
 #include "encoder_link.h"
 #include "line_choice.h"
 
@@ -32,6 +33,22 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error);
 // naming `port`, when it cannot be opened.
 bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
               QString *error);
+
+// The preset value as `name` ("preset", "--preset") gives it: a whole number
+// from 0 to 2147483647, a fraction refused; nothing, with the problem added to
+// `errors`, when it is not one.
+std::optional<PresetEncoding> presetArgument(const QString &name, const QString &text,
+                                             QStringList *errors);
+
+// The highest address a MODBUS request can name (0 is the broadcast).
+constexpr int kMaxSlaveAddress = 247;
+
+// Where to read back after a write gave the encoder `written` as its
+// address, from `current`, the address the write went to: 0 stays 0; a new
+// address a request can name (1 to 247) is taken; any other (0, or above
+// 247: the register holds up to 65535) goes to 0, which the encoder always
+// answers. `note` gets what people should be told; empty when nothing.
+uint8_t readBackAddress(uint8_t current, int written, QString *note);
 
 // The line a port reaches, for a message that it was lost: the device
 // ("/dev/ttyUSB0"), or the device server's host and port ("127.0.0.1:4002").

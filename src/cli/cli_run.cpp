@@ -124,11 +124,8 @@ bool Run::checkInput()
         if (const auto c = parseAssignments(m_o.arguments, &errors))
             m_changes = *c;
     } else if (cmd == QLatin1String("preset")) {
-        m_preset = encodePreset(m_o.arguments.first());
-        if (!m_preset.ok)
-            errors << QStringLiteral("preset: %1 is not a whole number from 0 to %2")
-                          .arg(quoted(m_o.arguments.first()))
-                          .arg(kMax31);
+        if (const auto p = presetArgument(QStringLiteral("preset"), m_o.arguments.first(), &errors))
+            m_preset = *p;
     }
     return acceptInput(m_env, errors);
 }
@@ -223,7 +220,7 @@ int Run::write(const Configuration &c)
                                                    ? QString()
                                                    : QStringLiteral(": read it to see")));
     // A new line setting or address takes effect once the encoder has acknowledged.
-    const LineChoice now{c.value(QStringLiteral("baud")), c.value(QStringLiteral("parity"))};
+    const LineChoice now{c.baud.value_or(0), c.parity.value_or(0)};
     if (!(now == m_line)) {
         note(QStringLiteral("the encoder now answers at %1; reading back there")
                  .arg(now.describe()));
@@ -231,12 +228,11 @@ int Run::write(const Configuration &c)
             return failed(QStringLiteral("the configuration was written and acknowledged, but "
                                          "the read-back could not open the port"));
     }
-    const int address = c.value(QStringLiteral("address"));
-    if (m_link->address() != 0 && address != m_link->address()) {
-        note(QStringLiteral("the encoder now answers at address %1; reading back there")
-                 .arg(address));
-        m_link->setAddress(uint8_t(address));
-    }
+    QString addressNote;
+    m_link->setAddress(
+        readBackAddress(m_link->address(), c.address.value_or(0), &addressNote));
+    if (!addressNote.isEmpty())
+        note(addressNote);
     const auto back = m_link->readConfiguration();
     if (!back)
         return failed(QStringLiteral("the configuration was written and acknowledged, but the "
@@ -245,10 +241,10 @@ int Run::write(const Configuration &c)
     QStringList differences;
     for (const CliField &f : cliFields()) {
         const QString key = QLatin1String(f.key);
-        if (back->value(key) != c.value(key))
+        if ((*back)[f.field] != c[f.field])
             differences << QStringLiteral("%1: written %2, the encoder holds %3")
-                               .arg(key, valueText(f, c.value(key)),
-                                    valueText(f, back->value(key)));
+                               .arg(key, valueText(f, c[f.field].value_or(0)),
+                                    valueText(f, (*back)[f.field].value_or(0)));
     }
     if (!differences.isEmpty()) {
         for (const QString &d : differences)
@@ -277,13 +273,13 @@ int Run::set()
     if (!config)
         return failed(m_link->message() + QStringLiteral("; nothing was written"));
     for (const auto &change : m_changes)
-        config->insert(change.first, change.second);
+        (*config)[cliField(change.first)->field] = change.second;
     return write(*config);
 }
 
 int Run::preset()
 {
-    const int32_t value = *textToInt32(m_o.arguments.first());
+    const int32_t value = *textToWholeInt32(m_o.arguments.first());
     if (!m_link->writePreset(m_preset.data))
         return failed(presetFailure(*m_link));
     const auto back = m_link->readPreset();
@@ -340,6 +336,9 @@ int Run::watch()
             print(QStringLiteral("%1  %2\n")
                       .arg(now.toString(QStringLiteral("HH:mm:ss.zzz")))
                       .arg(*position));
+        // Polls that nobody sees are no use: cliMain says why the output failed.
+        if (m_env.out->status() != QTextStream::Ok)
+            return kExitFailed;
     }
     return kExitOk;
 }
@@ -349,10 +348,18 @@ int Run::scan(const QStringList &ports)
     const auto report = scanPorts(
         *m_comm, *m_env.waiter, ports, uint8_t(m_o.address), transactionOptions(kScanRetries),
         [this](SerialTransaction &t) { traceTo(t); },
-        [this](const QString &port, const LineChoice &line) {
+        [this](const QString &port, const LineChoice &line, int number, int of) {
             if (m_o.trace)
                 note(QStringLiteral("trying %1 at %2").arg(port, line.describe()));
+            else if (m_env.progress)
+                m_env.progress(QStringLiteral("scanning %1: %2 of %3, %4")
+                                   .arg(port)
+                                   .arg(number)
+                                   .arg(of)
+                                   .arg(line.describe()));
         });
+    if (m_env.progress)
+        m_env.progress(QString());
     for (const QString &n : report.notes)
         note(n);
     for (const QString &p : report.problems)
@@ -382,9 +389,9 @@ int Run::scan(const QStringList &ports)
                                       : hit.line.describe(),
                           hit.boxLine ? QStringLiteral("raw") : parityText,
                           c ? QStringLiteral("  set to %1, %2, address %3")
-                                  .arg(valueText(baud, c->value(QStringLiteral("baud"))),
-                                       valueText(parity, c->value(QStringLiteral("parity"))))
-                                  .arg(c->value(QStringLiteral("address")))
+                                  .arg(valueText(baud, c->baud.value_or(0)),
+                                       valueText(parity, c->parity.value_or(0)))
+                                  .arg(c->address.value_or(0))
                             : QString());
     }
     if (m_o.json)
@@ -392,9 +399,7 @@ int Run::scan(const QStringList &ports)
     else if (!found.isEmpty())
         print(found.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     if (report.hits.isEmpty())
-        return failed(QStringLiteral("no encoder answered on %1 at any of its %2 line settings")
-                          .arg(ports.join(QStringLiteral(", ")))
-                          .arg(scanOrder().size()));
+        return failed(scanSummary(report));
     return kExitOk;
 }
 } // namespace

@@ -77,7 +77,7 @@ std::optional<Configuration> configurationFromJson(const QByteArray &utf8, QStri
         QString why;
         const auto v = parseFieldValue(*f, m.text, &why);
         if (v)
-            c.insert(m.key, *v);
+            c[f->field] = *v;
         else
             *errors << why;
     }
@@ -138,13 +138,13 @@ nlohmann::ordered_json configurationObject(const Configuration &c,
 {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     for (const CliField &f : cliFields()) {
-        const int v = c.value(QLatin1String(f.key));
-        if (!c.contains(QLatin1String(f.key)))
+        const FieldValue v = c[f.field];
+        if (!v)
             o[f.key] = nullptr;
         else if (isListField(f))
-            o[f.key] = valueText(f, v).toStdString();
+            o[f.key] = valueText(f, *v).toStdString();
         else
-            o[f.key] = v;
+            o[f.key] = *v;
     }
     if (state) {
         o["position"] = state->position ? nlohmann::ordered_json(*state->position) : nullptr;
@@ -168,7 +168,7 @@ QString configurationTable(const Configuration &c, const std::optional<EncoderSt
     for (const CliField &f : cliFields()) {
         const QString key = QLatin1String(f.key);
         rows << QStringList{key, fieldTitle(f),
-                            c.contains(key) ? shownValue(f, c.value(key))
+                            c[f.field] ? shownValue(f, *c[f.field])
                             : unreadable.contains(key)
                                 ? QStringLiteral("? (unreadable: %1)").arg(unreadable.value(key))
                                 : unknown};

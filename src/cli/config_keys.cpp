@@ -7,19 +7,19 @@
 namespace {
 // Plain English names accepted for list entries, besides the window's texts.
 struct EntryNames {
-    const char *control;
+    Field field;
     std::vector<QStringList> names; // per entry; the first is the gloss shown
 };
 
 const std::vector<EntryNames> &englishNames()
 {
     static const std::vector<EntryNames> names = {
-        {"Combo8", {{"none"}, {"odd"}, {"even"}}},
-        {"Combo3", {{"active"}, {"passive"}, {}}},
-        {"Combo4", {{"single-turn", "single"}, {"multi-turn", "multi"}}},
-        {"Combo5", {{"reciprocating"}, {"cyclic", "cycle"}, {"speed measurement", "speed"}}},
-        {"Combo6", {{"clockwise", "cw"}, {"counter-clockwise", "ccw", "counterclockwise"}}},
-        {"Combo7", {{"six sets", "6"}, {"seven sets", "7"}}},
+        {Field::Parity, {{"none"}, {"odd"}, {"even"}}},
+        {Field::Protocol, {{"active"}, {"passive"}, {}}},
+        {Field::TurnMode, {{"single-turn", "single"}, {"multi-turn", "multi"}}},
+        {Field::WorkMode, {{"reciprocating"}, {"cyclic", "cycle"}, {"speed measurement", "speed"}}},
+        {Field::Direction, {{"clockwise", "cw"}, {"counter-clockwise", "ccw", "counterclockwise"}}},
+        {Field::Gear, {{"six sets", "6"}, {"seven sets", "7"}}},
     };
     return names;
 }
@@ -27,7 +27,7 @@ const std::vector<EntryNames> &englishNames()
 const std::vector<QStringList> *namesOf(const CliField &f)
 {
     for (const EntryNames &e : englishNames())
-        if (QLatin1String(e.control) == QLatin1String(f.control))
+        if (e.field == f.field)
             return &e.names;
     return nullptr;
 }
@@ -46,41 +46,74 @@ int maxOf(const ConfigField &c)
 }
 } // namespace
 
+namespace {
+// Control characters as escapes, so that a NUL or an ESC from the input never
+// reaches the terminal: "\n", "\t", "\r", else "\x1b" or "\u0085".
+QString escapedControls(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control) {
+            out += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c.unicode() < 0x100
+                       ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                       : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
+constexpr qsizetype kShown = 40;
+} // namespace
+
 QString shortened(const QString &text)
 {
-    constexpr qsizetype kShown = 40;
     if (text.size() <= kShown)
-        return text;
-    return QStringLiteral("%1... (%2 characters)").arg(text.left(kShown)).arg(text.size());
+        return escapedControls(text);
+    return QStringLiteral("%1... (%2 characters)")
+        .arg(escapedControls(text.left(kShown)), QString::number(text.size()));
 }
 
 QString quoted(const QString &text)
 {
-    const QString shown = shortened(text);
-    if (shown.size() == text.size())
-        return QLatin1Char('"') + text + QLatin1Char('"');
-    const qsizetype cut = shown.indexOf(QLatin1String("... ("));
-    return QLatin1Char('"') + shown.left(cut + 3) + QLatin1Char('"') + shown.mid(cut + 3);
+    if (text.size() <= kShown)
+        return QLatin1Char('"') + escapedControls(text) + QLatin1Char('"');
+    return QStringLiteral("\"%1...\" (%2 characters)")
+        .arg(escapedControls(text.left(kShown)), QString::number(text.size()));
 }
 
 const std::vector<CliField> &cliFields()
 {
     static const std::vector<CliField> fields = {
-        {"address", "Text1", "communication address"},
-        {"baud", "Combo2", "baud rate"},
-        {"parity", "Combo8", "parity"},
-        {"protocol", "Combo3", "communication protocol"},
-        {"turn_mode", "Combo4", "turn-counting mode"},
-        {"work_mode", "Combo5", "working mode"},
-        {"direction", "Combo6", "direction of rotation"},
-        {"resolution", "Text4", "resolution per turn"},
-        {"gear", "Combo7", "gear selection"},
-        {"current_max", "Text5", "current upper limit"},
-        {"current_min", "Text6", "current lower limit"},
-        {"cycle", "Text2", "cycle value"},
-        {"reciprocating", "Text3", "reciprocating value"},
-        {"upper_limit", "Text7", "upper limit position"},
-        {"lower_limit", "Text8", "lower limit position"},
+        {"address", Field::Address, "communication address"},
+        {"baud", Field::Baud, "baud rate"},
+        {"parity", Field::Parity, "parity"},
+        {"protocol", Field::Protocol, "communication protocol"},
+        {"turn_mode", Field::TurnMode, "turn-counting mode"},
+        {"work_mode", Field::WorkMode, "working mode"},
+        {"direction", Field::Direction, "direction of rotation"},
+        {"resolution", Field::Resolution, "resolution per turn"},
+        {"gear", Field::Gear, "gear selection"},
+        {"current_max", Field::CurrentMax, "current upper limit"},
+        {"current_min", Field::CurrentMin, "current lower limit"},
+        {"cycle", Field::Cycle, "cycle value"},
+        {"reciprocating", Field::Reciprocating, "reciprocating value"},
+        {"upper_limit", Field::UpperLimit, "upper limit position"},
+        {"lower_limit", Field::LowerLimit, "lower limit position"},
     };
     return fields;
 }
@@ -95,14 +128,28 @@ const CliField *cliField(const QString &key)
 
 const ConfigField &configFieldOf(const CliField &f)
 {
-    return configField(f.control);
+    return configField(f.field);
+}
+
+std::optional<QString> wholeNumberProblem(const QString &text, int min, int max,
+                                          const QString &what)
+{
+    const auto rounded = textToInt32(text);
+    const auto whole = textToWholeInt32(text);
+    const QString range = QStringLiteral("%1 from %2 to %3").arg(what).arg(min).arg(max);
+    // Out of range whole or not, it is said as such.
+    if (rounded && !whole && *rounded >= min && *rounded <= max)
+        return QStringLiteral("%1 is a fraction; it takes %2").arg(quoted(text), range);
+    if (!whole || *whole < min || *whole > max)
+        return QStringLiteral("%1 is not %2").arg(quoted(text), range);
+    return std::nullopt;
 }
 
 FieldNames cliFieldNames()
 {
     const auto cliFieldFor = [](const ConfigField &field) -> const CliField * {
         for (const CliField &f : cliFields())
-            if (configFieldOf(f).reg == field.reg)
+            if (f.field == field.field)
                 return &f;
         return nullptr;
     };
@@ -135,7 +182,7 @@ bool isListField(const CliField &f)
 
 QStringList entryTexts(const CliField &f)
 {
-    return listEntries(f.control);
+    return listEntries(f.field);
 }
 
 QString entryGloss(const CliField &f, int index)

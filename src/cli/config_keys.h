@@ -11,23 +11,31 @@
 
 // A value from the command line or a file, for a message: in double quotes,
 // cut after 40 characters with its length said ("\"1234...\" (52428800
-// characters)"), so that a huge value does not flood standard error.
+// characters)"), so that a huge value does not flood standard error, and
+// with control characters escaped ("\x1b", "\n"), so that none reaches the
+// terminal.
 QString quoted(const QString &text);
 // The same without the quotes, for an option's name.
 QString shortened(const QString &text);
 
 // The configuration fields as encoder-cli names them: a stable English key
-// for each of the window's fifteen saved controls.
+// for each of the fifteen fields a save writes.
 struct CliField {
     const char *key;
-    const char *control; // the window's control, see configField()
-    const char *gloss;   // English meaning of the caption
+    Field field;
+    const char *gloss; // English meaning of the caption
 };
 
 // In the order of the JSON object and of the table.
 const std::vector<CliField> &cliFields();
 const CliField *cliField(const QString &key);
 const ConfigField &configFieldOf(const CliField &f);
+
+// What is wrong with `text` as a whole number from `min` to `max` (`what`
+// names the kind: "a whole number", "a whole number of milliseconds"): a
+// fraction is refused, not rounded. Nothing when it is right.
+std::optional<QString> wholeNumberProblem(const QString &text, int min, int max,
+                                          const QString &what);
 
 // The fields by their keys, for the encoder link: a field in messages is its
 // key, the window's caption and the gloss ("baud (通讯波特率, baud rate)").

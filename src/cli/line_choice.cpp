@@ -30,8 +30,8 @@ QString LineChoice::describe() const
 std::vector<LineChoice> scanOrder()
 {
     std::vector<LineChoice> order;
-    const int bauds = static_cast<int>(listEntries("Combo2").size());
-    const int parities = static_cast<int>(listEntries("Combo8").size());
+    const int bauds = static_cast<int>(listEntries(Field::Baud).size());
+    const int parities = static_cast<int>(listEntries(Field::Parity).size());
     for (int b = bauds - 1; b >= 0; --b)
         for (int p = 0; p < parities; ++p)
             order.push_back({b, p});

@@ -2,6 +2,8 @@
 // files, and reach an encoder at any of its line settings.
 
 #include "cli_run.h"
+#include "closed_pipe.h"
+#include "terminal.h"
 #include "transportchooser.h"
 
 #include <QCoreApplication>
@@ -49,6 +51,7 @@ std::optional<QByteArray> readFile(const QString &path, qint64 limit, QString *e
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    ignoreClosedPipe();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     QTextStream out(stdout);
@@ -67,5 +70,13 @@ int main(int argc, char *argv[])
     };
     env.stopRequested = [] { return g_stop != 0; };
     env.trace = [&err](const QString &line) { err << line << Qt::endl; };
+    // Written over with blanks, not a terminal's control sequence, so that
+    // any console shows it.
+    qsizetype shown = 0;
+    if (standardErrorIsTerminal())
+        env.progress = [&err, &shown](const QString &text) {
+            err << '\r' << text.leftJustified(shown) << (text.isEmpty() ? "\r" : "") << Qt::flush;
+            shown = text.size();
+        };
     return cliMain(args, env);
 }

@@ -1,26 +1,34 @@
 #include "scan.h"
 
+#include "cli_port.h"
 #include "config_keys.h"
+#include "network_address.h"
 #include "port_naming.h"
 #include "serialerror.h"
 
-ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &ports,
-                     uint8_t address, const TransactionOptions &options,
-                     const std::function<void(SerialTransaction &)> &prepare,
-                     const std::function<void(const QString &, const LineChoice &)> &progress)
+ScanReport scanPorts(
+    SerialComm &comm, LineWaiter &waiter, const QStringList &ports, uint8_t address,
+    const TransactionOptions &options, const std::function<void(SerialTransaction &)> &prepare,
+    const std::function<void(const QString &, const LineChoice &, int, int)> &progress)
 {
     ScanReport report;
     SerialTransaction transaction(comm, waiter, options);
     if (prepare)
         prepare(transaction);
     EncoderLink link(transaction, address, cliFieldNames());
+    const std::vector<LineChoice> order = scanOrder();
     for (const QString &port : ports) {
+        ScanPort scanned;
+        scanned.port = port;
+        scanned.of = int(order.size());
+        scanned.network = isNetworkAddress(port);
+        link.setLineName(lineName(port));
         try {
             comm.setPortOpen(false);
             selectPort(comm, port);
-            for (const LineChoice &line : scanOrder()) {
+            for (const LineChoice &line : order) {
                 if (progress)
-                    progress(port, line);
+                    progress(port, line, scanned.tried + 1, scanned.of);
                 // Settings take effect when the port opens.
                 openLine(comm, waiter, line.settingsText());
                 // A raw network line has the one setting its device server is set to.
@@ -34,21 +42,68 @@ ScanReport scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &po
                 const EncoderLink::Failure f = link.failure();
                 if (config || f == EncoderLink::Failure::Refused ||
                     f == EncoderLink::Failure::Undecodable) {
+                    ++scanned.tried;
+                    scanned.end = ScanPort::End::Found;
                     report.hits << ScanHit{port, line, config, boxLine};
                     break;
                 }
                 if (f == EncoderLink::Failure::PortFailed) {
+                    scanned.end = ScanPort::End::Lost;
+                    scanned.why = link.message();
                     report.problems << QStringLiteral("%1: %2").arg(port, link.message());
                     break;
                 }
-                if (boxLine)
+                ++scanned.tried;
+                if (boxLine) {
+                    scanned.end = ScanPort::End::ServersOnly;
                     break;
+                }
             }
         } catch (const SerialException &e) {
+            // Opened before: the device went away in between two settings.
+            scanned.end = scanned.tried > 0 ? ScanPort::End::Lost : ScanPort::End::NotOpened;
+            scanned.why = serialProblem(e, port);
             report.problems
                 << QStringLiteral("%1: cannot open it: %2").arg(port, serialProblem(e, port));
         }
+        report.ports << scanned;
         comm.setPortOpen(false);
     }
     return report;
+}
+
+QString scanSummary(const ScanReport &report)
+{
+    if (!report.hits.isEmpty())
+        return QString();
+    QStringList clauses;
+    for (const ScanPort &p : report.ports) {
+        const QString tried = QStringLiteral("tried %1 of %2 settings").arg(p.tried).arg(p.of);
+        switch (p.end) {
+        case ScanPort::End::Found:
+            break;
+        case ScanPort::End::AllTried:
+            clauses << QStringLiteral("on %1 at any of its %2 line settings").arg(p.port).arg(p.of);
+            break;
+        case ScanPort::End::ServersOnly:
+            clauses << QStringLiteral("on %1 at the device server's own line settings, the only "
+                                      "ones a tcp:// line has (rfc2217:// lets the tool set "
+                                      "them): tried 1 of %2 settings")
+                           .arg(p.port)
+                           .arg(p.of);
+            break;
+        case ScanPort::End::Lost:
+            clauses << QStringLiteral("on %1: %2 before %3 was lost")
+                           .arg(p.port, tried,
+                                p.network ? QStringLiteral("the line to %1").arg(lineName(p.port))
+                                          : QStringLiteral("the device"));
+            break;
+        case ScanPort::End::NotOpened:
+            clauses << QStringLiteral("on %1: it could not be opened (%2), so no setting was "
+                                      "tried")
+                           .arg(p.port, p.why);
+            break;
+        }
+    }
+    return QStringLiteral("no encoder answered ") + clauses.join(QStringLiteral("; "));
 }

@@ -21,8 +21,26 @@ struct ScanHit {
     bool boxLine = false;
 };
 
+// How the scan of one port ended, and how far it got.
+struct ScanPort {
+    enum class End {
+        Found,       // an encoder answered
+        AllTried,    // every setting went unanswered
+        ServersOnly, // a raw network line: only the device server's settings
+        Lost,        // the device or the network line went away
+        NotOpened,   // it could not be opened at all
+    };
+    QString port;
+    End end = End::AllTried;
+    int tried = 0; // settings tried to the end
+    int of = 0;    // settings there are
+    QString why;   // for Lost and NotOpened: what went wrong
+    bool network = false;
+};
+
 struct ScanReport {
     QList<ScanHit> hits;
+    QList<ScanPort> ports;
     QStringList problems; // ports that could not be opened, and why
     QStringList notes;    // what people should know about how a port was scanned
 };
@@ -31,9 +49,16 @@ struct ScanReport {
 // until it answers the configuration read (an exception reply is an answer
 // too). Each setting is a fresh open of the port; a port whose line settings
 // are not the tool's to set (a raw network line) is tried once. `prepare` sees each
-// transaction before it is used (for a trace); `progress` each setting tried.
+// transaction before it is used (for a trace); `progress` each setting tried,
+// with its number from 1 of `of`.
 ScanReport
 scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &ports, uint8_t address,
           const TransactionOptions &options,
           const std::function<void(SerialTransaction &)> &prepare = {},
-          const std::function<void(const QString &port, const LineChoice &)> &progress = {});
+          const std::function<void(const QString &port, const LineChoice &, int number, int of)>
+              &progress = {});
+
+// What a scan that found nothing tried, port by port, for people: "no
+// encoder answered on /dev/ttyUSB0: tried 5 of 18 settings before the device
+// was lost". Empty when an encoder answered.
+QString scanSummary(const ScanReport &report);

@@ -92,6 +92,7 @@ private:
     // was written with; empty when not known.
     std::vector<uint16_t> m_held;
     bool m_starting = true; // no unit has been found since the station started
+    bool m_addressNoted = false;
     std::optional<TransactionTrace> m_trace;
 
     int m_done = 0;
@@ -108,13 +109,10 @@ bool Station::checkInput()
     if (const auto c = readConfigurationFile(m_env, m_s.configPath, &errors))
         m_config = *c;
     if (m_s.preset) {
-        m_preset = encodePreset(*m_s.preset);
-        if (m_preset.ok)
-            m_presetValue = *textToInt32(*m_s.preset);
-        else
-            errors << QStringLiteral("--preset: %1 is not a whole number from 0 to %2")
-                          .arg(quoted(*m_s.preset))
-                          .arg(kMax31);
+        if (const auto p = presetArgument(QStringLiteral("--preset"), *m_s.preset, &errors)) {
+            m_preset = *p;
+            m_presetValue = *textToWholeInt32(*m_s.preset);
+        }
     }
     if (errors.isEmpty() && !m_s.logPath.isEmpty()) {
         if (m_log.open(m_s.logPath, &why)) {
@@ -310,7 +308,7 @@ UnitRecord Station::configure()
     r.version = *version;
     // After a restart the unit still plugged in may be the last one configured.
     const bool starting = std::exchange(m_starting, false);
-    const std::vector<uint16_t> written = configurationRegisters(m_config, cliFieldNames());
+    const std::vector<uint16_t> written = configRegisters(encodeConfig(m_config));
     if (starting && before && *check != checkText(false) &&
         changedFields(r.beforeRegisters, written).isEmpty()) {
         r.result = UnitRecord::Result::AlreadyConfigured;
@@ -339,15 +337,17 @@ UnitRecord Station::configure()
     if (interrupted("after the configuration write, before its read-back"))
         return r;
     // A new line setting or address takes effect once the encoder has acknowledged.
-    const LineChoice now{m_config.value(QStringLiteral("baud")),
-                         m_config.value(QStringLiteral("parity"))};
+    const LineChoice now{m_config.baud.value_or(0), m_config.parity.value_or(0)};
     if (!(now == m_line) && !openAt(now))
         return failed(QStringLiteral("written and acknowledged, but the read-back could not "
                                      "open the port at %1")
                           .arg(now.describe()));
-    const int address = m_config.value(QStringLiteral("address"));
-    if (m_link->address() != 0)
-        m_link->setAddress(uint8_t(address));
+    QString addressNote;
+    m_link->setAddress(readBackAddress(m_link->address(),
+                                       m_config.address.value_or(0), &addressNote));
+    // The same for every unit: said once.
+    if (!addressNote.isEmpty() && !std::exchange(m_addressNoted, true))
+        note(addressNote);
     const auto back = m_link->readConfiguration();
     const std::vector<uint16_t> backRegisters = configurationReplyRegisters(m_link->lastReply());
     if (!backRegisters.empty())
@@ -360,10 +360,10 @@ UnitRecord Station::configure()
     QStringList differences;
     for (const CliField &f : cliFields()) {
         const QString key = QLatin1String(f.key);
-        if (back->value(key) != m_config.value(key))
+        if ((*back)[f.field] != m_config[f.field])
             differences << QStringLiteral("%1: wrote %2, holds %3")
-                               .arg(key, valueText(f, m_config.value(key)),
-                                    valueText(f, back->value(key)));
+                               .arg(key, valueText(f, m_config[f.field].value_or(0)),
+                                    valueText(f, (*back)[f.field].value_or(0)));
     }
     if (!differences.isEmpty())
         return failed(QStringLiteral("read-back differs in ") +
@@ -447,7 +447,7 @@ void Station::report(UnitRecord &r)
     if (m_log.isOpen() && !m_log.append(json, &why))
         m_fatal = QStringLiteral("cannot write the log %1: %2").arg(shortened(m_s.logPath), why);
     *m_env.out << (m_o.json ? QString::fromUtf8(json) : unitLine(r)) << '\n' << Qt::flush;
-    if (r.result != UnitRecord::Result::Ok)
+    if (r.result != UnitRecord::Result::Ok && !already)
         *m_env.err << '\a' << Qt::flush; // the operator looks at the encoder, not the screen
 }
 

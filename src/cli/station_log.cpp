@@ -33,7 +33,7 @@ std::optional<int> heldValue(const CliField &f, const std::vector<uint16_t> &hel
             return std::nullopt;
         return int(uint32_t(held[c.reg]) << 16 | held[c.reg + 1]);
     case FieldKind::ListIndex:
-        if (low >= listEntries(c.control).size())
+        if (low >= listEntries(c.field).size())
             return std::nullopt;
         return low;
     case FieldKind::ProtocolCode: {

@@ -31,6 +31,10 @@ void TransactionTrace::attach(SerialTransaction &t)
     t.onReceived = [this](const QByteArray &run, const Answer &answer) {
         m_sink(lineTraceText(m_clock.elapsed(), "rx", run, runNote(run, answer, m_lastSent)));
     };
+    t.onDropped = [this](const QByteArray &rest) {
+        m_sink(lineTraceText(m_clock.elapsed(), "rx", rest,
+                             "dropped: came after the answer, in the same run"));
+    };
     t.onLate = [this](const QByteArray &run) {
         m_sink(lineTraceText(m_clock.elapsed(), "rx", run,
                              "dropped: the late answer to a request given up"));

@@ -306,9 +306,9 @@ void Session::HandleResponse(SessionView &view)
     DecodedReply reply = decodeReply(m.RxBuffer.data(), m.RxCount);
     SessionView shown;
     if (reply.kind == ReplyKind::Config) {
-        DisplayPlan plan = planConfigDisplay(m.RxBuffer.data());
-        reply.failed = plan.failed != nullptr;
-        shown.config = std::move(plan);
+        ConfigDecoding decoded = decodeConfig(m.RxBuffer.data());
+        reply.failed = decoded.failed != nullptr;
+        shown.config = std::move(decoded.config);
     }
     if (reply.kind == ReplyKind::Position && !reply.failed) {
         m_positionTicks = 0;

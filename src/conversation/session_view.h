@@ -33,13 +33,13 @@ struct SessionBox {
 // configuration, the port's two controls, the position, the status texts in
 // turn, the two indicators, the timers, the four buttons, then the boxes.
 struct SessionView {
-    std::optional<DisplayPlan> config; // a configuration reply, as the encoder layer decoded it
-    std::optional<bool> portOpen;      // Command1's caption and Combo1
-    std::optional<QString> position;   // Text10
-    std::optional<bool> positionStale; // Text10's number is no longer current
-    QStringList status;                // Label18, each in turn
-    std::optional<QString> check;      // Label19
-    std::optional<QString> version;    // Label20
+    std::optional<Configuration> config; // a configuration reply, as the encoder layer decoded it
+    std::optional<bool> portOpen;        // Command1's caption and Combo1
+    std::optional<QString> position;     // Text10
+    std::optional<bool> positionStale;   // Text10's number is no longer current
+    QStringList status;                  // Label18, each in turn
+    std::optional<QString> check;        // Label19
+    std::optional<QString> version;      // Label20
     TimerChange timer1 = TimerChange::Keep;
     TimerChange timer2 = TimerChange::Keep;
     TimerChange timer3 = TimerChange::Keep;

@@ -2,52 +2,44 @@
 
 #include "frame.h"
 
-const std::vector<const char *> &displayOrder()
+FieldValue decodeField(const uint8_t *reply, const ConfigField &f)
 {
-    static const std::vector<const char *> order = {
-        "Combo2", "Combo3", "Combo4", "Combo5", "Combo6", "Combo7", "Combo8", "Text1",
-        "Text2",  "Text3",  "Text4",  "Text5",  "Text6",  "Text7",  "Text8",  "Text9"};
-    return order;
+    const uint8_t *p = reply + replyPosition(f.reg);
+    switch (f.kind) {
+    case FieldKind::ListIndex:
+        // Only the low byte holds the index.
+        if (p[1] >= listEntries(f.field).size())
+            return std::nullopt;
+        return p[1];
+    case FieldKind::ProtocolCode: {
+        const int entry = protocolEntryForCode(p[1]);
+        if (entry < 0)
+            return std::nullopt;
+        return entry;
+    }
+    case FieldKind::Number16:
+        return readU16(p);
+    case FieldKind::Number32: {
+        int32_t v = 0;
+        if (!readU31(p, v))
+            return std::nullopt;
+        return v;
+    }
+    }
+    return std::nullopt;
 }
 
-DisplayPlan planConfigDisplay(const uint8_t *reply)
+ConfigDecoding decodeConfig(const uint8_t *reply)
 {
-    DisplayPlan plan;
-    for (const char *control : displayOrder()) {
-        const ConfigField &f = configField(control);
-        const uint8_t *p = reply + replyPosition(f.reg);
-        DisplayStep step;
-        step.field = &f;
-        switch (f.kind) {
-        case FieldKind::ListIndex:
-            // Only the low byte holds the index.
-            step.index = p[1];
-            if (step.index >= listEntries(f.control).size()) {
-                plan.failed = &f;
-                return plan;
-            }
-            break;
-        case FieldKind::ProtocolCode:
-            step.index = protocolEntryForCode(p[1]);
-            if (step.index < 0) {
-                plan.failed = &f;
-                return plan;
-            }
-            break;
-        case FieldKind::Number16:
-            step.text = QString::number(readU16(p));
-            break;
-        case FieldKind::Number32: {
-            int32_t v = 0;
-            if (!readU31(p, v)) {
-                plan.failed = &f;
-                return plan;
-            }
-            step.text = QString::number(v);
-            break;
+    ConfigDecoding out;
+    for (Field field : displayOrder()) {
+        const ConfigField &f = configField(field);
+        const FieldValue v = decodeField(reply, f);
+        if (!v) {
+            out.failed = &f;
+            return out;
         }
-        }
-        plan.steps.push_back(step);
+        out.config[field] = v;
     }
-    return plan;
+    return out;
 }

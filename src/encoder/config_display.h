@@ -1,30 +1,21 @@
 #pragma once
 
-#include "register_map.h"
-
-#include <QString>
+#include "configuration.h"
 
 #include <cstdint>
-#include <vector>
 
-// One control update of a configuration reply: a list entry to select or a
-// number to show.
-struct DisplayStep {
-    const ConfigField *field = nullptr;
-    int index = -1; // list fields
-    QString text;   // number fields, plain decimal digits
-};
+// One field of a whole configuration reply (47 bytes, address byte first):
+// the number, or the entry index of a list field; nothing when the value
+// cannot be shown (a list index past its list, a protocol code of 6 or more,
+// a 32-bit value with the top bit set).
+FieldValue decodeField(const uint8_t *reply, const ConfigField &field);
 
-// The updates of a configuration reply in display order. When a value cannot
-// be shown (a list index past its list, a 32-bit value with the top bit set)
-// the plan stops before it and `failed` names that field.
-struct DisplayPlan {
-    std::vector<DisplayStep> steps;
+// A configuration reply as the window shows it: field by field in display
+// order, stopping at the first value that cannot be shown. `config` holds
+// the fields before it (the rest are empty) and `failed` names it.
+struct ConfigDecoding {
+    Configuration config;
     const ConfigField *failed = nullptr;
 };
 
-// `reply` is a whole 47-byte configuration reply, address byte first.
-DisplayPlan planConfigDisplay(const uint8_t *reply);
-
-// The control names in display order.
-const std::vector<const char *> &displayOrder();
+ConfigDecoding decodeConfig(const uint8_t *reply);

@@ -28,56 +28,50 @@ std::optional<int32_t> numberIn(const QString &text, int32_t max)
 }
 } // namespace
 
-const std::vector<const char *> &saveOrder()
-{
-    static const std::vector<const char *> order = {
-        "Text1",  "Text2",  "Text3",  "Text4",  "Text5",  "Text6",  "Text7", "Text8",
-        "Combo2", "Combo8", "Combo3", "Combo4", "Combo5", "Combo6", "Combo7"};
-    return order;
-}
-
-ConfigEncoding encodeConfig(const ControlReader &read)
+ConfigEncoding encodeConfig(const Configuration &config)
 {
     ConfigEncoding out;
     // Offsets within the data block: register r's high byte stands at 2*r.
-    for (const char *control : saveOrder()) {
-        const ConfigField &f = configField(control);
+    for (Field field : saveOrder()) {
+        const ConfigField &f = configField(field);
+        const FieldValue v = config[field];
         uint8_t *p = out.data.data() + 2 * f.reg;
         switch (f.kind) {
-        case FieldKind::Number16: {
-            const auto v = numberIn(read.text(f), kMax16);
-            if (!v) {
-                out.error = {&f, rangeMessage(f)};
-                return out;
-            }
-            writeU16(p, *v);
-            break;
-        }
-        case FieldKind::Number32: {
-            const auto v = numberIn(read.text(f), kMax31);
-            if (!v) {
-                out.error = {&f, rangeMessage(f)};
-                return out;
-            }
-            writeU32(p, static_cast<uint32_t>(*v));
-            break;
-        }
         case FieldKind::ListIndex:
-        case FieldKind::ProtocolCode: {
-            const int index = read.selectedIndex(f);
-            if (index < 0 || index >= listEntries(control).size()) {
+        case FieldKind::ProtocolCode:
+            if (!v || *v < 0 || *v >= listEntries(field).size()) {
                 out.error = {&f, listMessage(f)};
                 return out;
             }
             p[0] = 0;
-            p[1] = static_cast<uint8_t>(
-                f.kind == FieldKind::ProtocolCode ? protocolCodeForEntry(index) : index);
+            p[1] = static_cast<uint8_t>(f.kind == FieldKind::ProtocolCode ? protocolCodeForEntry(*v)
+                                                                          : *v);
             break;
-        }
+        case FieldKind::Number16:
+        case FieldKind::Number32:
+            if (!v || *v < 0 || *v > maxOf(f.kind)) {
+                out.error = {&f, rangeMessage(f)};
+                return out;
+            }
+            if (f.kind == FieldKind::Number16)
+                writeU16(p, *v);
+            else
+                writeU32(p, static_cast<uint32_t>(*v));
+            break;
         }
     }
     out.ok = true;
     return out;
+}
+
+std::vector<uint16_t> configRegisters(const ConfigEncoding &encoding)
+{
+    std::vector<uint16_t> regs;
+    if (!encoding.ok)
+        return regs;
+    for (std::size_t i = 0; i < encoding.data.size(); i += 2)
+        regs.push_back(static_cast<uint16_t>(readU16(encoding.data.data() + i)));
+    return regs;
 }
 
 PresetEncoding encodePreset(const QString &text)
@@ -85,7 +79,7 @@ PresetEncoding encodePreset(const QString &text)
     PresetEncoding out;
     const auto v = numberIn(text, kMax31);
     if (!v) {
-        out.message = rangeMessage(configField("Text9"));
+        out.message = rangeMessage(configField(Field::Preset));
         return out;
     }
     writeU32(out.data.data(), static_cast<uint32_t>(*v));

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "register_map.h"
+#include "configuration.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <vector>
 
 // Why a value cannot be saved, for the operator.
 struct EncodeError {
@@ -15,23 +15,19 @@ struct EncodeError {
 };
 
 // The 38 data bytes of a configuration write (registers 0x00-0x12), or the
-// first field in save order that cannot be encoded.
+// first field in save order that cannot be encoded: a number missing or out
+// of its range, a list entry missing or past its list.
 struct ConfigEncoding {
     bool ok = false;
     std::array<uint8_t, kConfigWriteBytes> data{};
     EncodeError error;
 };
 
-// Reads text boxes by text and drop-down lists by selected index (-1 when none).
-struct ControlReader {
-    std::function<QString(const ConfigField &)> text;
-    std::function<int(const ConfigField &)> selectedIndex;
-};
+ConfigEncoding encodeConfig(const Configuration &config);
 
-ConfigEncoding encodeConfig(const ControlReader &read);
-
-// The control names in save order.
-const std::vector<const char *> &saveOrder();
+// The register values of an encoding, high byte first, as a write request
+// takes them; empty when the encoding failed.
+std::vector<uint16_t> configRegisters(const ConfigEncoding &encoding);
 
 // The preset value's four bytes, most significant first.
 struct PresetEncoding {

@@ -1,56 +1,97 @@
 #include "register_map.h"
 
-#include <cstring>
+#include <algorithm>
 #include <stdexcept>
 
+// Each field's place in display and save order is given here, beside it.
 const std::vector<ConfigField> &configFields()
 {
     static const std::vector<ConfigField> fields = {
-        {"Text1", "Label7", "通讯地址", FieldKind::Number16, 0x00},
-        {"Combo2", "Label2", "通讯波特率", FieldKind::ListIndex, 0x01},
-        {"Combo8", "Label11", "校验位", FieldKind::ListIndex, 0x02},
-        {"Combo3", "Label3", "通讯协议", FieldKind::ProtocolCode, 0x03},
-        {"Combo4", "Label4", "计圈模式", FieldKind::ListIndex, 0x04},
-        {"Combo5", "Label5", "工作模式", FieldKind::ListIndex, 0x05},
-        {"Combo6", "Label6", "旋转方向", FieldKind::ListIndex, 0x06},
-        {"Text4", "Label10", "每圈分辨率", FieldKind::Number16, 0x07},
-        {"Combo7", "Label12", "齿轮选择", FieldKind::ListIndex, 0x08, true},
-        {"Text5", "Label13", "电流上限", FieldKind::Number16, 0x09},
-        {"Text6", "Label14", "电流下限", FieldKind::Number16, 0x0A},
-        {"Text2", "Label8", "循环值", FieldKind::Number32, 0x0B},
-        {"Text3", "Label9", "往复值", FieldKind::Number32, 0x0D},
-        {"Text7", "Label15", "上限位置", FieldKind::Number32, 0x0F},
-        {"Text8", "Label16", "下限位置", FieldKind::Number32, 0x11},
-        // The preset box beside "置位" has no label.
-        {"Text9", nullptr, "置位值", FieldKind::Number32, Reg::Preset},
+        {Field::Address, "通讯地址", FieldKind::Number16, 0x00, 7, 0},
+        {Field::Baud, "通讯波特率", FieldKind::ListIndex, 0x01, 0, 8},
+        {Field::Parity, "校验位", FieldKind::ListIndex, 0x02, 6, 9},
+        {Field::Protocol, "通讯协议", FieldKind::ProtocolCode, 0x03, 1, 10},
+        {Field::TurnMode, "计圈模式", FieldKind::ListIndex, 0x04, 2, 11},
+        {Field::WorkMode, "工作模式", FieldKind::ListIndex, 0x05, 3, 12},
+        {Field::Direction, "旋转方向", FieldKind::ListIndex, 0x06, 4, 13},
+        {Field::Resolution, "每圈分辨率", FieldKind::Number16, 0x07, 10, 3},
+        {Field::Gear, "齿轮选择", FieldKind::ListIndex, 0x08, 5, 14, true},
+        {Field::CurrentMax, "电流上限", FieldKind::Number16, 0x09, 11, 4},
+        {Field::CurrentMin, "电流下限", FieldKind::Number16, 0x0A, 12, 5},
+        {Field::Cycle, "循环值", FieldKind::Number32, 0x0B, 8, 1},
+        {Field::Reciprocating, "往复值", FieldKind::Number32, 0x0D, 9, 2},
+        {Field::UpperLimit, "上限位置", FieldKind::Number32, 0x0F, 13, 6},
+        {Field::LowerLimit, "下限位置", FieldKind::Number32, 0x11, 14, 7},
+        // The preset box beside "置位" has no label: the caption says what it holds.
+        {Field::Preset, "置位值", FieldKind::Number32, Reg::Preset, 15, -1},
     };
     return fields;
 }
 
-const ConfigField &configField(const char *control)
+const ConfigField &configField(Field field)
 {
-    for (const ConfigField &f : configFields())
-        if (std::strcmp(f.control, control) == 0)
-            return f;
-    throw std::invalid_argument(control);
+    if (field == Field::Position)
+        return positionField();
+    const int i = static_cast<int>(field);
+    if (i < 0 || i >= kConfigFieldCount)
+        throw std::invalid_argument("no such field");
+    return configFields()[static_cast<std::size_t>(i)];
 }
 
 const ConfigField &positionField()
 {
-    static const ConfigField field = {"Text10", "Label17", "当前位置", FieldKind::Number32,
-                                      Reg::Position};
+    static const ConfigField field = {Field::Position, "当前位置", FieldKind::Number32,
+                                      Reg::Position,   -1,         -1};
     return field;
+}
+
+namespace {
+std::vector<Field> ordered(int ConfigField::*rank)
+{
+    std::vector<const ConfigField *> fields;
+    for (const ConfigField &f : configFields())
+        if (f.*rank >= 0)
+            fields.push_back(&f);
+    std::sort(fields.begin(), fields.end(),
+              [rank](const ConfigField *a, const ConfigField *b) { return a->*rank < b->*rank; });
+    std::vector<Field> out;
+    for (const ConfigField *f : fields)
+        out.push_back(f->field);
+    return out;
+}
+} // namespace
+
+const std::vector<Field> &displayOrder()
+{
+    static const std::vector<Field> order = ordered(&ConfigField::displayRank);
+    return order;
+}
+
+const std::vector<Field> &saveOrder()
+{
+    static const std::vector<Field> order = ordered(&ConfigField::saveRank);
+    return order;
+}
+
+bool isListKind(FieldKind kind)
+{
+    return kind == FieldKind::ListIndex || kind == FieldKind::ProtocolCode;
 }
 
 int baudOfEntry(int index)
 {
-    const QStringList entries = listEntries("Combo2");
+    const QStringList entries = listEntries(Field::Baud);
     return index >= 0 && index < entries.size() ? entries[index].toInt() : 0;
 }
 
 int entryOfBaud(int baud)
 {
-    return static_cast<int>(listEntries("Combo2").indexOf(QString::number(baud)));
+    return static_cast<int>(listEntries(Field::Baud).indexOf(QString::number(baud)));
+}
+
+int maxOf(FieldKind kind)
+{
+    return kind == FieldKind::Number16 ? kMax16 : kMax31;
 }
 
 QString rangeText(FieldKind kind)
@@ -65,24 +106,26 @@ QString rangeText(FieldKind kind)
     }
 }
 
-QStringList listEntries(const char *control)
+QStringList listEntries(Field field)
 {
-    const QString name = QString::fromLatin1(control);
-    if (name == QLatin1String("Combo2"))
+    switch (field) {
+    case Field::Baud:
         return {"4800", "9600", "19200", "38400", "57600", "115200"};
-    if (name == QLatin1String("Combo3"))
+    case Field::Protocol:
         return {"主动", "被动", "MODBUS"};
-    if (name == QLatin1String("Combo4"))
+    case Field::TurnMode:
         return {"单圈", "多圈"};
-    if (name == QLatin1String("Combo5"))
+    case Field::WorkMode:
         return {"往复", "循环", "测速"};
-    if (name == QLatin1String("Combo6"))
+    case Field::Direction:
         return {"顺时针", "逆时针"};
-    if (name == QLatin1String("Combo7"))
+    case Field::Gear:
         return {"6组", "7组"};
-    if (name == QLatin1String("Combo8"))
+    case Field::Parity:
         return {"无校验", "ODD", "EVEN"};
-    return {};
+    default:
+        return {};
+    }
 }
 
 int protocolEntryForCode(int code)

@@ -42,15 +42,46 @@ enum class FieldKind {
     ProtocolCode, // list index with a code mapping of its own
 };
 
-// One register value, the control that shows it and the label that names it.
+// The encoder's fields, in register order: the configuration (0x00-0x14),
+// then the position, which is only ever read.
+enum class Field {
+    Address,       // 0x00
+    Baud,          // 0x01
+    Parity,        // 0x02
+    Protocol,      // 0x03
+    TurnMode,      // 0x04
+    WorkMode,      // 0x05
+    Direction,     // 0x06
+    Resolution,    // 0x07
+    Gear,          // 0x08, never shown
+    CurrentMax,    // 0x09
+    CurrentMin,    // 0x0A
+    Cycle,         // 0x0B-0x0C
+    Reciprocating, // 0x0D-0x0E
+    UpperLimit,    // 0x0F-0x10
+    LowerLimit,    // 0x11-0x12
+    Preset,        // 0x13-0x14, written by the preset alone
+    Position,      // 0x15-0x16
+};
+// The fields of the configuration read, Address to Preset.
+constexpr int kConfigFieldCount = static_cast<int>(Field::Preset) + 1;
+
+// One field of the register map.
 struct ConfigField {
-    const char *control; // object name of the control
-    const char *label;   // object name of the label beside it; nullptr when none
-    const char *caption; // that label's caption (or, with no label, what it holds), UTF-8
+    Field field;
+    const char *caption; // as the operator reads it, UTF-8
     FieldKind kind;
     int reg;             // first register
+    int displayRank;     // its place when a configuration reply is shown; -1: not shown so
+    int saveRank;        // its place when the configuration is saved; -1: not saved
     bool hidden = false; // never shown: only a configuration reply sets it
 };
+
+// Registers a field of this kind takes.
+constexpr int registerCount(FieldKind kind)
+{
+    return kind == FieldKind::Number32 ? 2 : 1;
+}
 
 // Position of a register's high byte in a read reply and in a write request
 // that start at register 0.
@@ -63,14 +94,23 @@ constexpr int writePosition(int reg)
     return 7 + 2 * reg;
 }
 
-// Every configuration field, in register order (0x00-0x14).
+// Every configuration field, in register order (0x00-0x14): configFields()[i]
+// is Field(i).
 const std::vector<ConfigField> &configFields();
-const ConfigField &configField(const char *control);
+// Any field, the position included.
+const ConfigField &configField(Field field);
 // The current position (0x15-0x16), shown by the window and never written.
 const ConfigField &positionField();
 
-// The fixed entries of a drop-down list, by its control name; empty if none.
-QStringList listEntries(const char *control);
+// The configuration fields in the order a reply shows them, and in the order
+// a save checks and encodes them.
+const std::vector<Field> &displayOrder();
+const std::vector<Field> &saveOrder();
+
+// The fixed entries of a list field; empty for a number field.
+QStringList listEntries(Field field);
+// Whether the field is chosen from a list.
+bool isListKind(FieldKind kind);
 
 // The line speed of entry `index` of the baud-rate list; 0 past its end.
 int baudOfEntry(int index);
@@ -87,5 +127,7 @@ int protocolCodeForEntry(int entry);
 constexpr int kMax16 = 65535;
 constexpr int kMax31 = 2147483647;
 
+// The largest value of a number field.
+int maxOf(FieldKind kind);
 // The values a number field takes, for people: "0 到 65535"; empty for a list.
 QString rangeText(FieldKind kind);

@@ -14,30 +14,7 @@ const uint8_t *bytes(const QByteArray &a)
 {
     return reinterpret_cast<const uint8_t *>(a.constData());
 }
-
-bool isListKind(FieldKind k)
-{
-    return k == FieldKind::ListIndex || k == FieldKind::ProtocolCode;
-}
 } // namespace
-
-std::vector<uint16_t> configurationRegisters(const Configuration &c, const FieldNames &names)
-{
-    const auto &keyOf = names.key;
-    ControlReader reader;
-    reader.text = [&](const ConfigField &field) {
-        const QString key = keyOf(field);
-        return c.contains(key) ? QString::number(c.value(key)) : QString();
-    };
-    reader.selectedIndex = [&](const ConfigField &field) { return c.value(keyOf(field), -1); };
-    const ConfigEncoding e = encodeConfig(reader);
-    std::vector<uint16_t> regs;
-    if (!e.ok)
-        return regs;
-    for (std::size_t i = 0; i < e.data.size(); i += 2)
-        regs.push_back(static_cast<uint16_t>(readU16(e.data.data() + i)));
-    return regs;
-}
 
 QString exceptionName(int code)
 {
@@ -53,6 +30,17 @@ QString exceptionName(int code)
 EncoderLink::EncoderLink(SerialTransaction &transaction, uint8_t address, FieldNames names)
     : m_transaction(transaction), m_address(address), m_names(std::move(names))
 {
+}
+
+// A network line delays and splits what the encoder sends in ways the line
+// speed does not show: a longer wait may be all it takes.
+QString EncoderLink::networkHint(const TransactionResult &r) const
+{
+    if (!m_transaction.overNetwork())
+        return {};
+    return QStringLiteral("; on a network line the answer may take longer than the %1 ms "
+                          "waited: try a longer --timeout")
+        .arg(r.timeoutMs);
 }
 
 void EncoderLink::fail(Failure failure, const QString &message)
@@ -106,16 +94,18 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
                      .arg(r.tries));
             return std::nullopt;
         }
-        fail(Failure::NoAnswer, QStringLiteral("no answer to the %1 %2 (%3 tries, %4 ms each)")
+        fail(Failure::NoAnswer, QStringLiteral("no answer to the %1 %2 (%3 tries, %4 ms each)%5")
                                     .arg(QLatin1String(what), at)
                                     .arg(r.tries)
-                                    .arg(r.timeoutMs));
+                                    .arg(r.timeoutMs)
+                                    .arg(networkHint(r)));
         return std::nullopt;
     case TransactionStatus::Garbled:
         fail(Failure::Garbled, QStringLiteral("no usable answer to the %1 %2 in %3 tries: "
-                                              "bad CRC, or not an answer to that request")
+                                              "bad CRC, or not an answer to that request%4")
                                    .arg(QLatin1String(what), at)
-                                   .arg(r.tries));
+                                   .arg(r.tries)
+                                   .arg(networkHint(r)));
         return std::nullopt;
     case TransactionStatus::PortFailed:
         if (r.error == SerialError::DeviceLost || r.error == SerialError::ConnectionLost) {
@@ -139,36 +129,33 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
 
 std::optional<Configuration> EncoderLink::readConfiguration()
 {
-    m_partial.clear();
+    m_partial = {};
     m_unreadable.clear();
     const auto reply = exchange(readRequest(m_address, Reg::ConfigFirst, Reg::ConfigReadCount),
                                 "configuration read");
     if (!reply)
         return std::nullopt;
-    // The display stops at the first value it cannot show: each such field is
-    // noted and its registers cleared, so that every other field is read too.
-    QByteArray rest = *reply;
+    // Every field is decoded, so that one the tool cannot show does not hide
+    // the others; what is wrong is told in display order.
     QStringList problems;
-    DisplayPlan plan = planConfigDisplay(bytes(rest));
-    for (; plan.failed; plan = planConfigDisplay(bytes(rest))) {
-        const ConfigField &f = *plan.failed;
+    for (Field field : displayOrder()) {
+        const ConfigField &f = configField(field);
+        const QString key = m_names.key(f);
+        if (const FieldValue v = decodeField(bytes(*reply), f)) {
+            if (!key.isEmpty())
+                m_partial[field] = v;
+            continue;
+        }
         const int at = replyPosition(f.reg);
-        const int width = f.kind == FieldKind::Number32 ? 4 : 2;
         const QString held = f.kind == FieldKind::Number32
                                  ? QStringLiteral("0x%1 (top bit set)")
-                                       .arg(QString::fromLatin1(rest.mid(at, 4).toHex()))
-                                 : QString::number(readU16(bytes(rest) + at));
+                                       .arg(QString::fromLatin1(reply->mid(at, 4).toHex()))
+                                 : QString::number(readU16(bytes(*reply) + at));
         const QString what =
             QStringLiteral("register 0x%1 holds %2").arg(f.reg, 2, 16, QLatin1Char('0')).arg(held);
         problems << QStringLiteral("%1: %2").arg(m_names.caption(f), what);
-        if (const QString key = m_names.key(f); !key.isEmpty())
+        if (!key.isEmpty())
             m_unreadable.insert(key, what);
-        rest.replace(at, width, QByteArray(width, '\0'));
-    }
-    for (const DisplayStep &s : plan.steps) {
-        const QString key = m_names.key(*s.field);
-        if (!key.isEmpty() && !m_unreadable.contains(key))
-            m_partial.insert(key, isListKind(s.field->kind) ? s.index : s.text.toInt());
     }
     if (!problems.isEmpty()) {
         fail(Failure::Undecodable,
@@ -228,12 +215,13 @@ std::optional<int32_t> EncoderLink::readPreset()
 
 bool EncoderLink::writeConfiguration(const Configuration &c)
 {
-    const std::vector<uint16_t> regs = configurationRegisters(c, m_names);
-    if (regs.size() != std::size_t(Reg::ConfigWriteCount)) {
+    const ConfigEncoding e = encodeConfig(c);
+    if (!e.ok) {
         fail(Failure::Undecodable, QStringLiteral("the configuration is incomplete"));
         return false;
     }
-    return exchange(writeRequest(m_address, Reg::ConfigFirst, regs), "configuration write")
+    return exchange(writeRequest(m_address, Reg::ConfigFirst, configRegisters(e)),
+                    "configuration write")
         .has_value();
 }
 

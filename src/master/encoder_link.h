@@ -1,6 +1,6 @@
 #pragma once
 
-#include "register_map.h"
+#include "configuration.h"
 #include "transaction.h"
 
 #include <QMap>
@@ -10,22 +10,12 @@
 #include <functional>
 #include <optional>
 
-// A configuration as a front end handles it: each of the fifteen saved
-// fields by the front end's name for it (see FieldNames), numbers as their
-// value and list fields as the index of their entry.
-using Configuration = QMap<QString, int>;
-
 // How a front end names the fields of the register map: its key of a field
 // (empty for a field it does not name) and the field as its messages call it.
 struct FieldNames {
     std::function<QString(const ConfigField &)> key;
     std::function<QString(const ConfigField &)> caption;
 };
-
-// The 19 register values a save writes for `c` (registers 0x00-0x12), by the
-// window's encoding. `c` must hold every field with a value its field accepts;
-// empty when it does not.
-std::vector<uint16_t> configurationRegisters(const Configuration &c, const FieldNames &names);
 
 // The encoder at one address behind an open serial control. Each request
 // either gives its result or fails with a message for people and a reason.
@@ -81,6 +71,7 @@ private:
     std::optional<QByteArray> exchange(const std::vector<uint8_t> &request, const char *what,
                                        bool exceptionIsAnswer = false);
     void fail(Failure failure, const QString &message);
+    QString networkHint(const TransactionResult &r) const;
 
     SerialTransaction &m_transaction;
     uint8_t m_address;

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 bool EventLoopWaiter::waitForBytes(SerialComm &comm, int ms)
 {
@@ -53,6 +54,29 @@ void openLine(SerialComm &comm, LineWaiter &waiter, const QString &settings)
     throw SerialException(SerialError::Unreachable, comm.device());
 }
 
+Answer answerAtFront(const std::vector<uint8_t> &request, const QByteArray &run,
+                     std::optional<uint8_t> anyAddress)
+{
+    constexpr int kExceptionAnswerLength = 5; // address, function, exception code, CRC
+    const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
+    const int count = int(run.size());
+    const int sent = int(request.size());
+    const bool echo = count > sent && std::equal(request.begin(), request.end(), bytes);
+    // An exception answer is the shortest; the answer itself the longest.
+    for (const int front : {0, echo ? sent : -1}) {
+        if (front < 0)
+            continue;
+        for (const int length : {kExceptionAnswerLength, longestAnswerLength(request)}) {
+            if (front + length > count)
+                continue;
+            const Answer a = findAnswer(request, bytes, front + length, anyAddress);
+            if (a.kind != AnswerKind::None)
+                return a;
+        }
+    }
+    return {};
+}
+
 SerialTransaction::SerialTransaction(SerialComm &comm, LineWaiter &waiter,
                                      TransactionOptions options)
     : m_comm(comm), m_waiter(waiter), m_options(options)
@@ -78,7 +102,10 @@ int SerialTransaction::timeoutFor(const std::vector<uint8_t> &request) const
     if (m_options.timeoutMs > 0)
         return m_options.timeoutMs;
     const LineSettings s = m_comm.lineSettings();
-    return lineMs(s, int(request.size()) + longestAnswerLength(request)) + m_options.marginMs;
+    const auto roundTrip = m_comm.networkRoundTripMs();
+    const int network = roundTrip ? m_options.networkMarginMs + 2 * *roundTrip : 0;
+    return lineMs(s, int(request.size()) + longestAnswerLength(request)) + m_options.marginMs +
+           network;
 }
 
 int SerialTransaction::interFrameSilenceMs() const
@@ -91,13 +118,14 @@ int SerialTransaction::interFrameSilenceMs() const
     return int((bits * 1000 + 10LL * s.baudRate - 1) / (10LL * std::max(s.baudRate, 1)));
 }
 
-// The bytes from the first one waiting on: an answer to any request still
-// owed one ends the run at once; one that could still become such an answer
-// waits up to `pieceGapMs` for its next piece (an adapter hands bytes on in
-// pieces); anything else ends at the inter-frame silence.
+// The bytes from the first one waiting on (after any carried over): a
+// whole answer to any request still owed one at its front ends the run at
+// once; one that could still become such an answer waits up to `pieceGapMs`
+// for its next piece (an adapter hands bytes on in pieces); anything else
+// ends at the inter-frame silence.
 QByteArray SerialTransaction::collectRun(int pieceGapMs)
 {
-    QByteArray run;
+    QByteArray run = std::exchange(m_carried, QByteArray());
     const int silence = interFrameSilenceMs();
     for (;;) {
         run += m_comm.input();
@@ -106,8 +134,7 @@ QByteArray SerialTransaction::collectRun(int pieceGapMs)
         const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
         bool viable = false;
         for (const Outstanding &o : m_outstanding) {
-            if (findAnswer(o.request, bytes, int(run.size()), m_options.anyAddress).kind !=
-                AnswerKind::None)
+            if (answerAtFront(o.request, run, m_options.anyAddress).kind != AnswerKind::None)
                 return run;
             viable = viable ||
                      couldBecomeAnswer(o.request, bytes, int(run.size()), m_options.anyAddress);
@@ -117,17 +144,18 @@ QByteArray SerialTransaction::collectRun(int pieceGapMs)
     }
 }
 
-qsizetype SerialTransaction::answeredRequest(const QByteArray &run)
+qsizetype SerialTransaction::answeredRequest(const QByteArray &run, Answer *answer)
 {
     const qint64 now = m_waiter.nowMs();
     m_outstanding.erase(std::remove_if(m_outstanding.begin(), m_outstanding.end(),
                                        [now](const Outstanding &o) { return o.untilMs < now; }),
                         m_outstanding.end());
-    const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
-    for (qsizetype i = 0; i < m_outstanding.size(); ++i)
-        if (findAnswer(m_outstanding[i].request, bytes, int(run.size()), m_options.anyAddress)
-                .kind != AnswerKind::None)
+    for (qsizetype i = 0; i < m_outstanding.size(); ++i) {
+        *answer = answerAtFront(m_outstanding[i].request, run, m_options.anyAddress);
+        if (answer->kind != AnswerKind::None)
             return i;
+    }
+    *answer = Answer{};
     return -1;
 }
 
@@ -142,8 +170,9 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
         try {
             // What is left from an earlier try is not an answer to this one;
             // an answer still owed is most likely among it.
-            if (m_comm.inBufferCount() > 0)
+            if (m_comm.inBufferCount() > 0 || !m_carried.isEmpty())
                 m_outstanding.clear();
+            m_carried.clear();
             m_comm.setInBufferCount(0);
             m_comm.setOutBufferCount(0);
             m_comm.output(frame);
@@ -167,33 +196,42 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
         bool echoSeen = false;
         for (;;) {
             const qint64 left = std::max<qint64>(0, deadline - m_waiter.nowMs());
-            if (!m_waiter.waitForBytes(m_comm, int(left)))
+            if (m_carried.isEmpty() && !m_waiter.waitForBytes(m_comm, int(left)))
                 break;
             const qint64 runStart = m_waiter.nowMs();
             result.run = collectRun(timeout);
-            const qsizetype owed = answeredRequest(result.run);
+            Answer found;
+            const qsizetype owed = answeredRequest(result.run, &found);
             const bool ours = owed >= 0 && m_outstanding[owed].request == request;
+            const qsizetype end = found.offset + found.length;
             if (owed >= 0 && !ours) {
+                // What follows the late answer in the same run may be the
+                // answer awaited: it is the next run.
                 result.lateByMs = runStart - m_outstanding[owed].sentAtMs;
                 ++result.lateAnswers;
                 m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + owed + 1);
+                m_carried = result.run.mid(end);
                 if (onLate)
-                    onLate(result.run);
+                    onLate(result.run.left(end));
                 continue;
             }
             anyBytes = true;
-            const auto *bytes = reinterpret_cast<const uint8_t *>(result.run.constData());
-            result.answer = ours ? findAnswer(request, bytes, static_cast<int>(result.run.size()),
-                                              m_options.anyAddress)
-                                 : Answer{};
-            if (onReceived)
-                onReceived(result.run, result.answer);
+            result.answer = ours ? found : Answer{};
             if (ours) {
+                const QByteArray rest = result.run.mid(end);
+                result.run.truncate(end);
+                if (onReceived)
+                    onReceived(result.run, result.answer);
+                // Whatever came with the answer answers nothing that is owed.
+                if (!rest.isEmpty() && onDropped)
+                    onDropped(rest);
                 m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + owed + 1);
                 result.status = TransactionStatus::Answered;
                 result.reply = result.run.mid(result.answer.offset, result.answer.length);
                 return result;
             }
+            if (onReceived)
+                onReceived(result.run, result.answer);
             if (result.run == frame && !echoSeen) {
                 echoSeen = true;
                 continue;

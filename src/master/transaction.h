@@ -48,10 +48,21 @@ struct TransactionOptions {
     int timeoutMs = 0;
     int retries = 2;    // further tries after an unanswered or unusable one
     int marginMs = 100; // the encoder's turnaround, on top of the time on the line
+    // On a network line, on top of that: the device server and the network
+    // between hold the bytes up, which the line speed does not show.
+    int networkMarginMs = 1000;
     // A request to this address is answered under the slave's own address
     // (see findAnswer); none: every answer carries the address asked.
-    std::optional<uint8_t> anyAddress;
+    std::optional<uint8_t> anyAddress = std::nullopt;
 };
+
+// The answer to `request` at the front of `run` (after an echo of the
+// request, as findAnswer allows): complete as soon as the bytes its header
+// calls for have come with a valid CRC, whatever follows them. Its length
+// is that of the answer alone; None when the front holds no whole answer.
+// `anyAddress` as for findAnswer.
+Answer answerAtFront(const std::vector<uint8_t> &request, const QByteArray &run,
+                     std::optional<uint8_t> anyAddress = std::nullopt);
 
 enum class TransactionStatus {
     Answered,   // a reply or an exception reply came
@@ -95,16 +106,23 @@ public:
     TransactionResult exchange(const std::vector<uint8_t> &request);
 
     // For a line trace: each request as it goes out, each run and what was
-    // found in it (AnswerKind::None: not an answer to the request).
+    // found in it (AnswerKind::None: not an answer to the request); a run
+    // that holds an answer is traced up to its end, and the bytes after it
+    // that came with it, dropped, apart (onDropped).
     std::function<void(const QByteArray &frame)> onSent;
     std::function<void(const QByteArray &run, const Answer &answer)> onReceived;
+    std::function<void(const QByteArray &rest)> onDropped;
 
     const TransactionOptions &options() const { return m_options; }
 
     // How long a try of `request` waits for its answer at the port's line
     // settings: the fixed timeout if there is one, else the time the request
-    // and its longest answer take on the line, plus the turnaround margin.
+    // and its longest answer take on the line, plus the turnaround margin,
+    // and on a network line the network margin and twice its connect's
+    // round trip.
     int timeoutFor(const std::vector<uint8_t> &request) const;
+    // The port is a network line (tcp://, rfc2217://).
+    bool overNetwork() const { return m_comm.networkRoundTripMs().has_value(); }
     // The RTU inter-frame silence at the port's line settings, in whole ms.
     int interFrameSilenceMs() const;
 
@@ -123,11 +141,14 @@ private:
     };
 
     QByteArray collectRun(int pieceGapMs);
-    // The oldest request still owed an answer that `run` answers, or -1.
-    qsizetype answeredRequest(const QByteArray &run);
+    // The oldest request still owed an answer that the front of `run`
+    // answers, or -1; `answer` where it stands.
+    qsizetype answeredRequest(const QByteArray &run, Answer *answer);
 
     SerialComm &m_comm;
     LineWaiter &m_waiter;
     TransactionOptions m_options;
     QList<Outstanding> m_outstanding; // oldest first
+    // Bytes that came after a late answer in the same run: the next run starts with them.
+    QByteArray m_carried;
 };

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Values of CommEvent, numbered as serial controls traditionally number them.
 enum class CommEvent : int {
     None = 0,
@@ -70,6 +72,9 @@ public:
     // line, whose device server keeps its own) for the port the next open
     // uses, or, while open, for the port that is open.
     virtual bool setsLineSettings() const { return true; }
+    // On an open network line, how long its connect took in milliseconds (a
+    // round trip to the device server); nothing on a local port.
+    virtual std::optional<int> networkRoundTripMs() const { return std::nullopt; }
     // Why the line was last lost (DeviceLost), and where: a host and port
     // for a network line.
     SerialError lostError() const { return m_lostError; }

@@ -1,5 +1,7 @@
 #include "tcpcomm.h"
 
+#include "quick_ack.h"
+
 #include "line_trace.h"
 #include "socket_line.h"
 
@@ -76,6 +78,11 @@ bool TcpComm::setsLineSettings() const
            (m_phase != Phase::Ready || m_layer.comPort() == TelnetLayer::ComPort::Accepted);
 }
 
+std::optional<int> TcpComm::networkRoundTripMs() const
+{
+    return m_phase == Phase::Closed ? std::nullopt : m_roundTripMs;
+}
+
 void TcpComm::setPortOpen(bool open)
 {
     if (open == portOpen())
@@ -99,6 +106,8 @@ void TcpComm::setPortOpen(bool open)
     m_phase = Phase::Connecting;
     newSocket();
     m_connectTimer.start(kLookupTimeoutMs);
+    m_roundTripMs.reset();
+    m_connectClock.start();
     m_socket->connectToHost(m_address.host, m_address.port);
 }
 
@@ -149,6 +158,8 @@ void TcpComm::onConnected()
     if (m_phase != Phase::Connecting)
         return;
     m_connectTimer.stop();
+    // A name lookup counts too: it is headroom, not harm.
+    m_roundTripMs = int(m_connectClock.elapsed());
     // Requests are a few bytes each and wait for their answer: send them at once.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // A line that dies without a FIN would otherwise stay "connected" for
@@ -169,6 +180,7 @@ void TcpComm::onReadable()
     if (m_phase == Phase::Closed)
         return;
     const QByteArray wire = m_socket->readAll();
+    acknowledgeAtOnce(m_socket->socketDescriptor());
     if (!m_telnet) {
         takeData(wire);
         return;

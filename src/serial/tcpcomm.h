@@ -4,6 +4,7 @@
 #include "serialcomm.h"
 #include "telnetlayer.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -35,6 +36,7 @@ public:
     bool portOpen() const override;
     bool portReady() const override;
     bool setsLineSettings() const override;
+    std::optional<int> networkRoundTripMs() const override;
     // Opening a text that is no network address throws BadAddress.
     void setPortOpen(bool open) override;
     int inBufferCount() const override;
@@ -76,6 +78,8 @@ private:
     // tries 127.0.0.1).
     QTcpSocket *m_socket = nullptr;
     QTimer m_connectTimer;
+    QElapsedTimer m_connectClock;
+    std::optional<int> m_roundTripMs; // once connected
     QTimer m_negotiationTimer;
     Phase m_phase = Phase::Closed;
     int m_generation =

@@ -82,6 +82,11 @@ bool TransportChooser::setsLineSettings() const
     return !a || a->kind == NetworkAddress::Kind::Rfc2217;
 }
 
+std::optional<int> TransportChooser::networkRoundTripMs() const
+{
+    return m_open ? m_open->networkRoundTripMs() : std::nullopt;
+}
+
 int TransportChooser::inBufferCount() const
 {
     return m_open ? m_open->inBufferCount() : 0;

@@ -24,6 +24,7 @@ public:
     void setPortOpen(bool open) override;
     bool portReady() const override;
     bool setsLineSettings() const override;
+    std::optional<int> networkRoundTripMs() const override;
     int inBufferCount() const override;
     void setInBufferCount(int count) override;
     void takeArrived() override;

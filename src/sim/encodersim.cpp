@@ -214,7 +214,7 @@ bool EncoderSim::setBaudRate(int baud)
         return false;
     m_baud = baud;
     m_pendingBaud = 0;
-    m_regs[configField("Combo2").reg] = static_cast<uint16_t>(index);
+    m_regs[configField(Field::Baud).reg] = static_cast<uint16_t>(index);
     return true;
 }
 
@@ -281,7 +281,7 @@ QByteArray EncoderSim::writeReply(uint8_t address, int start, int count, const u
         m_regs[start + i] = static_cast<uint16_t>(readU16(data + 2 * i));
     const int end = start + count;
     // A new speed takes effect once this acknowledgement has gone out at the old one.
-    const int baudReg = configField("Combo2").reg;
+    const int baudReg = configField(Field::Baud).reg;
     if (!m_keepBaud && start <= baudReg && baudReg < end) {
         const int baud = baudOfEntry(m_regs[baudReg]);
         m_pendingBaud = baud > 0 && baud != m_baud ? baud : 0;
@@ -372,7 +372,8 @@ void EncoderSim::handleRun(const QByteArray &run)
         if (hold) {
             m_held += answer;
         } else if (!answer.isEmpty()) {
-            send(m_held + answer);
+            send(m_held + answer + (m_faults.repeatReply ? answer : QByteArray()) +
+                 m_faults.trailer);
             m_held.clear();
         }
         pos += length;
@@ -430,7 +431,7 @@ void EncoderSim::plugNextUnit()
     const SimUnit &u = m_units[++m_unitIndex];
     setRegisters(u.registers);
     m_faults = u.faults;
-    const int baud = baudOfEntry(u.registers[configField("Combo2").reg]);
+    const int baud = baudOfEntry(u.registers[configField(Field::Baud).reg]);
     m_baud = baud > 0 ? baud : m_batchBaud;
     m_pendingBaud = 0;
     m_replyCount = 0;

@@ -204,7 +204,8 @@ void Form1::buildControls()
     for (const ComboSpec &s : combos) {
         *s.combo = new Selector(this);
         place(*s.combo, s.name, s.left, s.top, s.width, s.height, s.points, false);
-        (*s.combo)->addItems(listEntries(s.name));
+        if (const auto field = fieldOfControl(QString::fromLatin1(s.name)))
+            (*s.combo)->addItems(listEntries(*field));
         (*s.combo)->showUnselected(QString::fromUtf8(s.start));
     }
 
@@ -421,25 +422,16 @@ void Form1::apply(const SessionView &view)
     }
 }
 
-void Form1::DecodeConfigReply(const DisplayPlan &plan)
+void Form1::DecodeConfigReply(const Configuration &config)
 {
-    for (const DisplayStep &step : plan.steps) {
-        const FieldBinding &b = bound(*step.field);
-        if (b.list)
-            b.list->setSelectedIndex(step.index);
-        else
-            b.text->setText(step.text);
-    }
+    showConfiguration(m_fields, config);
 }
 
 // ---- save and preset -----------------------------------------------------------
 
 void Form1::Command3_Click()
 {
-    ControlReader reader;
-    reader.text = [this](const ConfigField &f) { return bound(f).text->text(); };
-    reader.selectedIndex = [this](const ConfigField &f) { return bound(f).list->selectedIndex(); };
-    const ConfigEncoding enc = encodeConfig(reader);
+    const ConfigEncoding enc = encodeConfig(readConfiguration(m_fields));
     if (!enc.ok) {
         // Refused as a whole: the frame and a pending request stay as they were.
         // A hidden field is set only by reading the parameters: point there.

@@ -18,7 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class Selector;
-struct DisplayPlan;
+struct Configuration;
 
 // The tool's only window: every control, the three timers, the serial
 // control, and the handlers: each reads its controls, calls the session
@@ -78,8 +78,9 @@ private:
 
     // Shows what the session returned.
     void apply(const SessionView &view);
-    // Shows a configuration reply step by step as the session decoded it.
-    void DecodeConfigReply(const DisplayPlan &plan);
+    // Shows a configuration reply field by field as the encoder layer decoded
+    // it; the fields after one that could not be decoded stay as they were.
+    void DecodeConfigReply(const Configuration &config);
 
     // Shows a modal message box; `after` runs once it has been dismissed. A box
     // raised while another is up waits until that one is dismissed, and a box

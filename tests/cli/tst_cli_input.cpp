@@ -25,16 +25,32 @@ struct CountingComm : MemorySerialComm {
 };
 
 // A configuration unlike the encoder's start-up values in every field.
+// A configuration by encoder-cli's keys.
+Configuration byKeys(std::initializer_list<std::pair<const char *, int>> values)
+{
+    Configuration c;
+    for (const auto &[key, value] : values)
+        c[cliField(QLatin1String(key))->field] = value;
+    return c;
+}
+
 Configuration sample()
 {
-    return {{"address", 9},       {"baud", 2},
-            {"parity", 1},        {"protocol", 1},
-            {"turn_mode", 0},     {"work_mode", 2},
-            {"direction", 1},     {"resolution", 1024},
-            {"gear", 1},          {"current_max", 500},
-            {"current_min", 20},  {"cycle", 123456},
-            {"reciprocating", 0}, {"upper_limit", 2147483647},
-            {"lower_limit", 10}};
+    return byKeys({{"address", 9},
+                   {"baud", 2},
+                   {"parity", 1},
+                   {"protocol", 1},
+                   {"turn_mode", 0},
+                   {"work_mode", 2},
+                   {"direction", 1},
+                   {"resolution", 1024},
+                   {"gear", 1},
+                   {"current_max", 500},
+                   {"current_min", 20},
+                   {"cycle", 123456},
+                   {"reciprocating", 0},
+                   {"upper_limit", 2147483647},
+                   {"lower_limit", 10}});
 }
 
 QByteArray sampleJson()
@@ -82,6 +98,9 @@ private slots:
     void options_data();
     void options();
     void helpNeedsNoPort();
+    void controlCharactersAreShownEscaped_data();
+    void controlCharactersAreShownEscaped();
+    void manyProblemsAreCutToTen();
 };
 
 void TestCliInput::refusedBeforeAnythingIsSent_data()
@@ -135,7 +154,9 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     file("key in another case", sampleJson().replace("\"baud\"", "\"Baud\""),
          {"unknown key \"Baud\"", "missing key \"baud\""});
     file("missing field", without("lower_limit"), {"missing key \"lower_limit\"", "下限位置"});
-    file("empty object", "{}", {"missing key \"address\"", "missing key \"lower_limit\""});
+    // Every field is missing: the first ten are named, and the five others counted.
+    file("empty object", "{}",
+         {"missing key \"address\"", "missing key \"current_max\"", "encoder-cli: and 5 more\n"});
     // Numbers by the window's rules.
     file("16-bit above its range", withValue("resolution", "65536"),
          {"resolution: \"65536\" is not a whole number from 0 to 65535"});
@@ -218,13 +239,32 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     preset("preset not a number", "ten");
     preset("preset exponent", "1e6");
     preset("preset empty", "");
+    // Where a whole number is asked for, a fraction is refused and named, never rounded.
+    const auto fraction = [](const char *name, QStringList words, const char *said) {
+        QTest::newRow(name) << words << QByteArray() << QStringList{QLatin1String(said)};
+    };
+    fraction("preset fraction", {"--port", "/dev/null", "preset", "1.5"},
+             "preset: \"1.5\" is a fraction; it takes a whole number from 0 to 2147483647");
+    fraction("preset half below", {"--port", "/dev/null", "preset", "2.5"},
+             "preset: \"2.5\" is a fraction");
+    fraction("address fraction", {"--address", "0.6", "read"},
+             "--address: \"0.6\" is a fraction; it takes a whole number from 0 to 247");
+    fraction("timeout fraction", {"--timeout", "1.5", "read"},
+             "--timeout: \"1.5\" is a fraction; it takes a whole number of milliseconds");
+    fraction("retries fraction", {"--retries=1.5", "read"}, "--retries: \"1.5\" is a fraction");
+    fraction("count fraction", {"--count", "2.5", "station", "cfg.json"},
+             "--count: \"2.5\" is a fraction; it takes a whole number from 1 to 1000000");
     // station's own options
     const auto stationArgs = [&](const char *name, QStringList words, QStringList said) {
         QTest::newRow(name) << (station + words) << sampleJson() << said;
     };
-    stationArgs("station preset negative", {"--preset", "-5"},
-                {"--preset: \"-5\" is not a whole number from 0 to 2147483647", "nothing was sent"});
+    stationArgs(
+        "station preset negative", {"--preset", "-5"},
+        {"--preset: \"-5\" is not a whole number from 0 to 2147483647", "nothing was sent"});
     stationArgs("station preset not a number", {"--preset=ten"}, {"--preset: \"ten\""});
+    stationArgs("station preset fraction", {"--preset", "7.5"},
+                {"--preset: \"7.5\" is a fraction; it takes a whole number from 0 to 2147483647",
+                 "nothing was sent"});
     stationArgs("station log in no folder", {"--log", "/nonexistent/folder/station.log"},
                 {"cannot open the log /nonexistent/folder/station.log"});
 #ifdef Q_OS_UNIX
@@ -331,7 +371,7 @@ void TestCliInput::acceptedFiles_data()
     const Configuration c = sample();
     const auto with = [&c](const char *key, int value) {
         Configuration d = c;
-        d.insert(QLatin1String(key), value);
+        d[cliField(QLatin1String(key))->field] = value;
         return d;
     };
     QTest::newRow("as read --json writes it") << sampleJson() << c;
@@ -362,7 +402,7 @@ void TestCliInput::acceptedFiles_data()
                                    .replace("\"reciprocating\": 0", "\"reciprocating\": 2147483647")
                             << [&] {
                                    Configuration d = with("current_max", 65535);
-                                   d.insert("reciprocating", 2147483647);
+                                   d[cliField(QStringLiteral("reciprocating"))->field] = 2147483647;
                                    return d;
                                }();
     QTest::newRow("baud as a number") << withValue("baud", "115200") << with("baud", 5);
@@ -405,7 +445,7 @@ void TestCliInput::readOutputIsWriteInput_data()
                 : QList<int>{0, 1, configFieldOf(f).kind == FieldKind::Number16 ? kMax16 : kMax31};
         for (int v : values) {
             Configuration c = sample();
-            c.insert(QLatin1String(f.key), v);
+            c[cliField(QLatin1String(f.key))->field] = v;
             QTest::addRow("%s=%s", f.key, qPrintable(valueText(f, v))) << c;
         }
     }
@@ -494,9 +534,10 @@ void TestCliInput::options_data()
     QTest::newRow("a port named like a number")
         << QStringList{"--port", "-1", "read"} << "read" << QStringList{} << QStringList{"-1"}
         << "115200,n,8,1" << 0 << -1 << -1 << false;
+    // The window's rules for typed numbers, except that a fraction is refused (see above).
     QTest::newRow("numbers by the window's rules")
-        << QStringList{"--address", " 17.5 ", "--baud", "4800", "read"} << "read" << QStringList{}
-        << QStringList{} << "4800,n,8,1" << 18 << -1 << -1 << false;
+        << QStringList{"--address", " 17.0 ", "--timeout", "250.", "--baud", "4800", "read"}
+        << "read" << QStringList{} << QStringList{} << "4800,n,8,1" << 17 << 250 << -1 << false;
 }
 
 void TestCliInput::options()
@@ -525,6 +566,59 @@ void TestCliInput::helpNeedsNoPort()
         QCOMPARE(t.commsMade, 0);
         QVERIFY(t.err.isEmpty());
     }
+}
+
+void TestCliInput::controlCharactersAreShownEscaped_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("ESC in a value of set")
+        << QStringList{"set", QStringLiteral("resolution=\x1b[31m")} << QByteArray()
+        << QStringLiteral("resolution: \"\\x1b[31m\" is not a whole number");
+    QTest::newRow("NUL in a preset")
+        << QStringList{"--port", "/dev/null", "preset", QStringLiteral("5\0%1").arg(QChar(0))}
+        << QByteArray() << QStringLiteral("preset: \"5\\x00\\x00\"");
+    QTest::newRow("a line break in an option")
+        << QStringList{"--address", "1\n2", "read"} << QByteArray()
+        << QStringLiteral("--address: \"1\\n2\"");
+    QTest::newRow("escapes of JSON in a key")
+        << QStringList{"write", "cfg.json"} << QByteArray("{\"\\u001b]0;x\\u0007\\u0085\": 1}")
+        << QStringLiteral("unknown key \"\\x1b]0;x\\x07\\x85\"");
+}
+
+void TestCliInput::controlCharactersAreShownEscaped()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, said);
+    CliTestEnv t;
+    t.files.insert(QStringLiteral("cfg.json"), file);
+    QCOMPARE(t.run(args), int(kExitBadInput));
+    QVERIFY2(t.err.contains(said), qPrintable(t.err));
+    // Not one control character but the line ends reaches the terminal.
+    for (const QChar c : t.err)
+        QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control,
+                 qPrintable(QStringLiteral("U+%1 in:\n%2").arg(c.unicode(), 4, 16).arg(t.err)));
+}
+
+// A file of 60,000 unknown keys is refused in a dozen lines, not 60,001.
+void TestCliInput::manyProblemsAreCutToTen()
+{
+    QByteArray json = "{";
+    for (int i = 0; i < 60000; ++i)
+        json += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\": 1";
+    json += "}";
+    CliTestEnv t;
+    t.files.insert(QStringLiteral("cfg.json"), json);
+    QCOMPARE(t.run({"write", "cfg.json"}), int(kExitBadInput));
+    const QStringList lines = t.err.trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 12);
+    QVERIFY2(lines.first().contains(QStringLiteral("unknown key \"k0\"")), qPrintable(t.err));
+    QVERIFY2(lines.at(9).contains(QStringLiteral("unknown key \"k9\"")), qPrintable(t.err));
+    QVERIFY2(lines.at(10).startsWith(QStringLiteral("encoder-cli: and ")), qPrintable(t.err));
+    QVERIFY2(lines.at(10).endsWith(QStringLiteral(" more")), qPrintable(t.err));
+    QCOMPARE(lines.at(11), QStringLiteral("encoder-cli: nothing was sent"));
 }
 
 QTEST_GUILESS_MAIN(TestCliInput)

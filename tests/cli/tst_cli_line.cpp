@@ -89,6 +89,10 @@ private slots:
     void scanTriesEachSettingOnAFreshOpen();
     void scanRetriesWhenAsked();
     void scanGoesOnToTheNextPort();
+    void scanSaysWhatItTried_data();
+    void scanSaysWhatItTried();
+    void scanShowsProgressOnATerminal_data();
+    void scanShowsProgressOnATerminal();
     void scanTakesAnExceptionForAnAnswer();
     void scanAsksAtTheGivenAddress();
     void commandsUseTheGivenLine();
@@ -236,6 +240,83 @@ void TestCliLine::scanGoesOnToTheNextPort()
     QVERIFY(m_env->out.startsWith("COM3  38400 baud, no parity (无校验)"));
 }
 
+void TestCliLine::scanSaysWhatItTried_data()
+{
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<int>("lostAt"); // the request during which COM1 goes; 0: never
+    QTest::addColumn<bool>("whileOpen");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("every setting") << QStringList{"COM1"} << 0 << false
+                                   << "no encoder answered on COM1 at any of its 18 line settings";
+    QTest::newRow("lost while waiting for an answer")
+        << QStringList{"COM1"} << 6 << true
+        << "no encoder answered on COM1: tried 5 of 18 settings before the device was lost";
+    QTest::newRow("gone before the next open")
+        << QStringList{"COM1"} << 5 << false
+        << "no encoder answered on COM1: tried 5 of 18 settings before the device was lost";
+    QTest::newRow("not there") << QStringList{"COM9"} << 0 << false
+                               << "no encoder answered on COM9: it could not be opened (device "
+                                  "not found), so no setting was tried";
+    QTest::newRow("port by port")
+        << QStringList{"COM9", "COM1"} << 2 << true
+        << "no encoder answered on COM9: it could not be opened (device not found), so no setting "
+           "was tried; on COM1: tried 1 of 18 settings before the device was lost";
+}
+
+void TestCliLine::scanSaysWhatItTried()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(int, lostAt);
+    QFETCH(bool, whileOpen);
+    QFETCH(QString, said);
+    m_encoder->placeAt({-1, -1});
+    int requests = 0;
+    m_line->setResponder([&](const QByteArray &, const LineSettings &) {
+        if (++requests == lostAt) {
+            // Unplugged: while a request waits for its answer, or just after one.
+            m_comm->removeDevice(QStringLiteral("COM1"));
+            if (whileOpen)
+                m_comm->loseDevice();
+        }
+        return QList<LinePiece>{};
+    });
+    QStringList args;
+    for (const QString &p : ports)
+        args << "--port" << p;
+    QCOMPARE(run(args + QStringList{"--timeout", "100", "scan"}), int(kExitFailed));
+    QVERIFY2(m_env->err.contains(said + "\n"), qPrintable(m_env->err));
+    QVERIFY(!m_env->err.contains("at any of its") || lostAt == 0);
+}
+
+void TestCliLine::scanShowsProgressOnATerminal_data()
+{
+    QTest::addColumn<bool>("trace");
+    QTest::newRow("on a terminal") << false;
+    // The trace names each setting itself.
+    QTest::newRow("with the trace") << true;
+}
+
+void TestCliLine::scanShowsProgressOnATerminal()
+{
+    QFETCH(bool, trace);
+    m_encoder->placeAt({2, 1}); // 19200 odd: the 11th setting
+    QStringList shown;
+    m_env->env.progress = [&](const QString &text) { shown << text; };
+    QStringList args = {"--port", "COM1", "--timeout", "100", "scan"};
+    if (trace)
+        args.prepend("--trace");
+    QCOMPARE(run(args), int(kExitOk));
+    if (trace) {
+        QCOMPARE(shown, QStringList{QString()});
+        return;
+    }
+    QCOMPARE(shown.size(), 12);
+    QCOMPARE(shown.first(), QStringLiteral("scanning COM1: 1 of 18, 115200 baud, no parity"));
+    QCOMPARE(shown.at(10), QStringLiteral("scanning COM1: 11 of 18, 19200 baud, odd parity"));
+    // Cleared before the result.
+    QCOMPARE(shown.last(), QString());
+}
+
 void TestCliLine::scanTakesAnExceptionForAnAnswer()
 {
     m_encoder->placeAt({5, 2});
@@ -306,25 +387,48 @@ void TestCliLine::setFollowsTheEncoderToItsNewLine()
 void TestCliLine::setFollowsTheEncoderToItsNewAddress_data()
 {
     QTest::addColumn<int>("address");  // --address
+    QTest::addColumn<int>("written");  // the new address
     QTest::addColumn<int>("readBack"); // the address the read-back goes to
-    QTest::newRow("at its own address") << 17 << 5;
-    QTest::newRow("at address 0") << 0 << 0;
+    QTest::addColumn<QString>("said");
+    QTest::newRow("at its own address")
+        << 17 << 5 << 5 << "the encoder now answers at address 5; reading back there";
+    QTest::newRow("at address 0") << 0 << 5 << 0 << "";
+    QTest::newRow("the highest a request names") << 17 << 247 << 247 << "address 247";
+    // The register holds up to 65535; a line names 1 to 247 and the encoder always answers 0.
+    QTest::newRow("above 247") << 17 << 300 << 0
+                               << "the encoder's address is now 300, which no request can name "
+                                  "(a MODBUS line takes 1 to 247); it answers at address 0 only, "
+                                  "so the read-back goes there";
+    QTest::newRow("above 255") << 17 << 256 << 0 << "address is now 256";
+    QTest::newRow("0") << 17 << 0 << 0 << "address is now 0, which no request can name";
+    QTest::newRow("above 247, at address 0")
+        << 0 << 300 << 0 << "address is now 300, which no request can name (a MODBUS line takes "
+                            "1 to 247); it answers at address 0 only\n";
 }
 
 void TestCliLine::setFollowsTheEncoderToItsNewAddress()
 {
     QFETCH(int, address);
+    QFETCH(int, written);
     QFETCH(int, readBack);
+    QFETCH(QString, said);
     m_encoder->sim.setReg(0x00, 17);
     m_encoder->placeAt({5, 0});
-    QCOMPARE(run({"--port", "COM1", "--address", QString::number(address), "set", "address=5"}),
+    QCOMPARE(run({"--port", "COM1", "--address", QString::number(address), "set",
+                  QStringLiteral("address=%1").arg(written)}),
              int(kExitOk));
     const auto requests = m_line->requests();
     QCOMPARE(requests.size(), 3);
     QCOMPARE(int(uint8_t(requests[0].frame[0])), address);
     QCOMPARE(int(uint8_t(requests[1].frame[0])), address);
     QCOMPARE(int(uint8_t(requests[2].frame[0])), readBack);
-    QCOMPARE(m_encoder->sim.reg(0x00), uint16_t(5));
+    QCOMPARE(m_encoder->sim.reg(0x00), uint16_t(written));
+    if (said.isEmpty())
+        QVERIFY2(!m_env->err.contains("address"), qPrintable(m_env->err));
+    else
+        QVERIFY2(m_env->err.contains(said), qPrintable(m_env->err));
+    // Nothing hints at a line setting: the read-back was answered.
+    QVERIFY2(!m_env->err.contains("baud"), qPrintable(m_env->err));
 }
 
 void TestCliLine::writeFailures_data()

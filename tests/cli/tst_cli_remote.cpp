@@ -31,6 +31,7 @@ class TestCliRemote : public QObject {
 private slots:
     void readSetScanAndTrace();
     void scanOnARawLineTriesTheServersSettings();
+    void scanSaysWhatItTriedOnANetworkLine();
     void watchNamesTheDeviceServerItLost_data();
     void watchNamesTheDeviceServerItLost();
 };
@@ -97,6 +98,40 @@ void TestCliRemote::scanOnARawLineTriesTheServersSettings()
     QVERIFY2(scan.out.contains(QStringLiteral("set to 9600")), qPrintable(scan.out));
     QCOMPARE(sim.received().size(), 1); // one try, not eighteen
     QCOMPARE(sim.wrongSpeedRuns(), 0);
+}
+
+void TestCliRemote::scanSaysWhatItTriedOnANetworkLine()
+{
+    REQUIRE_SER2NET();
+    EncoderSim sim;
+    QVERIFY(sim.open());
+    QVERIFY(sim.setBaudRate(9600));
+    Ser2NetServer server;
+    QString why;
+    // The box is at another speed than the encoder: nothing it can set answers.
+    QVERIFY2(server.start(sim.slavePath(), Ser2NetServer::Kind::Raw, &why, 115200),
+             qPrintable(why));
+    const CliOutcome raw = runCliProgram({"--port", server.url(), "--timeout", "200", "scan"});
+    QVERIFY2(raw.finished && raw.exitCode == 1, qPrintable(raw.err));
+    QVERIFY2(raw.err.contains(QStringLiteral("no encoder answered on %1 at the device server's "
+                                             "own line settings, the only ones a tcp:// line "
+                                             "has (rfc2217:// lets the tool set them): tried 1 "
+                                             "of 18 settings\n")
+                                  .arg(server.url())),
+             qPrintable(raw.err));
+
+    // Nothing listens there.
+    const quint16 port = Ser2NetServer::freePort();
+    const QString nowhere = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+    const CliOutcome none = runCliProgram({"--port", nowhere, "scan"});
+    QVERIFY2(none.finished && none.exitCode == 1, qPrintable(none.err));
+    QVERIFY2(none.err.contains(QStringLiteral("no encoder answered on %1: it could not be opened "
+                                              "(connection refused (127.0.0.1:%2)), so no "
+                                              "setting was tried\n")
+                                   .arg(nowhere)
+                                   .arg(port)),
+             qPrintable(none.err));
+    QVERIFY(!none.err.contains(QStringLiteral("any of its")));
 }
 
 void TestCliRemote::watchNamesTheDeviceServerItLost_data()

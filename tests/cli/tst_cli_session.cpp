@@ -3,6 +3,7 @@
 
 #include "cli_process.h"
 #include "encodersim.h"
+#include "pty_pair.h"
 #include "window_on_pty.h"
 
 #include <QDateTime>
@@ -73,10 +74,14 @@ private slots:
     void lateAnswersAreNotTakenForLaterOnes();
     void outputThatCannotBeWrittenIsAFailure_data();
     void outputThatCannotBeWrittenIsAFailure();
+    void aClosedPipeIsOneMessage_data();
+    void aClosedPipeIsOneMessage();
     void inputOverOneMebibyteIsRefusedUnread();
     void readMarksAValueOutsideItsList();
     void answersInPiecesAreNotCut_data();
     void answersInPiecesAreNotCut();
+    void anAnswerCountsWhateverFollowsIt_data();
+    void anAnswerCountsWhateverFollowsIt();
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
     void watchNamesTheLineItLost();
@@ -84,6 +89,7 @@ private slots:
     void traceShowsEveryFrame();
     void scanFindsTheEncoderAt19200_data();
     void scanFindsTheEncoderAt19200();
+    void scanShowsProgressOnATerminal();
 
 private:
     // The encoder's port, at the speed it listens at (scan finds that itself).
@@ -238,8 +244,9 @@ void TestCliSession::presetThenReadsThePosition_data()
     QTest::addColumn<QString>("out");
     QTest::newRow("for people") << QStringList{"preset", "1000"}
                                 << "preset    1000\nposition  1000\n";
-    QTest::newRow("for programs, the window's rounding")
-        << QStringList{"--json", "preset", " 65536.5 "}
+    // Blanks and zeros after the point as the window takes them; a fraction is refused.
+    QTest::newRow("for programs, the window's number rules")
+        << QStringList{"--json", "preset", " 65536.0 "}
         << "{\n  \"preset\": 65536,\n  \"position\": 65536\n}\n";
 }
 
@@ -385,6 +392,33 @@ void TestCliSession::outputThatCannotBeWrittenIsAFailure()
         QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
 }
 
+void TestCliSession::aClosedPipeIsOneMessage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("read") << QStringList{"read"};
+    QTest::newRow("watch") << QStringList{"watch"};
+}
+
+// `encoder-cli read | true`: the reader is gone before the output is written.
+void TestCliSession::aClosedPipeIsOneMessage()
+{
+    QFETCH(QStringList, args);
+    QProcess shell;
+    shell.setProgram(QStringLiteral("bash"));
+    // A pipe whose reader ends at once; encoder-cli's standard error and status come back.
+    QStringList shellArgs{"-c", "exec 3> >(true); sleep 0.2; \"$@\" >&3; echo \"status $?\" >&2",
+                          "bash", QStringLiteral(ENCODER_CLI_PROGRAM)};
+    shell.setArguments(shellArgs + at(args));
+    QSignalSpy done(&shell, &QProcess::finished);
+    shell.start();
+    QVERIFY(done.wait(60000));
+    const QString err = QString::fromUtf8(shell.readAllStandardError());
+    QVERIFY2(err.endsWith(QStringLiteral("status 1\n")), qPrintable(err));
+    QCOMPARE(err.count(QStringLiteral("encoder-cli: cannot write the output")), 1);
+    QVERIFY2(err.contains(QStringLiteral("Broken pipe")), qPrintable(err));
+    QCOMPARE(err.count(QLatin1Char('\n')), 2);
+}
+
 void TestCliSession::inputOverOneMebibyteIsRefusedUnread()
 {
     // Three times the limit of blanks on standard input, as `yes ' '` gives without end.
@@ -422,6 +456,42 @@ void TestCliSession::answersInPiecesAreNotCut()
     QCOMPARE(parsed(r.out).value("version").toInt(), 291);
     // One try of each of the four requests.
     QCOMPARE(m_sim->received().size(), 4);
+}
+
+void TestCliSession::anAnswerCountsWhateverFollowsIt_data()
+{
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QByteArray>("trailer");
+    QTest::newRow("every answer twice") << true << QByteArray();
+    QTest::newRow("a stray byte behind every answer") << false << QByteArray(1, '\0');
+    QTest::newRow("noise behind every answer") << false << QByteArray("\xff\x55\xaa");
+}
+
+// The bytes an answer calls for, with a valid CRC, are the answer, whatever
+// comes in the same read after them: one try of each request.
+void TestCliSession::anAnswerCountsWhateverFollowsIt()
+{
+    QFETCH(bool, repeat);
+    QFETCH(QByteArray, trailer);
+    SimFaults f;
+    f.repeatReply = repeat;
+    f.trailer = trailer;
+    m_sim->setFaults(f);
+    m_sim->clearReceived();
+    const CliOutcome r = runCliProgram(at({"--retries", "0", "--trace", "read", "--json"}));
+    QVERIFY(r.finished);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(parsed(r.out).value("reciprocating").toInt(), 654321);
+    QCOMPARE(parsed(r.out).value("version").toInt(), 291);
+    QCOMPARE(m_sim->received().size(), 4);
+    // What followed is traced as dropped, at least once (the OS may hand it on apart,
+    // and then it is left for the next request to clear).
+    QVERIFY2(r.err.contains(QStringLiteral("dropped: came after the answer, in the same run")),
+             qPrintable(r.err));
+
+    const CliOutcome set = runCliProgram(at({"--retries", "0", "set", "resolution=1234"}));
+    QVERIFY2(set.finished && set.exitCode == 0, qPrintable(set.err));
+    QCOMPARE(m_sim->reg(0x07), uint16_t(1234));
 }
 
 void TestCliSession::readMarksAValueOutsideItsList()
@@ -595,6 +665,40 @@ void TestCliSession::scanFindsTheEncoderAt19200()
     QVERIFY2(m_sim->wrongSpeedRuns() >= 1 && m_sim->wrongSpeedRuns() <= 9,
              qPrintable(QString::number(m_sim->wrongSpeedRuns())));
     QCOMPARE(m_sim->received().size(), 1);
+    // Standard error is a pipe here: no progress in it.
+    QVERIFY2(!r.err.contains(QStringLiteral("scanning")), qPrintable(r.err));
+}
+
+void TestCliSession::scanShowsProgressOnATerminal()
+{
+    // Standard error on a terminal, as in a person's shell.
+    PtyPair terminal;
+    QVERIFY(terminal.isValid());
+    QProcess p;
+    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
+    p.setArguments(at({"--timeout", kAnswerWait, "scan"}));
+    p.setStandardErrorFile(terminal.slavePath());
+    QSignalSpy done(&p, &QProcess::finished);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    QByteArray shown;
+    QTRY_VERIFY_WITH_TIMEOUT((shown += terminal.read(), done.count() > 0), 60000);
+    shown += terminal.read();
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray port = m_sim->slavePath().toUtf8();
+    QVERIFY2(shown.contains("\rscanning " + port + ": 1 of 18, 115200 baud, no parity"),
+             shown.constData());
+    QVERIFY2(shown.contains("\rscanning " + port + ": 10 of 18, 19200 baud, no parity"),
+             shown.constData());
+    QVERIFY2(!shown.contains(": 11 of 18"), shown.constData());
+    // Cleared at the end: blanks over the last one, and the cursor back at the start.
+    QVERIFY2(shown.endsWith(QByteArray(QByteArray("scanning " + port + ": 10 of 18, 19200 baud, "
+                                                  "no parity").size(),
+                                       ' ') +
+                            "\r"),
+             shown.constData());
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0),
+             m_sim->slavePath());
 }
 
 QTEST_GUILESS_MAIN(TestCliSession)

@@ -511,6 +511,7 @@ void TestStation::unitStillPluggedInAfterARestartIsAlreadyConfigured()
     QCOMPARE(again->exitStatus(), QProcess::NormalExit);
     QCOMPARE(again->exitCode(), 0);
     QCOMPARE(m_sim->out().count(kAnyConfigWrite), 1);
+    QVERIFY(!again->err().contains('\a')); // nothing to look at
     const QList<QByteArray> lines = again->out().trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
     const QJsonObject unit = QJsonDocument::fromJson(lines[0]).object();

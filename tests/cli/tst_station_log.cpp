@@ -1,6 +1,7 @@
 // The station's report of a unit: the fields a write changes, the line for
 // people, the JSON line of the log, and a log that is only appended to.
 
+#include "config_keys.h"
 #include "encodersim.h"
 #include "station_log.h"
 
@@ -20,13 +21,32 @@ Regs startRegisters()
 }
 
 // The same configuration in encoder-cli's terms.
+// A configuration by encoder-cli's keys.
+Configuration byKeys(std::initializer_list<std::pair<const char *, int>> values)
+{
+    Configuration c;
+    for (const auto &[key, value] : values)
+        c[cliField(QLatin1String(key))->field] = value;
+    return c;
+}
+
 Configuration startConfiguration()
 {
-    return {{"address", 1},          {"baud", 5},           {"parity", 0},
-            {"protocol", 0},         {"turn_mode", 1},      {"work_mode", 0},
-            {"direction", 0},        {"resolution", 3600},  {"gear", 0},
-            {"current_max", 3276},   {"current_min", 0},    {"cycle", 4096},
-            {"reciprocating", 4096}, {"upper_limit", 4096}, {"lower_limit", 0}};
+    return byKeys({{"address", 1},
+                   {"baud", 5},
+                   {"parity", 0},
+                   {"protocol", 0},
+                   {"turn_mode", 1},
+                   {"work_mode", 0},
+                   {"direction", 0},
+                   {"resolution", 3600},
+                   {"gear", 0},
+                   {"current_max", 3276},
+                   {"current_min", 0},
+                   {"cycle", 4096},
+                   {"reciprocating", 4096},
+                   {"upper_limit", 4096},
+                   {"lower_limit", 0}});
 }
 
 Regs with(Regs r, int reg, uint16_t value)
@@ -37,7 +57,7 @@ Regs with(Regs r, int reg, uint16_t value)
 
 Configuration with(Configuration c, const char *key, int value)
 {
-    c.insert(QLatin1String(key), value);
+    c[cliField(QLatin1String(key))->field] = value;
     return c;
 }
 

@@ -1,6 +1,7 @@
 // The window's conversation without the window: the session on the
 // in-memory serial control, its ticks and ends of runs called directly.
 
+#include "config_display.h"
 #include "memoryserialcomm.h"
 #include "poll_state.h"
 #include "replies.h"
@@ -150,7 +151,11 @@ void TestSession::connectSequence()
     r.comm.clearSent();
     SessionView v = r.feed(replies::config(replies::configRegisters()));
     QVERIFY(v.config);
-    QVERIFY(!v.config->failed);
+    // The encoder layer's value, handed on as it decoded it.
+    QVERIFY(*v.config == decodeConfig(reinterpret_cast<const uint8_t *>(
+                                          replies::config(replies::configRegisters()).constData()))
+                             .config);
+    QCOMPARE(v.config->resolution, FieldValue(3600));
     QCOMPARE(v.status, QStringList{QStringLiteral("配置参数读取成功")});
     QCOMPARE(v.timer3, TimerChange::Stop);
     QCOMPARE(r.comm.sent(), Frames{kReadCheck});

@@ -49,23 +49,31 @@ Registers fullConfig()
     return r;
 }
 
-DisplayPlan plan(const QByteArray &reply)
+ConfigDecoding plan(const QByteArray &reply)
 {
-    return planConfigDisplay(reinterpret_cast<const uint8_t *>(reply.constData()));
+    return decodeConfig(reinterpret_cast<const uint8_t *>(reply.constData()));
 }
 
-QString describe(const DisplayStep &s)
+// The window's name of each field, so that the rows read as the window shows them.
+QString nameOf(Field f)
 {
-    const QString name = QString::fromLatin1(s.field->control);
-    return s.index >= 0 ? QStringLiteral("%1=#%2").arg(name).arg(s.index)
-                        : QStringLiteral("%1=%2").arg(name, s.text);
+    static const char *const names[] = {"Text1",  "Combo2", "Combo8", "Combo3", "Combo4", "Combo5",
+                                        "Combo6", "Text4",  "Combo7", "Text5",  "Text6",  "Text2",
+                                        "Text3",  "Text7",  "Text8",  "Text9"};
+    return QString::fromLatin1(names[int(f)]);
 }
 
-QStringList describe(const DisplayPlan &p)
+// The fields a decoding holds, in display order: a list's entry as "#n".
+QStringList describe(const ConfigDecoding &p)
 {
     QStringList out;
-    for (const DisplayStep &s : p.steps)
-        out << describe(s);
+    for (Field f : displayOrder()) {
+        const FieldValue v = p.config[f];
+        if (!v)
+            continue;
+        out << (isListKind(configField(f).kind) ? QStringLiteral("%1=#%2").arg(nameOf(f)).arg(*v)
+                                                : QStringLiteral("%1=%2").arg(nameOf(f)).arg(*v));
+    }
     return out;
 }
 
@@ -80,7 +88,7 @@ class TestConfigDisplay : public QObject {
     Q_OBJECT
 private slots:
     void fullReplyShowsEveryControl();
-    void listStepsCarryNoText();
+    void eachFieldDecodesAlone();
     void protocolCode_data();
     void protocolCode();
     void failureStopsAtItsStep_data();
@@ -89,19 +97,24 @@ private slots:
 
 void TestConfigDisplay::fullReplyShowsEveryControl()
 {
-    const DisplayPlan p = plan(fullConfig().reply());
+    const ConfigDecoding p = plan(fullConfig().reply());
     QVERIFY(p.failed == nullptr);
     QCOMPARE(describe(p), kFullSteps);
 }
 
-void TestConfigDisplay::listStepsCarryNoText()
+// decodeField gives each field whatever the others hold: a field that cannot
+// be shown hides none of the rest.
+void TestConfigDisplay::eachFieldDecodesAlone()
 {
-    const DisplayPlan p = plan(fullConfig().reply());
-    QCOMPARE(p.steps.size(), std::size_t(16));
-    for (const DisplayStep &s : p.steps) {
-        const bool isList = QByteArray(s.field->control).startsWith("Combo");
-        QCOMPARE(s.index >= 0, isList);
-        QCOMPARE(s.text.isEmpty(), isList);
+    const QByteArray reply = fullConfig().set16(0x01, 6).set16(0x0B, 0x8000).reply();
+    const auto *bytes = reinterpret_cast<const uint8_t *>(reply.constData());
+    const ConfigDecoding full = plan(fullConfig().reply());
+    for (const ConfigField &f : configFields()) {
+        const FieldValue v = decodeField(bytes, f);
+        if (f.field == Field::Baud || f.field == Field::Cycle)
+            QVERIFY2(!v, f.caption);
+        else
+            QCOMPARE(v, full.config[f.field]);
     }
 }
 
@@ -123,10 +136,9 @@ void TestConfigDisplay::protocolCode()
 {
     QFETCH(int, reg);
     QFETCH(int, entry);
-    const DisplayPlan p = plan(fullConfig().set16(0x03, reg).reply());
+    const ConfigDecoding p = plan(fullConfig().set16(0x03, reg).reply());
     QVERIFY(p.failed == nullptr);
-    QCOMPARE(QByteArray(p.steps.at(1).field->control), QByteArray("Combo3"));
-    QCOMPARE(p.steps.at(1).index, entry);
+    QCOMPARE(p.config.protocol, FieldValue(entry));
 }
 
 void TestConfigDisplay::failureStopsAtItsStep_data()
@@ -160,9 +172,9 @@ void TestConfigDisplay::failureStopsAtItsStep()
     QFETCH(QString, failed);
     QFETCH(int, stepsDone);
 
-    const DisplayPlan p = plan(fullConfig().set16(reg, value).reply());
+    const ConfigDecoding p = plan(fullConfig().set16(reg, value).reply());
     QVERIFY(p.failed != nullptr);
-    QCOMPARE(QString::fromLatin1(p.failed->control), failed);
+    QCOMPARE(nameOf(p.failed->field), failed);
     QCOMPARE(describe(p), kFullSteps.mid(0, stepsDone));
 }
 

@@ -2,25 +2,44 @@
 
 #include "frame.h"
 #include "module1.h"
+#include "number_text.h"
 
 #include <QHash>
 #include <QTest>
 
 namespace {
-// The window's controls as encodeConfig reads them.
+// The window's name of each field (in the order of Field), so that the rows
+// read as the window's controls.
+const char *const kNames[] = {"Text1",  "Combo2", "Combo8", "Combo3", "Combo4", "Combo5",
+                              "Combo6", "Text4",  "Combo7", "Text5",  "Text6",  "Text2",
+                              "Text3",  "Text7",  "Text8",  "Text9"};
+
+QString nameOf(Field f)
+{
+    return QString::fromLatin1(kNames[int(f)]);
+}
+
+// The window's controls, read into a configuration as the window reads them:
+// a box's text by the operator's number rule, a list's selected entry.
 struct Controls {
     QHash<QString, QString> texts;
     QHash<QString, int> indices;
 
-    ControlReader reader() const
+    Configuration configuration() const
     {
-        return {
-            [this](const ConfigField &f) { return texts.value(QString::fromLatin1(f.control)); },
-            [this](const ConfigField &f) {
-                return indices.value(QString::fromLatin1(f.control), -1);
-            }};
+        Configuration c;
+        for (const ConfigField &f : configFields()) {
+            const QString name = nameOf(f.field);
+            if (isListKind(f.kind)) {
+                const int index = indices.value(name, -1);
+                c[f.field] = index >= 0 ? FieldValue(index) : std::nullopt;
+            } else {
+                c[f.field] = textToInt32(texts.value(name));
+            }
+        }
+        return c;
     }
-    ConfigEncoding encode() const { return encodeConfig(reader()); }
+    ConfigEncoding encode() const { return encodeConfig(configuration()); }
 };
 
 Controls upperLimits()
@@ -209,7 +228,7 @@ void TestConfigSave::badInput()
     const ConfigEncoding e = c.encode();
     QVERIFY(!e.ok);
     QVERIFY(e.error.field != nullptr);
-    QCOMPARE(QString::fromLatin1(e.error.field->control), control);
+    QCOMPARE(nameOf(e.error.field->field), control);
     QCOMPARE(QString::fromUtf8(e.error.field->caption), caption);
     QVERIFY2(e.error.message.startsWith(caption), qPrintable(e.error.message));
     QVERIFY(e.error.message.size() > caption.size());
@@ -251,7 +270,7 @@ void TestConfigSave::firstFailureInSaveOrder()
     }
     const ConfigEncoding e = c.encode();
     QVERIFY(!e.ok);
-    QCOMPARE(QString::fromLatin1(e.error.field->control), first);
+    QCOMPARE(nameOf(e.error.field->field), first);
 }
 
 void TestConfigSave::preset_data()

@@ -1,5 +1,7 @@
 #include "register_map.h"
 
+#include <QList>
+
 #include <QTest>
 
 #include <cstring>
@@ -18,62 +20,78 @@ private slots:
     void baudEntries();
 };
 
-// The window's labels, each with its caption and the field it names.
+// Each field with its caption, kind and first register.
 void TestRegisterMap::fields_data()
 {
-    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("field");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("control");
-
-    const char *const rows[][3] = {
-        {"Label2", "通讯波特率", "Combo2"},
-        {"Label3", "通讯协议", "Combo3"},
-        {"Label4", "计圈模式", "Combo4"},
-        {"Label5", "工作模式", "Combo5"},
-        {"Label6", "旋转方向", "Combo6"},
-        {"Label7", "通讯地址", "Text1"},
-        {"Label8", "循环值", "Text2"},
-        {"Label9", "往复值", "Text3"},
-        {"Label10", "每圈分辨率", "Text4"},
-        {"Label11", "校验位", "Combo8"},
-        {"Label12", "齿轮选择", "Combo7"},
-        {"Label13", "电流上限", "Text5"},
-        {"Label14", "电流下限", "Text6"},
-        {"Label15", "上限位置", "Text7"},
-        {"Label16", "下限位置", "Text8"},
-        {"Label17", "当前位置", "Text10"},
-        {"", "置位值", "Text9"}, // the preset box has no label
+    QTest::addColumn<FieldKind>("kind");
+    QTest::addColumn<int>("reg");
+    const auto row = [](Field f, const char *caption, FieldKind kind, int reg) {
+        QTest::newRow(caption) << int(f) << QString::fromUtf8(caption) << kind << reg;
     };
-    for (const auto &r : rows)
-        QTest::newRow(r[2]) << QString::fromLatin1(r[0]) << QString::fromUtf8(r[1])
-                            << QString::fromLatin1(r[2]);
+    row(Field::Address, "通讯地址", FieldKind::Number16, 0x00);
+    row(Field::Baud, "通讯波特率", FieldKind::ListIndex, 0x01);
+    row(Field::Parity, "校验位", FieldKind::ListIndex, 0x02);
+    row(Field::Protocol, "通讯协议", FieldKind::ProtocolCode, 0x03);
+    row(Field::TurnMode, "计圈模式", FieldKind::ListIndex, 0x04);
+    row(Field::WorkMode, "工作模式", FieldKind::ListIndex, 0x05);
+    row(Field::Direction, "旋转方向", FieldKind::ListIndex, 0x06);
+    row(Field::Resolution, "每圈分辨率", FieldKind::Number16, 0x07);
+    row(Field::Gear, "齿轮选择", FieldKind::ListIndex, 0x08);
+    row(Field::CurrentMax, "电流上限", FieldKind::Number16, 0x09);
+    row(Field::CurrentMin, "电流下限", FieldKind::Number16, 0x0A);
+    row(Field::Cycle, "循环值", FieldKind::Number32, 0x0B);
+    row(Field::Reciprocating, "往复值", FieldKind::Number32, 0x0D);
+    row(Field::UpperLimit, "上限位置", FieldKind::Number32, 0x0F);
+    row(Field::LowerLimit, "下限位置", FieldKind::Number32, 0x11);
+    row(Field::Preset, "置位值", FieldKind::Number32, 0x13);
+    row(Field::Position, "当前位置", FieldKind::Number32, 0x15);
 }
 
 void TestRegisterMap::fields()
 {
-    QFETCH(QString, label);
+    QFETCH(int, field);
     QFETCH(QString, caption);
-    QFETCH(QString, control);
-    const QByteArray name = control.toLatin1();
-    const ConfigField &f = name == "Text10" ? positionField() : configField(name.constData());
-    QCOMPARE(QString::fromLatin1(f.control), control);
-    QCOMPARE(f.label ? QString::fromLatin1(f.label) : QString(), label);
+    QFETCH(FieldKind, kind);
+    QFETCH(int, reg);
+    const ConfigField &f = configField(Field(field));
+    QCOMPARE(int(f.field), field);
     QCOMPARE(QString::fromUtf8(f.caption), caption);
+    QCOMPARE(f.kind, kind);
+    QCOMPARE(f.reg, reg);
     // Only the gear selection is hidden in the window.
-    QCOMPARE(f.hidden, control == QLatin1String("Combo7"));
+    QCOMPARE(f.hidden, Field(field) == Field::Gear);
+    QCOMPARE(listEntries(f.field).isEmpty(), !isListKind(kind));
 }
 
-// The configuration block in register order, each label naming one field.
+// The configuration block in register order, one record per field, and the
+// orders of showing and saving it.
 void TestRegisterMap::registerOrder()
 {
     const std::vector<ConfigField> &all = configFields();
     QCOMPARE(all.size(), std::size_t(16));
-    for (std::size_t i = 1; i < all.size(); ++i)
-        QVERIFY2(all[i - 1].reg < all[i].reg, all[i].control);
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, configField("Text10"));
-    for (std::size_t i = 0; i < all.size(); ++i)
-        for (std::size_t j = i + 1; j < all.size(); ++j)
-            QVERIFY(!all[i].label || !all[j].label || std::strcmp(all[i].label, all[j].label));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        QCOMPARE(int(all[i].field), int(i));
+        if (i > 0)
+            QVERIFY2(all[i - 1].reg + registerCount(all[i - 1].kind) == all[i].reg, all[i].caption);
+    }
+    QCOMPARE(positionField().reg, Reg::Position);
+    const auto ints = [](const std::vector<Field> &fields) {
+        QList<int> out;
+        for (Field f : fields)
+            out << int(f);
+        return out;
+    };
+    using F = Field;
+    QCOMPARE(ints(displayOrder()),
+             ints({F::Baud, F::Protocol, F::TurnMode, F::WorkMode, F::Direction, F::Gear, F::Parity,
+                   F::Address, F::Cycle, F::Reciprocating, F::Resolution, F::CurrentMax,
+                   F::CurrentMin, F::UpperLimit, F::LowerLimit, F::Preset}));
+    QCOMPARE(ints(saveOrder()),
+             ints({F::Address, F::Cycle, F::Reciprocating, F::Resolution, F::CurrentMax,
+                   F::CurrentMin, F::UpperLimit, F::LowerLimit, F::Baud, F::Parity, F::Protocol,
+                   F::TurnMode, F::WorkMode, F::Direction, F::Gear}));
 }
 
 void TestRegisterMap::rangeText_data()

@@ -22,6 +22,22 @@ check() {
     python3 "$work/tree/tools/check-layers.py" --root "$work/tree" "$@" >"$work/out" 2>&1
 }
 
+# The check must fail on the copy as planted, naming EXPECT.
+#   must_fail WHAT EXPECT [check options]
+must_fail() {
+    what=$1
+    expect=$2
+    shift 2
+    if check "$@"; then
+        echo "planted: the check passed with $what" >&2
+        failed=1
+    elif ! grep -q "$expect" "$work/out"; then
+        echo "planted: $what failed the check, but not by naming '$expect':" >&2
+        cat "$work/out" >&2
+        failed=1
+    fi
+}
+
 fresh
 if ! check --no-graph; then
     echo "planted: the untouched copy fails the check:" >&2
@@ -34,14 +50,7 @@ while IFS='|' read -r file line expect; do
     [ -n "$file" ] || continue
     fresh
     printf '%s\n' "$line" >>"$work/tree/$file"
-    if check --no-graph; then
-        echo "planted: the check passed with '$line' in $file" >&2
-        failed=1
-    elif ! grep -q "$expect" "$work/out"; then
-        echo "planted: '$line' in $file failed the check, but not by naming '$expect':" >&2
-        cat "$work/out" >&2
-        failed=1
-    fi
+    must_fail "'$line' in $file" "$expect" --no-graph
 done <<'CASES'
 src/number_text/number_text.cpp|#include "frame.h"|src/number_text/number_text.cpp:.*frame.h
 src/rtu/request.cpp|#include "register_map.h"|src/rtu/request.cpp:.*register_map.h
@@ -68,11 +77,7 @@ CASES
 fresh
 mkdir "$work/tree/src/gadgets"
 echo 'int gadget() { return 1; }' >"$work/tree/src/gadgets/gadget.cpp"
-if check --no-graph || ! grep -q "src/gadgets/ is a folder the layer table" "$work/out"; then
-    echo "planted: a new folder src/gadgets/ did not fail the check:" >&2
-    cat "$work/out" >&2
-    failed=1
-fi
+must_fail "a new folder src/gadgets/" "src/gadgets/ is a folder the layer table" --no-graph
 
 # A link the table forbids, with no include to show it: the window's program
 # linking the serial layer straight.
@@ -82,10 +87,8 @@ if ! check --no-graph; then
     echo "planted: a link alone failed the include check:" >&2
     cat "$work/out" >&2
     failed=1
-elif check || ! grep -q "encoder-config (src/app) links serial" "$work/out"; then
-    echo "planted: encoder-config linking serial did not fail the check:" >&2
-    cat "$work/out" >&2
-    failed=1
+else
+    must_fail "encoder-config linking serial" "encoder-config (src/app) links serial"
 fi
 
 [ "$failed" -eq 0 ] && echo "planted: the check failed on every plant"

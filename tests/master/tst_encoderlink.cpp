@@ -59,12 +59,13 @@ void TestEncoderLink::aReadIsKeyedByTheFrontEndsNames()
     EncoderLink link(*m_transaction, 0, testNames());
     const auto c = link.readConfiguration();
     QVERIFY2(c, qPrintable(link.message()));
-    QCOMPARE(c->size(), qsizetype(configFields().size() - 1));
-    QVERIFY(!c->contains(QString()));
-    QCOMPARE(c->value(QStringLiteral("r0")), 1);     // address
-    QCOMPARE(c->value(QStringLiteral("r1")), 5);     // the sixth baud entry
-    QCOMPARE(c->value(QStringLiteral("r7")), 3600);  // resolution
-    QCOMPARE(c->value(QStringLiteral("r11")), 4096); // cycle, two registers
+    // Every field the front end names, and only those: it names no preset.
+    for (const ConfigField &f : configFields())
+        QCOMPARE((*c)[f.field].has_value(), f.field != Field::Preset);
+    QCOMPARE(c->address, FieldValue(1));
+    QCOMPARE(c->baud, FieldValue(5));          // the sixth baud entry
+    QCOMPARE(c->resolution, FieldValue(3600)); // resolution
+    QCOMPARE(c->cycle, FieldValue(4096));      // cycle, two registers
 }
 
 void TestEncoderLink::anUnreadableFieldIsNamedByItsCaption()
@@ -76,8 +77,8 @@ void TestEncoderLink::anUnreadableFieldIsNamedByItsCaption()
     QVERIFY2(link.message().contains(QStringLiteral("[r1]: register 0x01 holds 9")),
              qPrintable(link.message()));
     QCOMPARE(link.unreadable().keys(), QStringList{QStringLiteral("r1")});
-    QVERIFY(!link.partialConfiguration().contains(QStringLiteral("r1")));
-    QCOMPARE(link.partialConfiguration().value(QStringLiteral("r7")), 3600);
+    QVERIFY(!link.partialConfiguration().baud);
+    QCOMPARE(link.partialConfiguration().resolution, FieldValue(3600));
 }
 
 void TestEncoderLink::aWriteTakesTheSameNames()
@@ -85,7 +86,7 @@ void TestEncoderLink::aWriteTakesTheSameNames()
     EncoderLink link(*m_transaction, 0, testNames());
     auto c = link.readConfiguration();
     QVERIFY(c);
-    c->insert(QStringLiteral("r7"), 1024);
+    c->resolution = 1024;
     QVERIFY2(link.writeConfiguration(*c), qPrintable(link.message()));
     const QByteArray sent = m_comm->sent().last();
     QCOMPARE(uint8_t(sent.at(1)), uint8_t(0x10));
@@ -93,7 +94,7 @@ void TestEncoderLink::aWriteTakesTheSameNames()
     QCOMPARE((uint8_t(sent.at(at)) << 8) | uint8_t(sent.at(at + 1)), 1024);
 
     // A configuration that lacks a field is never written.
-    c->remove(QStringLiteral("r7"));
+    c->resolution.reset();
     const qsizetype before = m_comm->sent().size();
     QVERIFY(!link.writeConfiguration(*c));
     QCOMPARE(m_comm->sent().size(), before);

@@ -29,6 +29,7 @@ QByteArray corrupted(QByteArray frame)
 } // namespace
 
 Q_DECLARE_METATYPE(Script)
+Q_DECLARE_METATYPE(QList<LinePiece>)
 Q_DECLARE_METATYPE(TransactionStatus)
 Q_DECLARE_METATYPE(AnswerKind)
 
@@ -50,6 +51,11 @@ private slots:
     void timeoutAndSilenceFollowTheLine();
     void aLateAnswerBelongsToNoLaterRequest_data();
     void aLateAnswerBelongsToNoLaterRequest();
+    void anAnswerCountsWhateverFollowsIt_data();
+    void anAnswerCountsWhateverFollowsIt();
+    void aLateAnswerAndTheAwaitedOneInOneRun_data();
+    void aLateAnswerAndTheAwaitedOneInOneRun();
+    void aNetworkLineWaitsLonger();
 
 private:
     std::unique_ptr<MemorySerialComm> m_comm;
@@ -108,8 +114,8 @@ void TestTransaction::exchange_data()
         << Script{{{301, version}}, silent} << 0 << TransactionStatus::NoAnswer << 1
         << AnswerKind::None;
     QTest::newRow("cut in two by a pause longer than the timeout")
-        << Script{{{5, version.left(3)}, {310, version.mid(3)}}} << 0
-        << TransactionStatus::Garbled << 1 << AnswerKind::None;
+        << Script{{{5, version.left(3)}, {310, version.mid(3)}}} << 0 << TransactionStatus::Garbled
+        << 1 << AnswerKind::None;
     // An adapter's latency: pieces far apart compared with the inter-frame silence.
     const auto pieces = [&version](int apart) {
         QList<LinePiece> p;
@@ -117,19 +123,17 @@ void TestTransaction::exchange_data()
             p << LinePiece{5 + apart * i, version.mid(i, 1)};
         return p;
     };
-    QTest::newRow("a byte every 16 ms") << Script{pieces(16)} << 0 << TransactionStatus::Answered
-                                        << 1 << AnswerKind::Reply;
-    QTest::newRow("a byte every 1 ms") << Script{pieces(1)} << 0 << TransactionStatus::Answered
-                                       << 1 << AnswerKind::Reply;
-    QTest::newRow("echo and answer byte by byte, 16 ms apart")
-        << Script{[&] {
-               QList<LinePiece> p;
-               const QByteArray all = request + version;
-               for (int i = 0; i < all.size(); ++i)
-                   p << LinePiece{16 * i, all.mid(i, 1)};
-               return p;
-           }()}
-        << 0 << TransactionStatus::Answered << 1 << AnswerKind::Reply;
+    QTest::newRow("a byte every 16 ms")
+        << Script{pieces(16)} << 0 << TransactionStatus::Answered << 1 << AnswerKind::Reply;
+    QTest::newRow("a byte every 1 ms")
+        << Script{pieces(1)} << 0 << TransactionStatus::Answered << 1 << AnswerKind::Reply;
+    QTest::newRow("echo and answer byte by byte, 16 ms apart") << Script{[&] {
+        QList<LinePiece> p;
+        const QByteArray all = request + version;
+        for (int i = 0; i < all.size(); ++i)
+            p << LinePiece{16 * i, all.mid(i, 1)};
+        return p;
+    }()} << 0 << TransactionStatus::Answered << 1 << AnswerKind::Reply;
     QTest::newRow("the answer to another request")
         << Script{{{5, replies::position(7)}}} << 1 << TransactionStatus::Garbled << 2
         << AnswerKind::None;
@@ -323,8 +327,7 @@ void TestTransaction::timeoutAndSilenceFollowTheLine_data()
     QTest::newRow("configuration at 115200") << "115200,n,8,1" << config << 0 << 105 << 2;
     QTest::newRow("configuration at 19200") << "19200,n,8,1" << config << 0 << 129 << 2;
     QTest::newRow("save at 9600") << "9600,n,8,1" << save << 0 << 158 << 4;
-    QTest::newRow("configuration at 4800, even parity")
-        << "4800,e,8,1" << config << 0 << 227 << 9;
+    QTest::newRow("configuration at 4800, even parity") << "4800,e,8,1" << config << 0 << 227 << 9;
     QTest::newRow("--timeout wins") << "4800,n,8,1" << config << 50 << 50 << 8;
 }
 
@@ -352,9 +355,9 @@ void TestTransaction::timeoutAndSilenceFollowTheLine()
 void TestTransaction::aLateAnswerBelongsToNoLaterRequest_data()
 {
     // The preset registers, then the position: two reads alike in shape.
-    QTest::addColumn<int>("presetAfterMs"); // the answer to the preset read
+    QTest::addColumn<int>("presetAfterMs");   // the answer to the preset read
     QTest::addColumn<int>("positionAfterMs"); // -1: never
-    QTest::addColumn<bool>("reopened"); // the port is opened afresh between the two
+    QTest::addColumn<bool>("reopened");       // the port is opened afresh between the two
     QTest::addColumn<TransactionStatus>("status");
     QTest::addColumn<int>("lateAnswers");
 
@@ -399,6 +402,122 @@ void TestTransaction::aLateAnswerBelongsToNoLaterRequest()
         QCOMPARE(r.lateByMs, qint64(presetAfterMs));
     if (status == TransactionStatus::Answered)
         QCOMPARE(r.reply, replies::position(4292));
+}
+
+void TestTransaction::anAnswerCountsWhateverFollowsIt_data()
+{
+    QTest::addColumn<QList<LinePiece>>("pieces");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("dropped"); // traced apart, after the answer
+
+    const QByteArray version = replies::version(22);
+    const QByteArray request = bytesOf(versionRequest());
+    const QByteArray refused = replies::exception(0x83, 0x02);
+    QTest::newRow("a stray byte after it")
+        << QList<LinePiece>{{5, version + '\0'}} << version << QByteArray(1, '\0');
+    QTest::newRow("the answer sent twice")
+        << QList<LinePiece>{{5, version + version}} << version << version;
+    QTest::newRow("behind its echo, then noise")
+        << QList<LinePiece>{{5, request + version + "\xff\xff"}} << version
+        << QByteArray("\xff\xff");
+    QTest::newRow("an exception answer, then a byte")
+        << QList<LinePiece>{{5, refused + '\x01'}} << refused << QByteArray(1, '\x01');
+    QTest::newRow("in two pieces, the second running on")
+        << QList<LinePiece>{{5, version.left(3)}, {6, version.mid(3) + "\x55\x66"}} << version
+        << QByteArray("\x55\x66");
+    QTest::newRow("nothing after it") << QList<LinePiece>{{5, version}} << version << QByteArray();
+}
+
+void TestTransaction::anAnswerCountsWhateverFollowsIt()
+{
+    QFETCH(QList<LinePiece>, pieces);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, dropped);
+    m_line->setResponder([&](const QByteArray &, const LineSettings &) { return pieces; });
+    SerialTransaction t(*m_comm, *m_line, {300, 2});
+    QList<QByteArray> received;
+    QList<QByteArray> droppedRuns;
+    t.onReceived = [&](const QByteArray &run, const Answer &) { received << run; };
+    t.onDropped = [&](const QByteArray &rest) { droppedRuns << rest; };
+    const TransactionResult r = t.exchange(versionRequest());
+    QCOMPARE(r.status, TransactionStatus::Answered);
+    QCOMPARE(r.tries, 1);
+    QCOMPARE(r.reply, reply);
+    QCOMPARE(received.size(), 1);
+    QVERIFY(received.first().endsWith(reply));
+    QCOMPARE(droppedRuns, dropped.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{dropped});
+    // No time is spent waiting for the rest to end.
+    QVERIFY2(m_line->now() <= pieces.last().afterMs, qPrintable(QString::number(m_line->now())));
+}
+
+void TestTransaction::aLateAnswerAndTheAwaitedOneInOneRun_data()
+{
+    QTest::addColumn<QByteArray>("late");       // the preset read's answer, or what stands for it
+    QTest::addColumn<QList<LinePiece>>("then"); // after the late one, in the same run first
+    QTest::addColumn<TransactionStatus>("status");
+    QTest::addColumn<int>("lateAnswers");
+
+    const QByteArray position = replies::position(4292);
+    const QByteArray late = replies::position(4242);
+    QTest::newRow("both whole") << late << QList<LinePiece>{{40, position}}
+                                << TransactionStatus::Answered << 1;
+    QTest::newRow("the awaited one still coming")
+        << late << QList<LinePiece>{{40, position.left(4)}, {45, position.mid(4)}}
+        << TransactionStatus::Answered << 1;
+    QTest::newRow("a refusal behind the late answer")
+        << late << QList<LinePiece>{{40, replies::exception(0x83, 0x02)}}
+        << TransactionStatus::Answered << 1;
+    // Only a whole answer is split off: a spoilt one spoils the run.
+    QTest::newRow("a spoilt late answer")
+        << corrupted(late) << QList<LinePiece>{{40, position}} << TransactionStatus::Garbled << 0;
+}
+
+// The preset registers go unanswered in time; the answer to them comes with
+// the position's in one read, as over a network line that holds bytes back.
+void TestTransaction::aLateAnswerAndTheAwaitedOneInOneRun()
+{
+    QFETCH(QByteArray, late);
+    QFETCH(QList<LinePiece>, then);
+    QFETCH(TransactionStatus, status);
+    QFETCH(int, lateAnswers);
+    const auto presetRequest = readRequest(0, 0x13, 2);
+    const auto positionRequest = readRequest(0, 0x15, 2);
+    m_line->setResponder([&](const QByteArray &request, const LineSettings &) {
+        if (request == bytesOf(presetRequest))
+            return QList<LinePiece>{};
+        QList<LinePiece> pieces = then;
+        pieces.first().bytes.prepend(late);
+        return pieces;
+    });
+    SerialTransaction t(*m_comm, *m_line, {300, 0});
+    QList<QByteArray> lateRuns;
+    t.onLate = [&](const QByteArray &run) { lateRuns << run; };
+    QCOMPARE(t.exchange(presetRequest).status, TransactionStatus::NoAnswer);
+    const TransactionResult r = t.exchange(positionRequest);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.lateAnswers, lateAnswers);
+    QCOMPARE(lateRuns, lateAnswers ? QList<QByteArray>{late} : QList<QByteArray>{});
+    if (status == TransactionStatus::Answered) {
+        QByteArray awaited;
+        for (const LinePiece &p : then)
+            awaited += p.bytes;
+        QCOMPARE(r.reply, awaited);
+    }
+}
+
+void TestTransaction::aNetworkLineWaitsLonger()
+{
+    SerialTransaction local(*m_comm, *m_line);
+    const int onTheLine = local.timeoutFor(versionRequest());
+    QVERIFY(!local.overNetwork());
+    m_comm->setNetworkRoundTripMs(40);
+    SerialTransaction network(*m_comm, *m_line);
+    QVERIFY(network.overNetwork());
+    QCOMPARE(network.timeoutFor(versionRequest()),
+             onTheLine + TransactionOptions{}.networkMarginMs + 2 * 40);
+    // A timeout given is the timeout.
+    SerialTransaction fixed(*m_comm, *m_line, {250, 2});
+    QCOMPARE(fixed.timeoutFor(versionRequest()), 250);
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

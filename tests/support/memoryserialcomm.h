@@ -34,6 +34,12 @@ public:
     int openCount() const { return m_openCount; }
     int inFlushes() const { return m_inFlushes; }
     int outFlushes() const { return m_outFlushes; }
+    // Plays a network line whose connect took `ms` (nothing: a local port).
+    void setNetworkRoundTripMs(std::optional<int> ms) { m_roundTripMs = ms; }
+    std::optional<int> networkRoundTripMs() const override
+    {
+        return m_open ? m_roundTripMs : std::nullopt;
+    }
 
     bool portOpen() const override { return m_open; }
     void setPortOpen(bool open) override;
@@ -59,4 +65,5 @@ private:
     int m_openCount = 0;
     int m_inFlushes = 0;
     int m_outFlushes = 0;
+    std::optional<int> m_roundTripMs;
 };

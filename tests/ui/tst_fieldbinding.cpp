@@ -25,9 +25,9 @@ struct Controls {
     }
 };
 
-const ConfigField kNumber = {"Text1", "Label7", "通讯地址", FieldKind::Number16, 0x00};
-const ConfigField kList = {"Combo3", "Label3", "通讯协议", FieldKind::ProtocolCode, 0x03};
-const ConfigField kUnlabelled = {"Text9", nullptr, "置位值", FieldKind::Number32, 0x13};
+const ConfigField &kNumber = configField(Field::Address);    // Text1, Label7
+const ConfigField &kList = configField(Field::Protocol);     // Combo3, Label3
+const ConfigField &kUnlabelled = configField(Field::Preset); // Text9
 } // namespace
 
 class TestFieldBinding : public QObject {
@@ -37,6 +37,8 @@ private slots:
     void missOrWrongKindThrows_data();
     void missOrWrongKindThrows();
     void windowFieldsAllBind();
+    void controlNames_data();
+    void controlNames();
 };
 
 void TestFieldBinding::bindsByKind()
@@ -99,18 +101,65 @@ void TestFieldBinding::windowFieldsAllBind()
     std::vector<ConfigField> fields = configFields();
     fields.push_back(positionField());
     for (const ConfigField &f : fields) {
-        auto *control = w.findChild<QWidget *>(QString::fromLatin1(f.control));
-        QVERIFY2(control, f.control);
-        if (!f.label) {
+        const ControlNames &n = controlNamesOf(f.field);
+        QCOMPARE(fieldOfControl(QString::fromLatin1(n.control)), std::optional<Field>(f.field));
+        auto *control = w.findChild<QWidget *>(QString::fromLatin1(n.control));
+        QVERIFY2(control, n.control);
+        if (!n.label) {
             for (QLabel *label : w.findChildren<QLabel *>())
                 QVERIFY2(label->buddy() != control, qPrintable(label->objectName()));
             continue;
         }
-        auto *label = w.findChild<QLabel *>(QString::fromLatin1(f.label));
-        QVERIFY2(label, f.label);
+        auto *label = w.findChild<QLabel *>(QString::fromLatin1(n.label));
+        QVERIFY2(label, n.label);
         QCOMPARE(label->text(), QString::fromUtf8(f.caption));
         QCOMPARE(label->buddy(), control);
     }
+}
+
+// The window's labels, each with its caption and the control it names.
+void TestFieldBinding::controlNames_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("control");
+
+    const char *const rows[][3] = {
+        {"Label2", "通讯波特率", "Combo2"},
+        {"Label3", "通讯协议", "Combo3"},
+        {"Label4", "计圈模式", "Combo4"},
+        {"Label5", "工作模式", "Combo5"},
+        {"Label6", "旋转方向", "Combo6"},
+        {"Label7", "通讯地址", "Text1"},
+        {"Label8", "循环值", "Text2"},
+        {"Label9", "往复值", "Text3"},
+        {"Label10", "每圈分辨率", "Text4"},
+        {"Label11", "校验位", "Combo8"},
+        {"Label12", "齿轮选择", "Combo7"},
+        {"Label13", "电流上限", "Text5"},
+        {"Label14", "电流下限", "Text6"},
+        {"Label15", "上限位置", "Text7"},
+        {"Label16", "下限位置", "Text8"},
+        {"Label17", "当前位置", "Text10"},
+        {"", "置位值", "Text9"}, // the preset box has no label
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r[2]) << QString::fromLatin1(r[0]) << QString::fromUtf8(r[1])
+                            << QString::fromLatin1(r[2]);
+}
+
+void TestFieldBinding::controlNames()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, caption);
+    QFETCH(QString, control);
+    const auto field = fieldOfControl(control);
+    QVERIFY(field);
+    const ControlNames &n = controlNamesOf(*field);
+    QCOMPARE(QString::fromLatin1(n.control), control);
+    QCOMPARE(n.label ? QString::fromLatin1(n.label) : QString(), label);
+    QCOMPARE(QString::fromUtf8(configField(*field).caption), caption);
+    QVERIFY(!fieldOfControl(QStringLiteral("Combo1")));
 }
 
 QTEST_MAIN(TestFieldBinding)

@@ -136,6 +136,8 @@ int main(int argc, char *argv[])
     opt("glue-check", "Fault: hold each reply to a read of the check registers 0x17-0x19 back "
                       "and send it in one piece with the next reply, as a late encoder's "
                       "replies can run together; the tool then drops both.");
+    opt("repeat", "Fault: send each reply twice, back to back in one write, as a line that "
+                  "repeats what it carries does.");
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         die(QStringLiteral("unexpected argument %1; see --help")
@@ -197,6 +199,7 @@ int main(int argc, char *argv[])
     faults.badProtocolCode = p.isSet(QStringLiteral("bad-protocol-code"));
     faults.topBitSet = p.isSet(QStringLiteral("top-bit"));
     faults.glueCheckReply = p.isSet(QStringLiteral("glue-check"));
+    faults.repeatReply = p.isSet(QStringLiteral("repeat"));
     faults.refuseConfigWrite = p.isSet(QStringLiteral("refuse-write"));
     sim.setFaults(faults);
 

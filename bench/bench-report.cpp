@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -126,8 +126,7 @@ QString stationRow(QStringList &problems)
         .arg(spread(write, 0))
         .arg(write.n)
         .arg(verdict(met),
-             met ? QStringLiteral("—")
-                 : QStringLiteral("station exit status %1").arg(rc.first()));
+             met ? QStringLiteral("—") : QStringLiteral("station exit status %1").arg(rc.first()));
 }
 
 // ---- encoder traces -----------------------------------------------------------
@@ -449,24 +448,37 @@ QString cliRows(QStringList &problems)
         const double r = s.median / mb.median;
         row(QStringLiteral("`encoder-cli %1` (%2) ≤ 1.5 × one mbpoll read, 115200 on a pty")
                 .arg(QLatin1String(what),
-                     QLatin1String(what == QLatin1String("read")
-                                       ? "its four exchanges"
-                                       : "the write and its read-back")),
+                     QLatin1String(what == QLatin1String("read") ? "its four exchanges"
+                                                                 : "the write and its read-back")),
             QStringLiteral("%1 ms (median of %2)").arg(spread(s, 1)).arg(s.n),
             QStringLiteral("%1; ratio %2").arg(mbText, num(r, 2)), r <= 1.5,
             QStringLiteral("start-up of a Qt program and the exchanges on the line"));
     }
     const Stat scan = stat(ms.value(QStringLiteral("scan-silent")));
     row(QStringLiteral("`encoder-cli scan` of a silent port ≤ 1.5 s"),
-        QStringLiteral("%1 s (median of %2)").arg(spread(Stat{scan.median / 1000, scan.min / 1000,
-                                                              scan.max / 1000, scan.n},
-                                                         2))
+        QStringLiteral("%1 s (median of %2)")
+            .arg(spread(Stat{scan.median / 1000, scan.min / 1000, scan.max / 1000, scan.n}, 2))
             .arg(scan.n),
         mbText, scan.median <= 1500,
         QStringLiteral("each of the 18 line settings waits as long as the configuration read "
                        "and its answer take on the line, plus the 100 ms turnaround margin: "
                        "%1 s of waiting alone, before opening the port 18 times is counted")
             .arg(num(scanFloorSeconds(), 2)));
+    const Stat tcp = stat(ms.value(QStringLiteral("tcp-read")));
+    const Stat rfc2217 = stat(ms.value(QStringLiteral("rfc2217-read")));
+    if (tcp.n > 0 && rfc2217.n > 0) {
+        const double r = rfc2217.median / tcp.median;
+        row(QStringLiteral("`encoder-cli read` over `rfc2217://` ≤ 1.5 × over `tcp://`, through "
+                           "ser2net's default configuration (no `nodelay`)"),
+            QStringLiteral("%1 ms (median of %2)").arg(spread(rfc2217, 1)).arg(rfc2217.n),
+            QStringLiteral("over `tcp://` %1 ms; ratio %2").arg(spread(tcp, 1), num(r, 2)),
+            r <= 1.5,
+            QStringLiteral("each request's Telnet purges are answered by the server, whose "
+                           "reply then waits for their acknowledgement"));
+    } else {
+        o << "| `encoder-cli read` over `rfc2217://` ≤ 1.5 × over `tcp://` | not measured "
+             "(no ser2net) | — | — | — |\n";
+    }
     if (failed > 0)
         problems << QStringLiteral("encoder-cli or mbpoll failed %1 times").arg(failed);
     return out;

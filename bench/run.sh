@@ -165,6 +165,7 @@ bench_cli() {
     done
     kill "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
+    bench_ser2net
     start_sim cli-silent --silent
     for _ in 1 2 3; do
         timed scan-silent env QT_QPA_PLATFORM=offscreen "$cli" --port "$sim_pty" scan
@@ -172,6 +173,38 @@ bench_cli() {
     kill "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
     pids=""
+}
+# encoder-cli read through ser2net's default configuration (no nodelay), over
+# RFC 2217 and over raw TCP to the same virtual encoder, one after the other.
+bench_ser2net() {
+    ser2net=$(command -v ser2net || echo /usr/sbin/ser2net)
+    [ -x "$ser2net" ] || return 0
+    start_sim cli-net --step 0
+    rfc_port=$((20000 + $$ % 20000))
+    raw_port=$((rfc_port + 1))
+    cat >"$out/ser2net.yaml" <<YAML
+%YAML 1.1
+---
+connection: &rfc
+  accepter: telnet(rfc2217),tcp,127.0.0.1,$rfc_port
+  connector: serialdev,$sim_pty,115200n81,local
+connection: &raw
+  accepter: tcp,127.0.0.1,$raw_port
+  connector: serialdev,$sim_pty,115200n81,local
+YAML
+    "$ser2net" -n -d -u -c "$out/ser2net.yaml" >"$out/ser2net.log" 2>&1 &
+    ser2net_pid=$!
+    pids="$pids $ser2net_pid"
+    for _ in $(seq 100); do
+        QT_QPA_PLATFORM=offscreen "$cli" --port "tcp://127.0.0.1:$raw_port" read >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    for _ in $(seq "$startups"); do
+        timed tcp-read env QT_QPA_PLATFORM=offscreen "$cli" --port "tcp://127.0.0.1:$raw_port" read
+        timed rfc2217-read env QT_QPA_PLATFORM=offscreen "$cli" --port "rfc2217://127.0.0.1:$rfc_port" read
+    done
+    kill "$ser2net_pid" "$sim_pid" 2>/dev/null || true
+    wait "$ser2net_pid" "$sim_pid" 2>/dev/null || true
 }
 # The station's own time per unit on a batch of seven units: each answers, is
 # configured, and is unplugged 300 ms after its write; the station's log has

@@ -30,17 +30,67 @@ endforeach()
 add_custom_target(mingw-runtime ALL DEPENDS ${runtime})
 install(FILES ${runtime} DESTINATION ${bindir})
 
+# Icon, version and manifest of both programs.
+include(${CMAKE_CURRENT_LIST_DIR}/windows_resources.cmake)
+encoder_windows_resources(encoder-config "${ENCODER_PRODUCT_NAME}")
+encoder_windows_resources(encoder-cli "${ENCODER_PRODUCT_NAME}（命令行）")
+
+# What the packages ship of others, its licences and where its source is.
+include(${CMAKE_CURRENT_LIST_DIR}/windows_notices.cmake)
+install(FILES ${ENCODER_NOTICES} DESTINATION .)
+install(DIRECTORY ${ENCODER_LICENSES_DIR} DESTINATION .)
+
+# The manual pages of the two programs as text (no man on Windows).
+find_program(GROFF groff)
+if(NOT GROFF)
+    message(FATAL_ERROR "groff renders the manual pages: apt-get install groff-base")
+endif()
+set(manuals)
+foreach(program encoder-cli encoder-config)
+    set(page ${PROJECT_SOURCE_DIR}/docs/man/${program}.1)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/doc/${program}.txt)
+    add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/doc
+        COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DIN=${page} -DOUT=${out}
+                -P ${CMAKE_CURRENT_LIST_DIR}/man_text.cmake
+        DEPENDS ${page} ${CMAKE_CURRENT_LIST_DIR}/man_text.cmake VERBATIM)
+    list(APPEND manuals ${out})
+endforeach()
+add_custom_target(manual-text ALL DEPENDS ${manuals})
+install(FILES ${manuals} DESTINATION doc)
+
 # The zip and the installer: encoder-config-<version>-win64.zip and
 # encoder-config-<version>-win64-setup.exe (windows_cpack.cmake names it).
 set(CPACK_PACKAGE_FILE_NAME encoder-config-${PROJECT_VERSION}-win64)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows_cpack.cmake)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_DISPLAY_NAME "绝对值编码器配置工具")
-set(CPACK_NSIS_PACKAGE_NAME "绝对值编码器配置工具 ${PROJECT_VERSION}")
-# One Start-menu entry, for the window; the uninstaller comes with it.
-set(CPACK_PACKAGE_EXECUTABLES encoder-config "绝对值编码器配置工具")
+set(CPACK_NSIS_DISPLAY_NAME "${ENCODER_PRODUCT_NAME}")
+set(CPACK_NSIS_PACKAGE_NAME "${ENCODER_PRODUCT_NAME} ${PROJECT_VERSION}")
+# The Start-menu entry of the window; the uninstaller and the manual
+# (CPACK_NSIS_MENU_LINKS) come beside it.
+set(CPACK_PACKAGE_EXECUTABLES encoder-config "${ENCODER_PRODUCT_NAME}")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ${bindir})
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # A 64-bit installer for a 64-bit program: makensis makes 32-bit ones unless
-# told, and Wine without its 32-bit half cannot run those.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# told, and Wine without its 32-bit half cannot run those. FileFunc reads
+# the installer's switches (/ADD_TO_PATH); the Start-menu folder is the
+# product's name, without a version (unquoted: cpack's configuration file
+# cannot carry quotes here, and the name has no blank).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode
+!include FileFunc.nsh
+!define MUI_STARTMENUPAGE_DEFAULTFOLDER ${ENCODER_PRODUCT_NAME}")
+# One key for every version, so that an installer finds the version
+# installed before it, whichever that is.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY encoder-config)
+set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\encoder-config.exe")
+set(CPACK_NSIS_MUI_ICON ${ENCODER_ICON_ICO})
+set(CPACK_NSIS_MUI_UNIICON ${ENCODER_ICON_ICO})
+# The options page: encoder-cli on PATH (or /ADD_TO_PATH with /S), a
+# desktop shortcut to the window.
+set(CPACK_NSIS_MODIFY_PATH ON)
+set(CPACK_CREATE_DESKTOP_LINKS encoder-config)
+# "Run now" on the finish page.
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN encoder-config.exe)
+# The manual in the Start-menu folder beside the window.
+set(CPACK_NSIS_MENU_LINKS "doc/encoder-cli.txt" "encoder-cli 使用手册")
+include(${CMAKE_CURRENT_LIST_DIR}/windows_nsis.cmake)

@@ -1,3 +1,4 @@
+#include "app_icon.h"
 #include "form1.h"
 #include "trace_output.h"
 
@@ -14,6 +15,11 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder-config"));
+    // Every window of the program, message boxes included, shows the icon;
+    // a desktop shell that matches windows to their desktop entry (Wayland)
+    // finds the installed one by this name.
+    QApplication::setWindowIcon(applicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("encoder-config"));
     routeLineTrace();
     Form1 form;
     form.Form_Load();

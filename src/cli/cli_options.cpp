@@ -138,10 +138,75 @@ struct Parser {
             CLI::App *sub = app.add_subcommand(c.name, c.summary);
             sub->fallthrough(); // the options above stand before or after the command
             sub->allow_extras();
-            sub->set_help_flag();
+            sub->set_help_flag("-h,--help", "this command's arguments and options");
             if (c.maxArguments != 0)
-                sub->add_option(c.arguments, arguments[c.name]);
+                sub->add_option(c.arguments, arguments[c.name], argumentHelp(c.name))
+                    ->type_name("");
         }
+    }
+
+    // What the arguments of a command are, for its own --help.
+    static std::string argumentHelp(const std::string &command)
+    {
+        if (command == "write")
+            return "a configuration in read --json's form; - reads standard input";
+        if (command == "set")
+            return "the fields to change, each as KEY=VALUE (see Keys), such as\n"
+                   "baud=9600 parity=even";
+        if (command == "preset")
+            return "the position the encoder takes now, a whole number from 0 to\n"
+                   "2147483647";
+        if (command == "station")
+            return "the configuration every encoder gets, in read --json's form;\n"
+                   "- reads standard input";
+        return {};
+    }
+
+    // Whether the option `name` of the program applies to `command`.
+    static bool appliesTo(const std::string &name, const std::string &command)
+    {
+        if (name == "--version" || name == "--help")
+            return false;
+        if (command == "scan" && (name == "--baud" || name == "--parity"))
+            return false;
+        const bool stationOwn = name == "--preset" || name == "--log" || name == "--count";
+        return !stationOwn || command == "station";
+    }
+
+    // One command's help: its usage, what it does, its arguments and the
+    // options that apply to it.
+    std::string commandHelp(const CliCommand &c)
+    {
+        CLI::App *sub = app.get_subcommand(c.name);
+        const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app.get_formatter());
+        const std::string summary = c.summary;
+        std::string out = std::string("Usage: encoder-cli [OPTIONS] ") + c.name +
+                          (*c.arguments ? std::string(" ") + c.arguments : std::string()) + "\n" +
+                          summary + "\n";
+        const auto positionals =
+            sub->get_options([](const CLI::Option *o) { return o->get_positional(); });
+        if (!positionals.empty()) {
+            out += "\nArguments:\n";
+            for (const CLI::Option *o : positionals)
+                out += formatter->make_option(o, true);
+        }
+        std::map<std::string, std::vector<const CLI::Option *>> groups;
+        std::vector<std::string> order;
+        for (const CLI::Option *o : app.get_options()) {
+            if (o->get_positional() || !appliesTo(o->get_name(), c.name))
+                continue;
+            if (!groups.count(o->get_group()))
+                order.push_back(o->get_group());
+            groups[o->get_group()].push_back(o);
+        }
+        for (const std::string &group : order) {
+            out += "\n" + group + ":\n";
+            if (group == order.front())
+                out += formatter->make_option(sub->get_help_ptr(), false);
+            for (const CLI::Option *o : groups[group])
+                out += formatter->make_option(o, false);
+        }
+        return out + "\n" + kKeysFooter + "\n";
     }
 
     // "Usage: ..." first, then what the program is for, then the sections.
@@ -251,6 +316,10 @@ ParsedOptions parseCliOptions(const QStringList &args)
         p.app.parse(words);
     } catch (const CLI::CallForHelp &) {
         o.help = true;
+        // "encoder-cli CMD --help": that command's own.
+        for (const CLI::App *sub : p.app.get_subcommands())
+            if (sub->get_help_ptr() && sub->get_help_ptr()->count() > 0)
+                o.helpCommand = QString::fromStdString(sub->get_name());
         out.ok = true;
         return out;
     } catch (const CLI::ParseError &e) {
@@ -314,9 +383,11 @@ ParsedOptions parseCliOptions(const QStringList &args)
     return out;
 }
 
-QString usageText()
+QString usageText(const QString &command)
 {
     CliOptions o;
     Parser p(o);
+    if (const CliCommand *c = commandNamed(command))
+        return QString::fromStdString(p.commandHelp(*c));
     return QString::fromStdString(p.app.help());
 }

@@ -21,6 +21,7 @@ struct CliOptions {
     bool trace = false;
     bool json = false;
     bool help = false;
+    QString helpCommand; // "CMD --help": the command whose help is asked for
     bool version = false;
     // station's own options
     std::optional<QString> preset;
@@ -57,5 +58,6 @@ const std::vector<CliCommand> &cliCommands();
 // No option but --port may be given twice, and --port only for scan.
 ParsedOptions parseCliOptions(const QStringList &args);
 
-// The commands and their arguments, for --help.
-QString usageText();
+// The commands and their arguments, for --help; with a command's name, that
+// command's arguments and the options that apply to it, for "CMD --help".
+QString usageText(const QString &command = QString());

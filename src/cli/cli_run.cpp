@@ -407,7 +407,7 @@ int Run::scan(const QStringList &ports)
 int runCli(const CliOptions &options, CliEnvironment &env)
 {
     if (options.help) {
-        *env.out << usageText() << Qt::flush;
+        *env.out << usageText(options.helpCommand) << Qt::flush;
         return kExitOk;
     }
     if (options.version) {

@@ -127,7 +127,11 @@ public:
     int interFrameSilenceMs() const;
 
     // The port was opened afresh: nothing said before can still arrive.
-    void lineReopened() { m_outstanding.clear(); }
+    void lineReopened()
+    {
+        m_outstanding.clear();
+        m_carried.clear();
+    }
 
     // For a line trace: a run dropped as the late answer to a try given up.
     std::function<void(const QByteArray &run)> onLate;

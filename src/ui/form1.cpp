@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "accessible_names.h"
+#include "app_icon.h"
 #include "config_display.h"
 #include "config_save.h"
 #include "field_binding.h"
@@ -110,6 +111,7 @@ void Form1::buildControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kProductTitle) + QStringLiteral("Ver2.2"));
+    setWindowIcon(applicationIcon());
     setFixedSize(px(14655), px(9345));
 
     struct LabelSpec {

@@ -98,6 +98,8 @@ private slots:
     void options_data();
     void options();
     void helpNeedsNoPort();
+    void eachCommandHasItsOwnHelp_data();
+    void eachCommandHasItsOwnHelp();
     void controlCharactersAreShownEscaped_data();
     void controlCharactersAreShownEscaped();
     void manyProblemsAreCutToTen();
@@ -566,6 +568,57 @@ void TestCliInput::helpNeedsNoPort()
         QCOMPARE(t.commsMade, 0);
         QVERIFY(t.err.isEmpty());
     }
+}
+
+void TestCliInput::eachCommandHasItsOwnHelp_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("usage");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("notShown");
+    const QStringList common = {"--port",  "--address", "--timeout", "--retries",
+                                "--trace", "--json",    "-h,--help"};
+    const QStringList station = {"--preset", "--log", "--count"};
+    QTest::newRow("read") << QStringList{"read", "--help"} << "Usage: encoder-cli [OPTIONS] read\n"
+                          << common + QStringList{"--baud"}
+                          << station + QStringList{"Arguments:", "Commands:"};
+    QTest::newRow("write, -h first")
+        << QStringList{"-h", "write"} << "Usage: encoder-cli [OPTIONS] COMMAND"
+        << QStringList{"Commands:"} << QStringList{};
+    QTest::newRow("write") << QStringList{"write", "-h"}
+                           << "Usage: encoder-cli [OPTIONS] write FILE|-\n"
+                           << common + QStringList{"Arguments:", "- reads standard input"}
+                           << station + QStringList{"Commands:"};
+    QTest::newRow("set") << QStringList{"set", "--help"}
+                         << "Usage: encoder-cli [OPTIONS] set KEY=VALUE...\n"
+                         << common + QStringList{"baud=9600 parity=even", "Keys: address"}
+                         << station;
+    QTest::newRow("preset") << QStringList{"preset", "--help"}
+                            << "Usage: encoder-cli [OPTIONS] preset VALUE\n"
+                            << common + QStringList{"a whole number from 0 to"} << station;
+    QTest::newRow("scan: no line settings of its own")
+        << QStringList{"scan", "--help"} << "Usage: encoder-cli [OPTIONS] scan\n"
+        << common << station + QStringList{"--baud", "--parity"};
+    QTest::newRow("station: its own options")
+        << QStringList{"--port", "COM1", "station", "--help"}
+        << "Usage: encoder-cli [OPTIONS] station FILE|-\n"
+        << common + station + QStringList{"Station options:", "--baud"} << QStringList{"Commands:"};
+}
+
+void TestCliInput::eachCommandHasItsOwnHelp()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, usage);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, notShown);
+    CliTestEnv t;
+    QCOMPARE(t.run(args), int(kExitOk));
+    QVERIFY2(t.out.startsWith(usage), qPrintable(t.out));
+    for (const QString &s : shown)
+        QVERIFY2(t.out.contains(s), qPrintable(QStringLiteral("no %1 in:\n%2").arg(s, t.out)));
+    for (const QString &s : notShown)
+        QVERIFY2(!t.out.contains(s), qPrintable(QStringLiteral("%1 in:\n%2").arg(s, t.out)));
+    QCOMPARE(t.commsMade, 0);
 }
 
 void TestCliInput::controlCharactersAreShownEscaped_data()

@@ -374,6 +374,8 @@ void TestCliSession::outputThatCannotBeWrittenIsAFailure_data()
     QTest::newRow("set") << QStringList{"set", "resolution=2048"};
     QTest::newRow("preset") << QStringList{"preset", "5"};
     QTest::newRow("--help") << QStringList{"--help"};
+    // watch ends at its first line that cannot be written, not at an interrupt.
+    QTest::newRow("watch") << QStringList{"watch"};
 }
 
 void TestCliSession::outputThatCannotBeWrittenIsAFailure()

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package and checks it as a distribution would: lintian,
 # its contents (a manual page for every program, the copyright file under the
-# licence of LICENSE), the AppStream metadata and the desktop entry of the
+# licence of LICENSE, naming what encoder-cli has compiled in), the AppStream metadata and the desktop entry of the
 # unpacked tree. Then starts the tool from the package: when CI is set it
 # installs the package with apt-get as a user would, starts /usr/bin/encoder-config
 # and removes the package again; elsewhere it leaves the system alone, asks
@@ -54,9 +54,14 @@ for program in $programs; do
 done
 for f in usr/share/applications/encoder-config.desktop \
     usr/share/icons/hicolor/scalable/apps/encoder-config.svg \
-    usr/share/doc/encoder-config/copyright usr/share/doc/encoder-config/changelog.Debian.gz; do
+    usr/share/doc/encoder-config/copyright usr/share/doc/encoder-config/changelog.Debian.gz \
+    usr/share/bash-completion/completions/encoder-cli; do
     [ -f "$tree/$f" ] || fail "/$f is not in the package"
 done
+# The packaged completion loads and completes a command.
+bash --norc -c ". '$tree/usr/share/bash-completion/completions/encoder-cli' &&
+    COMP_WORDS=(encoder-cli sc) COMP_CWORD=1 && _encoder_cli && [ \"\${COMPREPLY[*]}\" = scan ]" ||
+    fail "the bash completion of encoder-cli does not complete \"sc\" to \"scan\""
 ls "$tree"/usr/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "no AppStream metainfo file"
 for program in $programs; do
     grep -q "<binary>$program</binary>" "$tree"/usr/share/metainfo/*.metainfo.xml ||
@@ -65,8 +70,25 @@ done
 copyright="$tree/usr/share/doc/encoder-config/copyright"
 head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not machine-readable (DEP-5)"
-licences=$(sed -n 's/^License: *//p' "$copyright" | sort -u)
-[ "$licences" = "Apache-2.0" ] || fail "the copyright file names licences \"$licences\", not Apache-2.0 alone"
+# The tree itself is Apache-2.0; encoder-cli has CLI11 (BSD-3-clause) and
+# nlohmann-json (Expat) compiled in, and the copyright file says so.
+own=$(awk '/^Files: \*$/ { files = 1; next } files && /^License:/ { print $2; exit }' "$copyright")
+[ "$own" = "Apache-2.0" ] || fail "the copyright file gives the tree the licence \"$own\", not Apache-2.0"
+licences=$(sed -n 's/^License: *//p' "$copyright" | sort -u | tr '\n' ' ')
+[ "$licences" = "Apache-2.0 BSD-3-clause Expat " ] ||
+    fail "the copyright file names licences \"$licences\", not Apache-2.0, BSD-3-clause and Expat"
+for compiled_in in "CLI11:libcli11-dev:usr/include/CLI/" "JSON for Modern C++:nlohmann-json3-dev:usr/include/nlohmann/"; do
+    name=${compiled_in%%:*}
+    rest=${compiled_in#*:}
+    grep -q -F "$name" "$copyright" && grep -q -F "${rest%%:*}" "$copyright" &&
+        grep -q "^Files: ${rest#*:}" "$copyright" ||
+        fail "the copyright file does not name $name (${rest%%:*}), which encoder-cli has compiled in"
+done
+# Each licence named has its text in a paragraph of its own.
+for licence in $licences; do
+    grep -A1 "^License: $licence\$" "$copyright" | grep -q '^ ' ||
+        fail "the copyright file has no text for the licence $licence"
+done
 if ! grep -q 'Apache License' "$root/LICENSE" || ! grep -q 'Version 2.0, January 2004' "$root/LICENSE"; then
     fail "LICENSE is not the Apache License 2.0"
 fi

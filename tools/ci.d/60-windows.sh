@@ -2,6 +2,7 @@
 # The Windows build, checked under Wine: builds qtbase for Windows once (cached,
 # tools/windows/qtbase.sh), cross-builds the "windows" preset, then in a Wine
 # prefix of its own under a fresh Xvfb:
+#   - both programs carry their manifest, version resource and icon;
 #   - every unit test of the Windows build (ctest --preset windows);
 #   - the window starts, a screenshot shows it whole, it closes cleanly;
 #   - end to end on COM5, which the prefix maps to the virtual encoder's
@@ -10,7 +11,11 @@
 #     registers, pulling the pseudo-terminal away ends in "串口错误";
 #     encoder-cli.exe reads the same JSON as the Linux CLI;
 #   - cpack makes the zip and the installer; the installer runs silently,
-#     the installed program starts, the uninstaller removes it.
+#     the installed program starts, the uninstaller removes it;
+#   - the notices, licence texts and manual are in the zip and the
+#     installation; an upgrade finds the installed version; /ADD_TO_PATH
+#     puts encoder-cli on PATH; the uninstaller leaves no registry key, PATH
+#     entry or shortcut.
 # Uses the Linux build of tools/test.sh (build/, or $BUILD_DIR) for the
 # virtual encoder and the Linux CLI. Keeps the screenshot in build-windows/.
 set -eu
@@ -94,6 +99,60 @@ click() {
     xdotool mousemove "$1" "$2" click 1
     sleep 0.5
 }
+
+echo "-- identity of the programs: manifest, version resource, icon"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$wbuild/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $wbuild/CMakeCache.txt"
+# A value of the version resource's string table, which is UTF-16: each key
+# ends a line, its value is the next line that is not empty.
+version_string() {
+    wrestool -x --raw --type=16 "$1" | iconv -f UTF-16LE -t UTF-8 -c | tr '\0' '\n' |
+        awk -v key="$2" 'found && NF { print; exit } $0 ~ (key "$") { found = 1 }'
+}
+# The fixed part of the version resource: "major.minor.patch.tweak".
+fixed_version() {
+    wrestool -x --raw --type=16 "$1" | od -An -tx1 -v | { tr -d ' \n'; echo; } |
+        sed -n 's/.*bd04effe.\{8\}\(....\)\(....\)\(....\)\(....\).*/\2 \1 \4 \3/p' |
+        { read -r a b c d && printf '%d.%d.%d.%d\n' "0x$(le "$a")" "0x$(le "$b")" "0x$(le "$c")" "0x$(le "$d")"; }
+}
+le() { printf '%s' "$1" | sed 's/\(..\)\(..\)/\2\1/'; }
+want_fixed=$(echo "$version.0.0.0" | cut -d. -f1-4)
+rsvg-convert --width 32 --height 32 --output "$rig/svg-32.png" "$root/packaging/encoder-config.svg"
+for exe in encoder-config encoder-cli; do
+    file=$wbuild/$exe.exe
+    manifest=$(wrestool -x --raw --type=24 --name=1 "$file") || fail "$exe.exe has no application manifest"
+    printf '%s\n' "$manifest" | grep -q '<dpiAwareness[^>]*>PerMonitorV2</dpiAwareness>' ||
+        fail "$exe.exe's manifest does not declare per-monitor-v2 DPI awareness"
+    printf '%s\n' "$manifest" | grep -q '<activeCodePage[^>]*>UTF-8</activeCodePage>' ||
+        fail "$exe.exe's manifest does not declare the UTF-8 code page"
+    # Windows 10 and 11
+    printf '%s\n' "$manifest" | grep -q '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' ||
+        fail "$exe.exe's manifest names no supported Windows"
+    for key in FileVersion ProductVersion; do
+        [ "$(version_string "$file" $key)" = "$version" ] ||
+            fail "$exe.exe's $key is \"$(version_string "$file" $key)\", not $version"
+    done
+    [ "$(version_string "$file" ProductName)" = "绝对值编码器配置工具" ] ||
+        fail "$exe.exe's ProductName is \"$(version_string "$file" ProductName)\""
+    for key in FileDescription LegalCopyright; do
+        [ -n "$(version_string "$file" $key)" ] || fail "$exe.exe has no $key"
+    done
+    [ "$(fixed_version "$file")" = "$want_fixed" ] ||
+        fail "$exe.exe's fixed file version is $(fixed_version "$file"), not $want_fixed"
+    # The icon: every size Explorer asks for, and the 32-pixel one is the SVG's.
+    wrestool -x --type=14 "$file" >"$rig/$exe.ico" 2>/dev/null && [ -s "$rig/$exe.ico" ] ||
+        fail "$exe.exe has no icon"
+    for size in 16 32 48 256; do
+        icotool -l "$rig/$exe.ico" | grep -q -- "--width=$size --height=$size" ||
+            fail "$exe.exe's icon has no $size-pixel image"
+    done
+    mkdir -p "$rig/$exe-icon"
+    icotool -x --width=32 --height=32 -o "$rig/$exe-icon" "$rig/$exe.ico"
+    differ=$(compare -metric AE "$rig/$exe-icon"/*.png "$rig/svg-32.png" null: 2>&1) || true
+    [ "$differ" = 0 ] || fail "$exe.exe's 32-pixel icon is not packaging/encoder-config.svg ($differ pixels differ)"
+    echo "$exe.exe: manifest (PerMonitorV2, UTF-8, Windows 10/11), version $version" \
+        "($(version_string "$file" FileDescription)), icon from the SVG"
+done
 
 echo "-- Wine prefix"
 sh "$here/wine-prefix.sh" "$rig/com5" >/dev/null
@@ -208,3 +267,107 @@ while [ -e "$installed/bin/encoder-config.exe" ]; do
 done
 echo "installer: installed silently; the installed program read the configuration on COM5"
 echo "  (trace on standard error), missed no unplug, closed cleanly; uninstalled"
+
+echo "-- notices, manual, PATH, Start menu and what the uninstaller leaves"
+# The notices name every DLL the zip ships, the licence texts are beside
+# them, and the CLI's manual is text made from docs/man.
+listing=$(unzip -Z1 "$zip")
+for f in LICENSE THIRD-PARTY-NOTICES.txt licenses/qt6-base.copyright.txt \
+    licenses/common-licenses/LGPL-3.txt licenses/common-licenses/GPL-3.txt \
+    licenses/cli11.copyright.txt licenses/nlohmann-json3.copyright.txt \
+    licenses/gcc-mingw-w64.copyright.txt licenses/mingw-w64.copyright.txt doc/encoder-cli.txt; do
+    printf '%s\n' "$listing" | grep -q "^[^/]*/$f\$" || fail "the zip has no $f"
+done
+unzip -q -o "$zip" -d "$rig/unzipped"
+unpacked=$(ls -d "$rig"/unzipped/encoder-config-*-win64)
+notices=$(tr -d '\r' <"$unpacked/THIRD-PARTY-NOTICES.txt")
+# Everything in bin\ but the two programs is someone else's: a DLL, a plugin,
+# Qt's translations.
+for shipped in $(printf '%s\n' "$listing" | sed -n 's|^[^/]*/bin/\(.*/\)*\([^/][^/]*\)$|\2|p'); do
+    case $shipped in encoder-config.exe | encoder-cli.exe) continue ;; esac
+    printf '%s\n' "$notices" | grep -q -F "$shipped" ||
+        fail "THIRD-PARTY-NOTICES.txt does not name $shipped, which the zip ships"
+done
+for name in 'Qt 6' 'GNU Lesser General Public License version 3' 'apt-get source qt6-base=' \
+    'GCC Runtime Library' winpthreads CLI11 nlohmann-json 'Permission is hereby granted' \
+    'Redistribution and use in source and binary forms'; do
+    printf '%s\n' "$notices" | grep -q -F "$name" || fail "THIRD-PARTY-NOTICES.txt does not name \"$name\""
+done
+manual=$(tr -d '\r' <"$unpacked/doc/encoder-cli.txt")
+printf '%s\n' "$manual" | grep -q '^NAME' && printf '%s\n' "$manual" | grep -q '^ *encoder-cli .* RS485' ||
+    fail "doc/encoder-cli.txt is not the rendered manual page"
+! printf '%s' "$manual" | grep -q "$(printf '\b')\|\\\\f" || fail "doc/encoder-cli.txt holds groff escapes"
+# The installer's licence page is the licence and the notices.
+nsi=$(find "$rig/pkg/_CPack_Packages" -name project.nsi | head -1)
+page=$(sed -n 's/^ *!insertmacro MUI_PAGE_LICENSE "\(.*\)"/\1/p' "$nsi")
+[ -f "$page" ] || fail "the installer has no licence page"
+grep -q 'Apache License' "$page" && grep -q 'Third-party components' "$page" ||
+    fail "the installer's licence page ($page) lacks the licence or the notices"
+# The finish page offers to start the window.
+grep -q -F '!define MUI_FINISHPAGE_RUN "$INSTDIR\bin\encoder-config.exe"' "$nsi" ||
+    fail "the installer's finish page does not offer to start encoder-config.exe"
+# The "already installed" question is asked in the installer's language
+# (Chinese here) and names the version the uninstall entry records.
+awk '/^Function .onInit/,/^FunctionEnd/' "$nsi" |
+    grep -q -F 'ReadRegStr $1 HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\encoder-config" "DisplayVersion"' ||
+    fail "the installer does not read the installed version"
+grep -q -F 'LangString ENCODER_ALREADY_INSTALLED ${LANG_SIMPCHINESE} "本机已安装绝对值编码器配置工具 $1 版' "$nsi" ||
+    fail "the installer has no Chinese \"already installed\" question naming the installed version"
+echo "zip: the notices name every file of others in bin\\; licence texts and doc/encoder-cli.txt beside them"
+
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\encoder-config'
+vendor_key='HKLM\Software\encoder-config developers'
+env_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+reg_value() { "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
+# What an uninstallation has left, a line each. The uninstaller runs on
+# from a copy of itself after Uninstall.exe returns, so this is polled.
+leftovers() {
+    [ ! -e "$installed/bin/encoder-config.exe" ] || echo "the program"
+    ! "$WINE" reg query "$uninstall_key" >/dev/null 2>&1 || echo "$uninstall_key"
+    ! "$WINE" reg query "$vendor_key" >/dev/null 2>&1 || echo "$vendor_key"
+    ! reg_value "$env_key" PATH | grep -q -F 'encoder-config' || echo "encoder-config on PATH"
+    find "$WINEPREFIX/drive_c" -name '*.lnk' -path '*绝对值编码器配置工具*' || echo "no drive C:"
+}
+# Waits until an uninstallation has left nothing; fails naming what is left.
+wait_uninstalled() {
+    n=0
+    while left=$(leftovers) && [ -n "$left" ]; do
+        n=$((n + 1))
+        [ "$n" -le 60 ] || fail "the uninstaller left: $left"
+        sleep 0.5
+    done
+}
+# The uninstallation above, of a plain silent install, has finished.
+wait_uninstalled
+# An older version (the same tree packed as 0.9) is installed: the installer
+# finds it under the same key and uninstalls it first (the silent answer to
+# its question). A value only that uninstallation removes tells it did.
+(cd "$wbuild" && cpack -G NSIS -B "$rig/older" -D CPACK_PACKAGE_VERSION=0.9 >/dev/null)
+run "$(ls "$rig"/older/encoder-config-*-setup.exe)" /S
+[ "$(reg_value "$uninstall_key" DisplayVersion)" = 0.9 ] || fail "version 0.9 did not install"
+"$WINE" reg add "$uninstall_key" /v EncoderCheck /d older /f >/dev/null 2>&1
+run "$setup" /S /ADD_TO_PATH
+[ -z "$(reg_value "$uninstall_key" EncoderCheck)" ] || fail "the installer did not uninstall version 0.9 first"
+[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
+    fail "after the upgrade the Apps list shows version $(reg_value "$uninstall_key" DisplayVersion)"
+for f in THIRD-PARTY-NOTICES.txt licenses/qt6-base.copyright.txt licenses/common-licenses/LGPL-3.txt \
+    doc/encoder-cli.txt; do
+    [ -f "$installed/$f" ] || fail "the installer installed no $f"
+done
+[ "$(reg_value "$uninstall_key" DisplayIcon)" = 'C:\Program Files\encoder-config\bin\encoder-config.exe' ] ||
+    fail "the Apps list's icon is \"$(reg_value "$uninstall_key" DisplayIcon)\", not the program's"
+# The Start-menu folder is the product's name, without a version.
+menu=$(find "$WINEPREFIX/drive_c" -name '绝对值编码器配置工具.lnk' | head -1)
+[ "$(basename "$(dirname "$menu")")" = "绝对值编码器配置工具" ] ||
+    fail "the Start-menu entry is in \"$(basename "$(dirname "$menu")")\""
+# /ADD_TO_PATH: the system PATH has the programs' folder, and a new command
+# prompt finds encoder-cli there (no search path of the build).
+reg_value "$env_key" PATH | grep -q -F 'C:\Program Files\encoder-config\bin' ||
+    fail "the installer did not add its bin folder to PATH: $(reg_value "$env_key" PATH)"
+found=$(cd "$rig" && env -u WINEPATH "$WINE" cmd /c 'cd /d C:\ & encoder-cli --version' 2>/dev/null | tr -d '\r')
+[ "$found" = "encoder-cli $version" ] || fail "encoder-cli on PATH answered \"$found\""
+echo "installer: upgraded 0.9 (uninstalled first); notices and manual installed; Apps-list icon is the program;"
+echo "  Start-menu folder 绝对值编码器配置工具; /ADD_TO_PATH put encoder-cli on PATH ($found)"
+"$WINE" "$installed/Uninstall.exe" /S
+wait_uninstalled
+echo "uninstaller: no registry key, no PATH entry, no Start-menu entry left"

@@ -1,0 +1,112 @@
+# The installer script: CPack's own NSIS template with a few changes, made
+# here from the template of the CMake that builds (so its fixes come along)
+# and found by cpack on CMAKE_MODULE_PATH:
+#   - the "already installed" question in the installer's language, naming
+#     the installed version (read from the uninstall entry);
+#   - the options page (PATH, desktop shortcut) in the installer's language;
+#   - /ADD_TO_PATH puts encoder-cli on PATH in a silent install (/S);
+#   - the uninstaller removes the vendor's registry key once it is empty.
+# Each change fails the configure step when the template no longer has the
+# text it replaces.
+set(_template ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
+if(NOT EXISTS ${_template})
+    message(FATAL_ERROR "No CPack NSIS template at ${_template}")
+endif()
+file(READ ${_template} _nsi)
+
+function(_nsis_change old new)
+    string(FIND "${_nsi}" "${old}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "CPack's NSIS template (${_template}) has no\n${old}")
+    endif()
+    string(REPLACE "${old}" "${new}" _nsi "${_nsi}")
+    set(_nsi "${_nsi}" PARENT_SCOPE)
+endfunction()
+
+set(_uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@")
+_nsis_change([=[
+  MessageBox MB_YESNOCANCEL|MB_ICONEXCLAMATION \
+  "@CPACK_NSIS_PACKAGE_NAME@ is already installed. $\n$\nDo you want to uninstall the old version before installing the new one?" \
+  /SD IDYES IDYES uninst IDNO inst
+]=] "
+  ReadRegStr $1 HKLM \"${_uninstall_key}\" \"DisplayVersion\"
+  MessageBox MB_YESNOCANCEL|MB_ICONEXCLAMATION \"$(ENCODER_ALREADY_INSTALLED)\" \\
+  /SD IDYES IDYES uninst IDNO inst
+")
+_nsis_change([=[MessageBox MB_OK|MB_ICONSTOP "Uninstall failed."]=]
+             [=[MessageBox MB_OK|MB_ICONSTOP "$(ENCODER_UNINSTALL_FAILED)"]=])
+
+_nsis_change([=[  !insertmacro MUI_HEADER_TEXT "Install Options" "Choose options for installing @CPACK_NSIS_PACKAGE_NAME@"
+]=] [=[  !insertmacro MUI_HEADER_TEXT "$(ENCODER_OPTIONS_TITLE)" "$(ENCODER_OPTIONS_SUBTITLE)"
+  !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 1" "Text" "$(ENCODER_PATH_NOTE)"
+  !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 2" "Text" "$(ENCODER_PATH_NONE)"
+  !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 3" "Text" "$(ENCODER_PATH_ALL)"
+  !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 4" "Text" "$(ENCODER_PATH_USER)"
+  !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 5" "Text" "$(ENCODER_DESKTOP)"
+]=])
+
+_nsis_change([=[
+    !insertmacro MUI_INSTALLOPTIONS_EXTRACT "NSIS.InstallOptions.ini"
+]=] [=[
+    !insertmacro MUI_INSTALLOPTIONS_EXTRACT "NSIS.InstallOptions.ini"
+    ; /ADD_TO_PATH: the choice the options page offers, for a silent install.
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/ADD_TO_PATH" $R1
+    IfErrors noOptionsPage
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 2" "State" "0"
+    StrCmp $SV_ALLUSERS "AllUsers" 0 pathForUser
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 3" "State" "1"
+    Goto noOptionsPage
+  pathForUser:
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 4" "State" "1"
+]=])
+
+_nsis_change([=[
+  DeleteRegKey /ifempty SHCTX "Software\@CPACK_PACKAGE_VENDOR@\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@"
+]=] [=[
+  DeleteRegKey /ifempty SHCTX "Software\@CPACK_PACKAGE_VENDOR@\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@"
+  DeleteRegKey /ifempty SHCTX "Software\@CPACK_PACKAGE_VENDOR@"
+]=])
+
+# The texts, after the languages are loaded. Other languages show English.
+_nsis_change([=[
+  !insertmacro MUI_LANGUAGE "Welsh"
+]=] [=[
+  !insertmacro MUI_LANGUAGE "Welsh"
+
+  LangString ENCODER_ALREADY_INSTALLED ${LANG_SIMPCHINESE} "本机已安装@ENCODER_PRODUCT_NAME@ $1 版。$\n$\n安装 ${VERSION} 版之前，是否先卸载已安装的 $1 版？"
+  LangString ENCODER_ALREADY_INSTALLED ${LANG_TRADCHINESE} "本機已安裝@ENCODER_PRODUCT_NAME_TRAD@ $1 版。$\n$\n安裝 ${VERSION} 版之前，是否先解除安裝已安裝的 $1 版？"
+  LangString ENCODER_ALREADY_INSTALLED ${LANG_ENGLISH} "@ENCODER_PRODUCT_NAME@ (encoder-config) $1 is installed.$\n$\nUninstall version $1 before installing version ${VERSION}?"
+  LangString ENCODER_UNINSTALL_FAILED ${LANG_SIMPCHINESE} "无法卸载已安装的 $1 版。"
+  LangString ENCODER_UNINSTALL_FAILED ${LANG_TRADCHINESE} "無法解除安裝已安裝的 $1 版。"
+  LangString ENCODER_UNINSTALL_FAILED ${LANG_ENGLISH} "Version $1 could not be uninstalled."
+  LangString ENCODER_OPTIONS_TITLE ${LANG_SIMPCHINESE} "安装选项"
+  LangString ENCODER_OPTIONS_TITLE ${LANG_TRADCHINESE} "安裝選項"
+  LangString ENCODER_OPTIONS_TITLE ${LANG_ENGLISH} "Install Options"
+  LangString ENCODER_OPTIONS_SUBTITLE ${LANG_SIMPCHINESE} "选择安装@ENCODER_PRODUCT_NAME@的选项。"
+  LangString ENCODER_OPTIONS_SUBTITLE ${LANG_TRADCHINESE} "選擇安裝@ENCODER_PRODUCT_NAME_TRAD@的選項。"
+  LangString ENCODER_OPTIONS_SUBTITLE ${LANG_ENGLISH} "Choose options for installing @ENCODER_PRODUCT_NAME@."
+  LangString ENCODER_PATH_NOTE ${LANG_SIMPCHINESE} "加入 PATH 后，可在任何命令行窗口中直接运行 encoder-cli。"
+  LangString ENCODER_PATH_NOTE ${LANG_TRADCHINESE} "加入 PATH 後，可在任何命令列視窗中直接執行 encoder-cli。"
+  LangString ENCODER_PATH_NOTE ${LANG_ENGLISH} "On PATH, encoder-cli runs from any command prompt."
+  LangString ENCODER_PATH_NONE ${LANG_SIMPCHINESE} "不加入 PATH"
+  LangString ENCODER_PATH_NONE ${LANG_TRADCHINESE} "不加入 PATH"
+  LangString ENCODER_PATH_NONE ${LANG_ENGLISH} "Do not add encoder-cli to PATH"
+  LangString ENCODER_PATH_ALL ${LANG_SIMPCHINESE} "为所有用户将 encoder-cli 加入 PATH"
+  LangString ENCODER_PATH_ALL ${LANG_TRADCHINESE} "為所有使用者將 encoder-cli 加入 PATH"
+  LangString ENCODER_PATH_ALL ${LANG_ENGLISH} "Add encoder-cli to PATH for all users"
+  LangString ENCODER_PATH_USER ${LANG_SIMPCHINESE} "为当前用户将 encoder-cli 加入 PATH"
+  LangString ENCODER_PATH_USER ${LANG_TRADCHINESE} "為目前使用者將 encoder-cli 加入 PATH"
+  LangString ENCODER_PATH_USER ${LANG_ENGLISH} "Add encoder-cli to PATH for the current user"
+  LangString ENCODER_DESKTOP ${LANG_SIMPCHINESE} "在桌面上创建快捷方式"
+  LangString ENCODER_DESKTOP ${LANG_TRADCHINESE} "在桌面上建立捷徑"
+  LangString ENCODER_DESKTOP ${LANG_ENGLISH} "Create a desktop shortcut"
+]=])
+
+# The product's name; in traditional characters for that language's texts.
+# (Only these: the @CPACK_...@ names are cpack's to fill in.)
+string(REPLACE "@ENCODER_PRODUCT_NAME@" "${ENCODER_PRODUCT_NAME}" _nsi "${_nsi}")
+string(REPLACE "@ENCODER_PRODUCT_NAME_TRAD@" "絕對值編碼器配置工具" _nsi "${_nsi}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/nsis/NSIS.template.in "${_nsi}")
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_BINARY_DIR}/nsis)

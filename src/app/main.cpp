@@ -1,5 +1,7 @@
 #include "app_icon.h"
 #include "form1.h"
+#include "formframe.h"
+#include "qt_translation.h"
 #include "trace_output.h"
 
 #include <QApplication>
@@ -21,8 +23,10 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(applicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("encoder-config"));
     routeLineTrace();
+    loadQtTranslation(app);
     Form1 form;
     form.Form_Load();
-    form.show();
+    // Whole on the screen, or scrolled in a window the screen holds.
+    const std::unique_ptr<FormFrame> frame = showFitted(form);
     return app.exec();
 }

@@ -3,6 +3,7 @@
 
 #include "cli_run.h"
 #include "closed_pipe.h"
+#include "console_output.h"
 #include "terminal.h"
 #include "transportchooser.h"
 
@@ -56,6 +57,10 @@ int main(int argc, char *argv[])
     args.removeFirst();
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (QIODevice *console = consoleDevice(stdout, &app))
+        out.setDevice(console);
+    if (QIODevice *console = consoleDevice(stderr, &app))
+        err.setDevice(console);
 
     EventLoopWaiter waiter;
     CliEnvironment env;

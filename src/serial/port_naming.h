@@ -17,17 +17,23 @@ QString portDeviceName(int n);
 // True when an operator's text names a device directly (an absolute path on Unix).
 bool isDevicePath(const QString &text);
 
-// The port number in a port text such as "COM3": everything after the first
-// three characters, which are not looked at, read by the rule for typed
-// numbers (blanks around it ignored, so "COM 3" and "COM3 " are 3). Nothing
-// unless that is a whole number the serial control accepts (1 to 255).
+// The text without the device namespace ports may be written in on this
+// platform ("\\.\" on Windows, as in "\\.\COM12"; none elsewhere);
+// otherwise the text itself.
+QString withoutDeviceNamespace(const QString &text);
+
+// The port number in a port text such as "COM3". Blanks around the text and
+// the device namespace are dropped; of the rest, everything after the first
+// three characters, which are not looked at, is read by the rule for typed
+// numbers, so " COM3", "COM 3" and "COM3 " are 3. Nothing unless that is a
+// whole number the serial control accepts (1 to 255).
 std::optional<int> portNumberOfText(const QString &text);
 
 // Selects on the control the port an operator's text names: a network line
-// (tcp://, rfc2217://) or a device path as it stands, otherwise the port
-// number of the text. Throws SerialException (BadAddress for a network line
-// text that is no valid address, BadPortNumber for a text that names nothing);
-// the selection then stays.
+// (tcp://, rfc2217://) or a device path as it stands but for the blanks
+// around it, otherwise the port number of the text. Throws SerialException
+// (BadAddress for a network line text that is no valid address,
+// BadPortNumber for a text that names nothing); the selection then stays.
 void selectPort(SerialComm &comm, const QString &text);
 
 // USB and ACM serial devices present now (/dev/ttyUSB*, /dev/ttyACM*), in

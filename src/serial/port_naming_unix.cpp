@@ -20,6 +20,11 @@ bool isDevicePath(const QString &text)
     return text.startsWith(QLatin1Char('/'));
 }
 
+QString withoutDeviceNamespace(const QString &text)
+{
+    return text;
+}
+
 QStringList usbSerialDevices()
 {
     QStringList locations;

@@ -1,5 +1,7 @@
 #include "port_naming.h"
 
+#include <QLatin1StringView>
+
 QString portDeviceName(int n)
 {
     return QStringLiteral("COM%1").arg(n);
@@ -8,6 +10,14 @@ QString portDeviceName(int n)
 bool isDevicePath(const QString &)
 {
     return false;
+}
+
+QString withoutDeviceNamespace(const QString &text)
+{
+    // CreateFile reaches COM10 and above only as "\\.\COM10"; people copy
+    // that form from other tools and scripts.
+    static const QLatin1StringView win32Devices("\\\\.\\");
+    return text.startsWith(win32Devices) ? text.mid(win32Devices.size()) : text;
 }
 
 // On Windows USB adapters get COM numbers of their own.

@@ -90,6 +90,7 @@ private slots:
     void scanFindsTheEncoderAt19200_data();
     void scanFindsTheEncoderAt19200();
     void scanShowsProgressOnATerminal();
+    void portTextWithBlanksAround();
 
 private:
     // The encoder's port, at the speed it listens at (scan finds that itself).
@@ -701,6 +702,15 @@ void TestCliSession::scanShowsProgressOnATerminal()
              shown.constData());
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0),
              m_sim->slavePath());
+}
+
+void TestCliSession::portTextWithBlanksAround()
+{
+    // As pasted from elsewhere: the blanks are no part of the port's name.
+    const CliOutcome r = runCliProgram({"--port", "  " + m_sim->slavePath() + " ", "--baud",
+                                        QString::number(m_sim->baudRate()), "read", "--json"});
+    QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(parsed(r.out).value("position").toInt(), 777);
 }
 
 QTEST_GUILESS_MAIN(TestCliSession)

@@ -37,6 +37,14 @@ void TestPortNaming::portNumberOfText_data()
     QTest::newRow("highest") << "COM255" << 255;
     QTest::newRow("first three unexamined") << "XYZ25" << 25;
     QTest::newRow("lower case") << "com7" << 7;
+    QTest::newRow("leading blank") << " COM3" << 3;
+    QTest::newRow("blanks around") << "  COM12  " << 12;
+    QTest::newRow("leading blank, blank after COM") << " COM 3" << 3;
+    QTest::newRow("device namespace") << "\\\\.\\COM12" << windowsNamespacePort(12);
+    QTest::newRow("device namespace, one digit") << "\\\\.\\COM5" << windowsNamespacePort(5);
+    QTest::newRow("device namespace, blanks around")
+        << "  \\\\.\\COM12 " << windowsNamespacePort(12);
+    QTest::newRow("device namespace, lower case") << "\\\\.\\com255" << windowsNamespacePort(255);
 
     QTest::newRow("empty") << "" << 0;
     QTest::newRow("two characters") << "CO" << 0;
@@ -45,8 +53,14 @@ void TestPortNaming::portNumberOfText_data()
     QTest::newRow("letters") << "COMx" << 0;
     QTest::newRow("digits then letters") << "COM3x" << 0;
     QTest::newRow("blank inside the number") << "COM3 4" << 0;
-    QTest::newRow("leading blank shifts COM") << " COM3" << 0;
+    QTest::newRow("blanks only") << "   " << 0;
     QTest::newRow("tab") << "COM\t3" << 0;
+    QTest::newRow("leading tab") << "\tCOM3" << 0;
+    QTest::newRow("device namespace alone") << "\\\\.\\" << 0;
+    QTest::newRow("device namespace twice") << "\\\\.\\\\\\.\\COM5" << 0;
+    QTest::newRow("blank inside the namespace") << "\\\\. \\COM5" << 0;
+    QTest::newRow("namespace above the range") << "\\\\.\\COM256" << 0;
+    QTest::newRow("path namespace") << "\\\\?\\COM5" << 0;
     QTest::newRow("a fraction is no port") << "COM3.5" << 0;
     QTest::newRow("a small fraction is no port") << "COM3.1" << 0;
     QTest::newRow("decimal comma") << "COM3,0" << 0;
@@ -81,6 +95,20 @@ void TestPortNaming::selectPort_data()
                                     << "COM3";
     QTest::newRow("typed above the probe") << "COM25"
                                            << "COM25";
+    QTest::newRow("leading blank") << " COM5"
+                                   << "COM5";
+    QTest::newRow("blanks around") << "  COM5  "
+                                   << "COM5";
+    QTest::newRow("device namespace")
+        << "\\\\.\\COM12" << (windowsNamespacePort(12) ? "COM12" : "");
+    QTest::newRow("device namespace, blanks around")
+        << " \\\\.\\COM12  " << (windowsNamespacePort(12) ? "COM12" : "");
+    QTest::newRow("device path, blanks around")
+        << "  /dev/ttyUSB0 " << devicePathOnThisPlatform("/dev/ttyUSB0");
+    QTest::newRow("network line, blanks around") << " tcp://127.0.0.1:4001 "
+                                                 << "tcp://127.0.0.1:4001";
+    QTest::newRow("blanks only") << "   "
+                                 << "";
     QTest::newRow("device path") << "/dev/ttyUSB0" << devicePathOnThisPlatform("/dev/ttyUSB0");
     QTest::newRow("path with a blank") << "/dev/serial/by-id/usb-FTDI 1"
                                        << devicePathOnThisPlatform("/dev/serial/by-id/usb-FTDI 1");

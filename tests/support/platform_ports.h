@@ -30,3 +30,15 @@ inline QString devicePathOnThisPlatform(const QString &path)
     return path;
 #endif
 }
+
+// The port number a text in Windows' device namespace ("\\.\COM12") names:
+// the number on Windows; elsewhere none (0), as the text is refused there.
+inline int windowsNamespacePort(int port)
+{
+#ifdef Q_OS_WIN
+    return port;
+#else
+    Q_UNUSED(port);
+    return 0;
+#endif
+}

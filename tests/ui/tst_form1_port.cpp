@@ -1,4 +1,5 @@
 #include "form1_rig.h"
+#include "platform_ports.h"
 
 #include <QtTest>
 
@@ -177,6 +178,14 @@ void TestForm1Port::portText_data()
     QTest::newRow("COM  3  ") << "COM  3  " << 3;
     QTest::newRow("COM+3") << "COM+3" << 3;
     QTest::newRow("COM3.0") << "COM3.0" << 3;
+    // Blanks around the text are no part of it.
+    QTest::newRow(" COM3") << " COM3" << 3;
+    QTest::newRow("  COM 3  ") << "  COM 3  " << 3;
+    QTest::newRow(" missing COM9") << " COM9" << 0;
+    QTest::newRow("tab COM3") << "\tCOM3" << 0;
+    // How Windows writes COM10 and above; no port text elsewhere.
+    QTest::newRow("\\\\.\\COM3") << "\\\\.\\COM3" << windowsNamespacePort(3);
+    QTest::newRow(" \\\\.\\COM3 ") << " \\\\.\\COM3 " << windowsNamespacePort(3);
 }
 
 void TestForm1Port::portText()

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Starts the tool under Xvfb with the accessibility bus on and reads it
 # through AT-SPI: every visible control is named, and once connected to the
-# virtual encoder the status texts are what the window shows. Uses the build
-# folder of tools/test.sh, or $BUILD_DIR.
+# virtual encoder the status texts are what the window shows; a message box
+# reads in the window's language, its button "确定". Uses the build folder of
+# tools/test.sh, or $BUILD_DIR.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -10,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log=$work/log
 failed=""
-for check in names status; do
+for check in names status box; do
     status=0
     # Debian's interpreter: python3-pyatspi is installed for it. Each check
     # has an X server, a session bus and a runtime folder of its own: without

@@ -16,6 +16,12 @@
 #     installation; an upgrade finds the installed version; /ADD_TO_PATH
 #     puts encoder-cli on PATH; the uninstaller leaves no registry key, PATH
 #     entry or shortcut.
+#   - encoder-cli.exe's output in a console of its own, read back through
+#     the console API, is the Linux CLI's, character for character;
+#   - at 175 % (LogPixels 168) on a 1920x1080 desktop, the form is reached
+#     scrolled (the unit test of that, under the windows platform), and in
+#     the real window the "置位" row is scrolled to with the mouse wheel and
+#     pressed: the preset goes out.
 # Uses the Linux build of tools/test.sh (build/, or $BUILD_DIR) for the
 # virtual encoder and the Linux CLI. Keeps the screenshot in build-windows/.
 set -eu
@@ -32,8 +38,9 @@ if [ -z "${WINDOWS_CHECK_INNER:-}" ]; then
     cd "$root"
     cmake --preset windows >/dev/null
     cmake --build --preset windows
-    # Again inside an X server of its own: Wine draws its windows there.
-    WINDOWS_CHECK_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" sh "$0"
+    # Again inside an X server of its own: Wine draws its windows there. The
+    # rig's desktop is 1280x1024 at its corner; the scaled one takes it all.
+    WINDOWS_CHECK_INNER=1 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" sh "$0"
 fi
 
 rig=$(mktemp -d)
@@ -83,7 +90,7 @@ shot=$wbuild/windows-screenshot.png
 wait_window() {
     n=0
     while :; do
-        import -window root "$shot"
+        import -window root -crop 1280x1024+0+0 +repage "$shot"
         desktop=$(convert "$shot" -format '%[pixel:p{1279,1023}]' info:)
         set -- $(convert "$shot" -bordercolor "$desktop" -border 1 -trim -format '%w %h' info:)
         width=$1
@@ -371,3 +378,85 @@ echo "  Start-menu folder 绝对值编码器配置工具; /ADD_TO_PATH put encod
 "$WINE" "$installed/Uninstall.exe" /S
 wait_uninstalled
 echo "uninstaller: no registry key, no PATH entry, no Start-menu entry left"
+
+# ---- The console and the scale ----------------------------------------------
+
+# Qt's own Chinese texts, where the window looks for them: beside the DLLs.
+unzip -l "$zip" | grep -q 'bin/qtbase_zh_CN.qm' || fail "the zip has no qtbase_zh_CN.qm beside the DLLs"
+
+echo "-- encoder-cli.exe in a console"
+start_sim
+run "$wbuild/console_readback.exe" "$(dos_path "$rig/console.txt")" \
+    "$(dos_path "$wbuild/encoder-cli.exe")" --port COM5 read || fail "encoder-cli.exe read failed in a console"
+"$build/src/cli/encoder-cli" --port "$rig/com5" read >"$rig/linux.txt"
+stop_sim
+# The first line tells the console's code page before and after: untouched.
+set -- $(head -n 1 "$rig/console.txt")
+[ "$3" = "$5" ] || fail "encoder-cli.exe left the console at code page $5, not $3"
+# The rows the program wrote, without the empty ones below them.
+sed 1d "$rig/console.txt" | awk 'NF { for (; blank > 0; blank--) print ""; print; next } { blank++ }' \
+    >"$rig/console-rows.txt"
+diff "$rig/console-rows.txt" "$rig/linux.txt" || fail "the console shows other characters than the Linux CLI writes"
+grep -q '通讯地址' "$rig/console-rows.txt" || fail "no 通讯地址 in the console"
+echo "console: encoder-cli.exe read shows the Linux CLI's $(wc -l <"$rig/linux.txt") lines (通讯地址 ...), code page $3 untouched"
+
+echo "-- the window at 175 %"
+"$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 168 /f >/dev/null 2>&1
+# A desktop of its own, as large as the X server: 1097x617 pixels at 175 %.
+scaled() { sh "$here/wine-run.sh" explorer /desktop=scaled,1920x1080 "$@"; }
+rm -f "$rig/formframe.txt"
+QT_QPA_PLATFORM=windows scaled "$(dos_path "$wbuild/tst_formframe.exe")" \
+    -o "$(dos_path "$rig/formframe.txt"),txt" >/dev/null 2>&1 || true
+wait_for "$rig/formframe.txt" 120 '^Totals:' || fail "the scaled form test did not finish"
+grep -q 'scale 1.75: scrolled' "$rig/formframe.txt" || fail "the form was not scrolled at 175 %: $(grep QINFO "$rig/formframe.txt")"
+grep -q '^Totals: [0-9]* passed, 0 failed' "$rig/formframe.txt" || {
+    cat "$rig/formframe.txt" >&2
+    fail "the form cannot be reached at 175 %"
+}
+echo "175 %: $(sed -n 's/^QINFO.*wholeFormReachable() //p' "$rig/formframe.txt"); every control reached"
+
+start_sim --trace
+# Its trace on standard error, which it has from the desktop's start.
+trace=$rig/scaled.trace
+QT_LOGGING_RULES="encoder.line.debug=true;encoder.window.debug=true" \
+    scaled "$(dos_path "$wbuild/encoder-config.exe")" >/dev/null 2>"$trace" &
+tool=$!
+# The window at the desktop's corner, its frame at most the screen.
+n=0
+while :; do
+    import -window root "$shot"
+    desktop=$(convert "$shot" -format '%[pixel:p{1919,1079}]' info:)
+    set -- $(convert "$shot" -bordercolor "$desktop" -border 1 -trim -format '%w %h %X %Y' info:)
+    # Wider than the rig's desktop below it: 977 pixels of the form at 175 %.
+    [ "$1" -gt 1300 ] && [ "$2" -gt 500 ] && break
+    n=$((n + 1))
+    [ "$n" -le 60 ] || fail "the scaled window did not start"
+    sleep 1
+done
+echo "175 %: the window is $1 x $2 pixels on the 1920 x 1080 desktop"
+[ "$1" -le 1920 ] && [ "$2" -le 1080 ] || fail "the window is larger than the screen"
+# 打开串口 at (56,144)+(129,57) of the form, 1.75 times as large.
+click $(((56 + 64) * 7 / 4 + 4)) $((2 + 36 + (144 + 28) * 7 / 4))
+wait_for "$trace" 60 'status 配置参数读取成功' || fail "the scaled window read no configuration"
+# The wheel to the form's foot, then 置位 (248,560)+(129,41): 42 pixels of
+# the form above the view's lower edge at the frame's foot.
+xdotool mousemove $(($3 + $1 - 19)) 600 # over the vertical scroll bar
+for _ in $(seq 1 20); do xdotool click 5; done
+sleep 1
+import -window root "$wbuild/windows-scaled.png" # kept beside the other screenshot
+click $(((248 + 64) * 7 / 4 + 4)) $(($4 + $2 - 5 - 42 * 7 / 4))
+wait_for "$trace" 30 'status 置位中' || fail "置位 could not be pressed at 175 %"
+wait_for "$rig/sim.out" 30 ' 00 10 00 13 ' || fail "the encoder saw no preset"
+echo "175 %: scrolled with the wheel to 置位 and pressed it: the encoder saw the preset"
+# Closed from inside its desktop: windows of another desktop are not seen.
+scaled taskkill /IM encoder-config.exe >/dev/null 2>&1 || true
+n=0
+while kill -0 "$tool" 2>/dev/null; do
+    n=$((n + 1))
+    [ "$n" -le 120 ] || fail "the scaled window did not close"
+    sleep 0.25
+done
+tool=""
+stop_sim
+echo "175 %: the window closed"
+"$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1

@@ -659,6 +659,16 @@ int main(int argc, char *argv[])
         QStringLiteral("floor %1 s/min; ratio %2")
             .arg(spread(offFloor.of(cpuOf), 3), ratioText(roff)),
         roff.overall <= 1.0, framingWhy);
+    // The floor that frames and empties the port's queues as the tool does:
+    // what is left is the window and its conversation.
+    const Ratio rsame = ratio(offTool, floor50c, cpuOf, rounds);
+    row(QStringLiteral("CPU polling a moving encoder offscreen ≤ 1.0 × the floor with the same "
+                       "framing (floor-50ms-clear)"),
+        spread(offTool.of(cpuOf), 3) + QStringLiteral(" s/min"),
+        QStringLiteral("floor-50ms-clear %1 s/min; ratio %2")
+            .arg(spread(floor50c.of(cpuOf), 3), ratioText(rsame)),
+        rsame.overall <= 1.0,
+        QStringLiteral("the window and its conversation cost more than the floor's one field"));
     row(QStringLiteral("CPU at rest (position not changing) ≤ 1.5 × mbpoll"),
         QStringLiteral("offscreen %1 s/min; Xvfb with its server %2")
             .arg(spread(offRest.of(cpuOf), 3), spread(xRest.of(totalCpuOf), 3)),

@@ -1,101 +1,85 @@
-// libFuzzer target for the receive path without the window: arbitrary bytes
-// cut into arbitrary receive events, interleaved with the ends of runs and
-// scheduler ticks, through the receive collector, the reply decoders and the
-// two tables. Reads the scripts of fuzz_script.h (ops that only the window
-// has are skipped with their arguments), so it shares the seed corpus with
-// fuzz_window.cpp. Traps when RxCount leaves 0..81, a reply handed on is not
-// a sealed run of at least 5 bytes at the start of RxBuffer, or a transition
-// stores a PollState that the scheduler does not know.
+// libFuzzer target for the window's conversation without the window: the
+// session itself on the in-memory serial control, fed arbitrary bytes cut
+// into arbitrary receive events, interleaved with the ends of runs,
+// scheduler ticks, opening and closing, the read button, the connect timeout
+// and a lost device. Reads the scripts of fuzz_script.h (ops that only the
+// window has are skipped with their arguments), so it shares the seed corpus
+// with fuzz_window.cpp. Traps when RxCount leaves 0..81, a run is cut into
+// answers that are not sealed runs of at least 5 bytes lying in order within
+// it, a run is not forgotten at its end, or the session stores a PollState
+// that the scheduler does not know.
 
-#include "config_display.h"
 #include "frame.h"
 #include "fuzz_script.h"
+#include "memoryserialcomm.h"
 #include "module1.h"
 #include "poll_state.h"
 #include "replies.h"
-#include "reply_decode.h"
-#include "reply_transition.h"
-#include "rxcollector.h"
-#include "scheduler.h"
+#include "run_split.h"
+#include "session.h"
 
 #include <QByteArray>
+#include <QObject>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 
-template <std::size_t N> QByteArray bytesOf(const std::array<uint8_t, N> &frame)
-{
-    return QByteArray(reinterpret_cast<const char *>(frame.data()), N);
-}
-
-// The frame the window's SendFrame would write, for the echo the collector strips.
-QByteArray frameFor(const Module1 &m, RequestFrame which)
-{
-    switch (which) {
-    case RequestFrame::ReadPosition:
-        return bytesOf(m.FrameReadPosition);
-    case RequestFrame::ReadConfig:
-        return bytesOf(m.FrameReadConfig);
-    case RequestFrame::ReadCheck:
-        return bytesOf(m.FrameReadCheck);
-    case RequestFrame::ReadVersion:
-        return bytesOf(m.FrameReadVersion);
-    case RequestFrame::WriteConfig:
-        return bytesOf(m.FrameWriteConfig);
-    case RequestFrame::Preset:
-        return bytesOf(m.FramePreset);
-    case RequestFrame::None:
-        break;
-    }
-    return {};
-}
-
 struct Conversation {
-    Module1 m;
-    RxCollector rx{m};
+    MemorySerialComm comm;
+    Session session{comm};
     uint8_t initialState = 0;
+
+    Conversation()
+    {
+        comm.addDevice(QStringLiteral("COM1"));
+        QObject::connect(&comm, &SerialComm::onComm, [this] { session.commEvent(); });
+        session.load();
+    }
+
+    const Module1 &m() const { return session.module(); }
 
     void check() const
     {
-        if (m.RxCount < 0 || m.RxCount > Module1::kRxBufferSize)
+        if (m().RxCount < 0 || m().RxCount > Module1::kRxBufferSize)
             __builtin_trap();
-        if (!isKnownPollState(m.PollState) && m.PollState != initialState)
+        if (!isKnownPollState(m().PollState) && m().PollState != initialState)
             __builtin_trap();
     }
 
-    void send(RequestFrame which)
+    // The answers the run will be cut into lie in order inside it, each sealed.
+    void checkSplit() const
     {
-        if (which != RequestFrame::None)
-            rx.sent(frameFor(m, which));
+        const QByteArray &sent = session.collector().lastSent();
+        const RunSplit split =
+            splitRun(m().RxBuffer.data(), m().RxCount,
+                     reinterpret_cast<const uint8_t *>(sent.constData()), int(sent.size()));
+        int end = split.echo;
+        for (const RunSplit::Answer &a : split.answers) {
+            if (a.offset < end || a.length < kMinReplyLength || a.offset + a.length > m().RxCount ||
+                !crcMatches(m().RxBuffer.data() + a.offset, a.length))
+                __builtin_trap();
+            end = a.offset + a.length;
+        }
+        if (!split.answers.empty() && end + split.dropped != m().RxCount)
+            __builtin_trap();
     }
 
-    // Timer1_Timer and HandleResponse, less the widgets.
     void endOfRun()
     {
-        if (rx.cutRun()) {
-            if (m.RxCount < kMinReplyLength || !crcMatches(m.RxBuffer.data(), m.RxCount))
-                __builtin_trap();
-            DecodedReply reply = decodeReply(m.RxBuffer.data(), m.RxCount);
-            if (reply.kind == ReplyKind::Config)
-                reply.failed = decodeConfig(m.RxBuffer.data()).failed != nullptr;
-            const ReplyOutcome outcome = replyTransition(reply, m.linkState());
-            m.setLinkState(outcome.next);
-            send(outcome.send);
-        }
-        rx.finishRun();
-        if (m.RxCount != 0 || rx.overflowed())
+        checkSplit();
+        session.endOfRun();
+        if (m().RxCount != 0 || session.collector().overflowed())
             __builtin_trap();
     }
 
-    void tick()
+    void toggle()
     {
-        const TickAction action = schedulerTick(m.PollState);
-        send(action.send);
-        if (action.changesState)
-            m.PollState = action.nextState;
+        try {
+            session.toggle(QStringLiteral("COM1"));
+        } catch (const SerialException &) {
+        }
     }
 };
 
@@ -103,24 +87,40 @@ void runOp(Conversation &c, Script &script)
 {
     switch (script.next() % kOpCount) {
     case OpReceive:
-        c.rx.collect(script.take(script.next()));
+        c.comm.receive(script.take(script.next()));
         break;
     case OpReceiveSealed:
-        c.rx.collect(replies::seal(script.take(script.next() % 80)));
+        c.comm.receive(replies::seal(script.take(script.next() % 80)));
         break;
     case OpTimer1:
         c.endOfRun();
         break;
     case OpTimer2:
-        c.tick();
+        c.session.tick();
+        break;
+    case OpCommand1:
+        c.toggle();
+        break;
+    case OpCommand2:
+        c.session.readRequest();
+        break;
+    case OpTimer3:
+        c.session.loadTimeout(5000);
+        if (c.session.loadTimeoutDue())
+            c.toggle();
+        break;
+    case OpLoseDevice:
+        if (c.comm.portOpen())
+            c.comm.loseDevice();
         break;
     case OpEditText:
         script.next();
         script.take(script.next());
         break;
-    default: // the window's own: clicks, the timeout, an unplug
+    default: // the window's own: save and preset read its controls
         break;
     }
+    c.comm.clearSent();
     c.check();
 }
 } // namespace
@@ -134,14 +134,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Script script(data, size);
     Conversation c;
-    c.m.buildFrames();
     const uint8_t stateByte = script.next();
     const uint8_t flags = script.next();
-    c.m.PollState = (stateByte & 0x80) ? stateByte : stateByte % 10;
-    c.m.LoadOnConnect = flags & 1;
+    // Open, so that what the ticks send reaches the line, then start from
+    // the state the script names.
+    if (flags & 4)
+        c.toggle();
+    Module1 &m = c.session.module();
+    m.PollState = (stateByte & 0x80) ? stateByte : stateByte % 10;
+    m.LoadOnConnect = flags & 1;
     if (flags & 2)
-        c.m.connectPhase = ConnectPhase::Connecting;
-    c.initialState = c.m.PollState;
+        m.connectPhase = ConnectPhase::Connecting;
+    c.initialState = m.PollState;
     c.check();
     while (!script.atEnd())
         runOp(c, script);

@@ -1,6 +1,8 @@
 #include "transaction_trace.h"
 
+#include "frame.h"
 #include "line_trace.h"
+#include "rx_run.h"
 
 namespace {
 // What became of a run, in the words of the window's line trace.
@@ -8,10 +10,14 @@ const char *runNote(const QByteArray &run, const Answer &answer, const QByteArra
 {
     if (answer.kind != AnswerKind::None)
         return answer.offset > 0 ? "accepted after the echo of the request" : "accepted";
-    const char *verdict = runVerdictText(reinterpret_cast<const uint8_t *>(run.constData()),
-                                         int(run.size()), false, request);
-    return qstrncmp(verdict, "accepted", 8) == 0 ? "dropped: not an answer to the request"
-                                                 : verdict;
+    if (run.size() < kMinReplyLength)
+        return "dropped: shorter than 5 bytes";
+    if (run == request)
+        return "dropped: only the echo of the request";
+    const RunVerdict v =
+        judgeRun(reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()),
+                 reinterpret_cast<const uint8_t *>(request.constData()), int(request.size()));
+    return v.accepted ? "dropped: not an answer to the request" : "dropped: bad CRC";
 }
 } // namespace
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "frame.h"
-#include "register_map.h"
 #include "link_state.h"
 #include "poll_state.h"
+#include "register_map.h"
 
 #include <array>
 #include <cstddef>

@@ -40,6 +40,16 @@ void endConnectAtVersion(ReplyOutcome &out, const LinkState &now)
     endConnect(out);
     out.label19 = checkUnknownText();
 }
+
+// Until the configuration has come, the configuration read is the only
+// request of this open: another read's answer belongs to an earlier open,
+// still on its way over a slow line, and must not move this one on.
+bool answersAnEarlierOpen(const DecodedReply &reply, const LinkState &now)
+{
+    return now.pollState == StateConnectLoad &&
+           (reply.kind == ReplyKind::Position || reply.kind == ReplyKind::Check ||
+            reply.kind == ReplyKind::Version);
+}
 } // namespace
 
 ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
@@ -48,6 +58,8 @@ ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
         return failure(now);
     ReplyOutcome out;
     out.next = now;
+    if (answersAnEarlierOpen(reply, now))
+        return out;
     switch (reply.kind) {
     case ReplyKind::Position:
         out.text10 = reply.text;
@@ -105,4 +117,22 @@ ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
         break;
     }
     return out;
+}
+
+ReplyOutcome answerLost(const LinkState &now)
+{
+    switch (now.pollState) {
+    case StateConnectCheck:
+    case StateReadCheck:
+    case StateVersionRequest: {
+        DecodedReply refused;
+        refused.kind = ReplyKind::Exception;
+        return replyTransition(refused, now);
+    }
+    default: {
+        ReplyOutcome out;
+        out.next = now;
+        return out;
+    }
+    }
 }

@@ -25,3 +25,8 @@ struct ReplyOutcome {
 // the state it finds. Every test uses the state current when the reply is
 // handled, not the request it may answer.
 ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now);
+
+// A state that waits for an answer (the check registers, the version) has
+// waited long enough: it goes on as when that answer is refused. Any other
+// state is left as it is.
+ReplyOutcome answerLost(const LinkState &now);

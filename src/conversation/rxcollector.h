@@ -1,30 +1,38 @@
 #pragma once
 
 #include "module1.h"
+#include "run_split.h"
 
 #include <QByteArray>
 
 // The window's receive path without the window: received bytes go into
 // Module1's RxBuffer at RxCount, and the silence that Timer1 measures cuts
-// them into runs. Form1's MSComm1_OnComm hands it each receive event's
-// bytes, Timer1_Timer its tick.
+// them into runs. The session hands it each receive event's bytes and each
+// end of a run.
 class RxCollector {
 public:
     explicit RxCollector(Module1 &module) : m_module(module) {}
 
-    // Appends the bytes of one receive event. A run longer than RxBuffer is no
-    // reply of ours: what does not fit is not stored, and the run is dropped
-    // whole when it ends.
+    // Appends the bytes of one receive event. When RxBuffer is full, the
+    // answers back to back at its front are set aside for the end of the run
+    // and the rest moves to the front; a run that outgrows RxBuffer without
+    // such answers is no reply of ours: what does not fit is not stored, and
+    // the run is dropped whole when it ends.
     void collect(const QByteArray &bytes);
 
     // The run has ended in silence: traces it and, when it holds a reply,
-    // leaves that reply at the start of RxBuffer with RxCount its length, CRC
-    // included, and returns true. A reply behind the echo of the last request
-    // is moved to the front first. Call finishRun() once the reply is handled.
+    // leaves the first one at the start of RxBuffer with RxCount its length,
+    // CRC included, and returns true. A reply behind the echo of the last
+    // request is moved to the front first; replies back to back follow with
+    // nextReply(). Call finishRun() once they are handled.
     bool cutRun();
 
+    // Puts the next reply of the run at the start of RxBuffer, as cutRun()
+    // did the first; false when there is none left.
+    bool nextReply();
+
     // Ready for the next run, stored from index 0 again. The bytes of
-    // RxBuffer stay as they are.
+    // RxBuffer beyond the last reply handled stay as they are.
     void finishRun();
 
     // The request just written: adapters that echo it put it in front of the reply.
@@ -35,7 +43,14 @@ public:
     bool overflowed() const { return m_overflow; }
 
 private:
+    bool setAsideAnswers();
+    void take(const RunSplit::Answer &answer);
+
     Module1 &m_module;
     QByteArray m_lastSent;
     bool m_overflow = false;
+    QByteArray m_early; // whole answers of the current run, set aside from a full RxBuffer
+    QByteArray m_run;   // the run being handled, while its replies go to the front in turn
+    RunSplit m_split;
+    std::size_t m_next = 0; // of m_split.answers
 };

@@ -112,6 +112,17 @@ void QtSerialComm::setInBufferCount(int count)
     }
 }
 
+void QtSerialComm::takeArrived()
+{
+    if (!m_port.isOpen())
+        return;
+    // Reads what the driver holds and announces it (readyRead) before this
+    // returns; with nothing there it only notes a timeout, which means nothing.
+    if (!m_port.waitForReadyRead(0) && m_port.isOpen() &&
+        m_port.error() == QSerialPort::TimeoutError)
+        m_port.clearError();
+}
+
 int QtSerialComm::outBufferCount() const
 {
     return m_port.isOpen() ? static_cast<int>(m_port.bytesToWrite()) : 0;

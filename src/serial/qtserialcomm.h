@@ -16,6 +16,7 @@ public:
     void setPortOpen(bool open) override;
     int inBufferCount() const override;
     void setInBufferCount(int count) override;
+    void takeArrived() override;
     int outBufferCount() const override;
     void setOutBufferCount(int count) override;
     void output(const QByteArray &bytes) override;

@@ -82,6 +82,9 @@ public:
     virtual int inBufferCount() const = 0;
     // Only 0 is accepted: it discards what was received and not yet read.
     virtual void setInBufferCount(int count) = 0;
+    // Raises the receive event now for bytes that have come in but not been
+    // announced yet, so that a discard just after it loses none of them.
+    virtual void takeArrived() {}
     virtual int outBufferCount() const = 0;
     // Only 0 is accepted: it discards what waits to be sent.
     virtual void setOutBufferCount(int count) = 0;

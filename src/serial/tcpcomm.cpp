@@ -3,6 +3,7 @@
 #include "quick_ack.h"
 
 #include "line_trace.h"
+#include "socket_line.h"
 
 #include <QMetaObject>
 
@@ -161,6 +162,10 @@ void TcpComm::onConnected()
     m_roundTripMs = int(m_connectClock.elapsed());
     // Requests are a few bytes each and wait for their answer: send them at once.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A line that dies without a FIN would otherwise stay "connected" for
+    // hours: found within about half a minute, it is lost as any other.
+    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    keepLineAlive(m_socket->socketDescriptor());
     if (!m_telnet) {
         becomeReady();
         return;
@@ -338,7 +343,13 @@ void TcpComm::setInBufferCount(int count)
 
 int TcpComm::outBufferCount() const
 {
-    return int(m_pending.size() + (portOpen() ? m_socket->bytesToWrite() : 0));
+    // What the system still holds counts too: on a stalled line the last
+    // request sits there, unacknowledged, and has not left.
+    if (!portOpen())
+        return int(m_pending.size());
+    const int system =
+        m_phase == Phase::Ready ? unacknowledgedBytes(m_socket->socketDescriptor()) : 0;
+    return int(m_pending.size() + m_socket->bytesToWrite()) + system;
 }
 
 void TcpComm::setOutBufferCount(int count)

@@ -41,6 +41,8 @@ public:
     void setPortOpen(bool open) override;
     int inBufferCount() const override;
     void setInBufferCount(int count) override;
+    // Counts what waits here, in Qt's buffer, and what the system has not yet
+    // had acknowledged by the other end.
     int outBufferCount() const override;
     void setOutBufferCount(int count) override;
     void output(const QByteArray &bytes) override;

@@ -99,6 +99,12 @@ void TransportChooser::setInBufferCount(int count)
         m_open->setInBufferCount(count);
 }
 
+void TransportChooser::takeArrived()
+{
+    if (m_open)
+        m_open->takeArrived();
+}
+
 int TransportChooser::outBufferCount() const
 {
     return m_open ? m_open->outBufferCount() : 0;

@@ -27,6 +27,7 @@ public:
     std::optional<int> networkRoundTripMs() const override;
     int inBufferCount() const override;
     void setInBufferCount(int count) override;
+    void takeArrived() override;
     int outBufferCount() const override;
     void setOutBufferCount(int count) override;
     void output(const QByteArray &bytes) override;

@@ -4,6 +4,7 @@
 #include "line_trace.h"
 #include "register_map.h"
 
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -94,6 +95,10 @@ EncoderSim::EncoderSim(QObject *parent) : QObject(parent), m_regs(defaultRegiste
     m_gap->setTimerType(Qt::PreciseTimer);
     m_gap->setInterval(3);
     connect(m_gap, &QTimer::timeout, this, &EncoderSim::onGap);
+    m_lateTimer = new QTimer(this);
+    m_lateTimer->setSingleShot(true);
+    m_lateTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_lateTimer, &QTimer::timeout, this, &EncoderSim::sendLate);
     m_unplugTimer = new QTimer(this);
     m_unplugTimer->setSingleShot(true);
     connect(m_unplugTimer, &QTimer::timeout, this, &EncoderSim::unplugUnit);
@@ -534,6 +539,32 @@ void EncoderSim::onGap()
 
 void EncoderSim::send(const QByteArray &bytes)
 {
+    if (m_faults.delayMs <= 0 && m_faults.jitterMs <= 0) {
+        transmit(bytes);
+        return;
+    }
+    // Counted from the request, which ended a gap ago; never before a reply
+    // asked for earlier.
+    qint64 at = m_started.elapsed() - m_gap->interval() + m_faults.delayMs;
+    if (m_faults.jitterMs > 0)
+        at += QRandomGenerator::global()->bounded(m_faults.jitterMs + 1);
+    if (!m_late.isEmpty())
+        at = std::max(at, m_late.last().at);
+    m_late.append({at, bytes});
+    if (!m_lateTimer->isActive())
+        m_lateTimer->start(int(std::max<qint64>(0, m_late.first().at - m_started.elapsed())));
+}
+
+void EncoderSim::sendLate()
+{
+    while (!m_late.isEmpty() && m_late.first().at <= m_started.elapsed())
+        transmit(m_late.takeFirst().bytes);
+    if (!m_late.isEmpty())
+        m_lateTimer->start(int(std::max<qint64>(0, m_late.first().at - m_started.elapsed())));
+}
+
+void EncoderSim::transmit(const QByteArray &bytes)
+{
     // The last part of a reply on the line; a new speed starts after it.
     const auto finish = [this](const QByteArray &whole, const QByteArray &part, const char *note) {
         writeAll(part);
@@ -547,22 +578,15 @@ void EncoderSim::send(const QByteArray &bytes)
         trace("tx", part, text.isEmpty() ? nullptr : text.constData());
         emit replySent(whole);
     };
-    const auto transmit = [this, bytes, finish] {
-        if (m_faults.splitPauseMs <= 0) {
-            finish(bytes, bytes, nullptr);
-            return;
-        }
-        const qsizetype half = bytes.size() / 2;
-        writeAll(bytes.left(half));
-        trace("tx", bytes.left(half), "first part");
-        QTimer::singleShot(m_faults.splitPauseMs, Qt::PreciseTimer, this, [bytes, half, finish] {
-            finish(bytes, bytes.mid(half), "second part");
-        });
-    };
-    if (m_faults.delayMs > 0)
-        QTimer::singleShot(m_faults.delayMs, Qt::PreciseTimer, this, transmit);
-    else
-        transmit();
+    if (m_faults.splitPauseMs <= 0) {
+        finish(bytes, bytes, nullptr);
+        return;
+    }
+    const qsizetype half = bytes.size() / 2;
+    writeAll(bytes.left(half));
+    trace("tx", bytes.left(half), "first part");
+    QTimer::singleShot(m_faults.splitPauseMs, Qt::PreciseTimer, this,
+                       [bytes, half, finish] { finish(bytes, bytes.mid(half), "second part"); });
 }
 
 qsizetype EncoderSim::putNoise(const QByteArray &bytes)

@@ -17,7 +17,8 @@ class QTimer;
 struct SimFaults {
     bool silent = false;            // never answer
     bool refuseVersion = false;     // answer a read of register 0x1B with exception 0x02
-    int delayMs = 0;                // wait this long before each reply
+    int delayMs = 0;                // each reply leaves this long after its request
+    int jitterMs = 0;               // and up to this much later, at random, in order
     int splitPauseMs = 0;           // send each reply in two halves this far apart
     int badCrcEvery = 0;            // every Nth reply carries a wrong CRC (0: never)
     bool badListIndex = false;      // configuration shows baud-rate index 6
@@ -162,6 +163,8 @@ private:
     void onReadable();
     void onGap();
     void send(const QByteArray &bytes);
+    void transmit(const QByteArray &bytes);
+    void sendLate();
     void writeAll(const QByteArray &bytes);
     void trace(const char *direction, const QByteArray &bytes, const char *note = nullptr);
 
@@ -189,6 +192,14 @@ private:
     QTimer *m_gap = nullptr;
     QByteArray m_run;
     QByteArray m_held; // check replies waiting for the next reply
+    // Replies held back by delayMs and jitterMs, in the order they leave: a
+    // line with latency delivers them as they were asked for.
+    struct Late {
+        qint64 at; // m_started's time
+        QByteArray bytes;
+    };
+    QList<Late> m_late;
+    QTimer *m_lateTimer = nullptr;
 
     QList<SimUnit> m_units;
     int m_unitIndex = -1;

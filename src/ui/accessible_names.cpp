@@ -29,3 +29,8 @@ void describeIndicators(QLabel *status, QLabel *check, QLabel *version)
     check->setAccessibleDescription(QStringLiteral("检测结果"));
     version->setAccessibleDescription(QStringLiteral("版本"));
 }
+
+QString positionStaleText()
+{
+    return QStringLiteral("位置未更新");
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 struct FieldBinding;
 class QLabel;
 
@@ -14,3 +16,7 @@ void nameForAccessibility(const FieldBinding &field, bool describeRange = true);
 // name of their own: Qt then names a label by its current text and announces
 // every change of it. What each one is for goes into its description.
 void describeIndicators(QLabel *status, QLabel *check, QLabel *version);
+
+// The position field's description while its number is stale: no answer to
+// the position read for a while.
+QString positionStaleText();

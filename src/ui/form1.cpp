@@ -5,12 +5,6 @@
 #include "config_display.h"
 #include "config_save.h"
 #include "field_binding.h"
-#include "frame.h"
-#include "line_trace.h"
-#include "port_naming.h"
-#include "reply_decode.h"
-#include "reply_transition.h"
-#include "scheduler.h"
 #include "selector.h"
 #include "serialcomm.h"
 #include "transportchooser.h"
@@ -26,7 +20,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <stdexcept>
 
 const char *const Form1::kProductTitle = "绝对值编码器配置工具";
 
@@ -79,6 +72,24 @@ void enable(QTimer *timer)
         timer->start();
 }
 
+void change(QTimer *timer, TimerChange c)
+{
+    switch (c) {
+    case TimerChange::Keep:
+        break;
+    case TimerChange::Start:
+        enable(timer);
+        break;
+    case TimerChange::Restart:
+        timer->stop();
+        timer->start();
+        break;
+    case TimerChange::Stop:
+        timer->stop();
+        break;
+    }
+}
+
 } // namespace
 
 // What the window tells the operator, for a trace beside the line's.
@@ -86,7 +97,7 @@ Q_LOGGING_CATEGORY(lcEncoderWindow, "encoder.window", QtWarningMsg)
 
 Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
     : QWidget(parent), m_comm(comm ? std::move(comm) : std::make_unique<TransportChooser>()),
-      m_rx(m_module)
+      m_session(*m_comm)
 {
     MSComm1 = m_comm.get();
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
@@ -291,10 +302,7 @@ const FieldBinding &Form1::bound(const ConfigField &field) const
 
 void Form1::Form_Load()
 {
-    m_module.buildFrames();
-    setCommandsEnabled(false);
-    m_module.PollState = StateIdle;
-    m_module.LoadOnConnect = 1;
+    apply(m_session.load());
     probePorts();
     Combo1->setFocus();
 }
@@ -345,225 +353,80 @@ void Form1::setCommandsEnabled(bool enabled)
 void Form1::Command1_Click()
 {
     try {
-        if (MSComm1->portOpen())
-            closePort();
-        else
-            openPort();
+        apply(m_session.toggle(Combo1->currentText()));
     } catch (const SerialException &e) {
         message(QStringLiteral("串口错误"), serialErrorHint(e.code()));
     }
 }
 
-void Form1::openPort()
-{
-    selectPort(*MSComm1, Combo1->currentText());
-    MSComm1->setSettings(QStringLiteral("115200,n,8,1"));
-    MSComm1->setPortOpen(true);
-    // A trace of a silent line then says what was tried.
-    traceLineNote(portOpenedText(Combo1->currentText(), MSComm1->device(), MSComm1->settings()));
-    m_timeoutMarked = false;
-    Command1->setText(QStringLiteral("关闭串口"));
-    Combo1->setEnabled(false);
-    enable(Timer2);
-    enable(Timer3);
-    m_module.LoadOnConnect = 1;
-    m_module.PollState = StateConnectLoad;
-    m_module.connectPhase = ConnectPhase::Connecting;
-    setStatus(QStringLiteral("正在加载配置参数"));
-}
-
-void Form1::closePort()
-{
-    MSComm1->setPortOpen(false);
-    Command1->setText(QStringLiteral("打开串口"));
-    Combo1->setEnabled(true);
-    Timer2->stop();
-    Timer3->stop();
-    setCommandsEnabled(false);
-    setStatus(QStringLiteral("串口关闭"));
-    m_module.PollState = StateIdle;
-    m_module.connectPhase = ConnectPhase::Closed;
-}
-
 void Form1::Timer3_Timer()
 {
-    if (!m_timeoutMarked) {
-        m_timeoutMarked = true;
-        traceLineNote(connectTimeoutText(Timer3->interval()));
-    }
-    // Ticks keep coming while the box is up; they raise no second box. The
-    // close runs only if the timeout is still due once the box is dismissed:
-    // a configuration reply handled meanwhile has stopped Timer3, and so has
-    // a lost device (toggling would then open the port again).
-    message(QStringLiteral("配置参数加载失败，请检查设备后重试"), QString(), [this] {
-        if (Timer3->isActive() && MSComm1->portOpen())
-            Command1_Click();
-    });
-}
-
-void Form1::deviceLost()
-{
-    // The adapter or the network line is gone: close as the button does, and
-    // say so once.
-    ++m_linesLost;
-    const SerialError why = MSComm1->lostError();
-    const QString where = MSComm1->lostDetail();
-    try {
-        closePort();
-    } catch (const SerialException &) {
-    }
-    message(QStringLiteral("串口错误"), serialErrorHint(why, where));
+    // Ticks keep coming while the box is up; they raise no second box.
+    apply(m_session.loadTimeout(Timer3->interval()));
 }
 
 // ---- frames out and in -------------------------------------------------------
 
-template <std::size_t N> void Form1::SendFrame(const std::array<uint8_t, N> &frame)
-{
-    // A reply collected just before the port closed may still ask for the
-    // check registers; with no line there is nothing to send.
-    if (!MSComm1->portOpen())
-        return;
-    // An unplugged adapter's hang-up can surface in any step here; the window
-    // has then been closed by deviceLost(), and nothing more is done or said.
-    const int lost = m_linesLost;
-    try {
-        MSComm1->setInBufferCount(0);
-        if (m_linesLost == lost)
-            MSComm1->setOutBufferCount(0);
-        const QByteArray bytes(reinterpret_cast<const char *>(frame.data()), N);
-        if (m_linesLost == lost) {
-            m_rx.sent(bytes);
-            MSComm1->output(bytes);
-        }
-        if (m_linesLost == lost)
-            traceFrameSent(bytes);
-    } catch (const SerialException &) {
-        if (m_linesLost == lost)
-            throw;
-    }
-}
-
 void Form1::MSComm1_OnComm()
 {
-    switch (MSComm1->commEvent()) {
-    case CommEvent::Receive: {
-        Timer1->stop();
-        const QByteArray bytes = MSComm1->input();
-        MSComm1->setInBufferCount(0);
-        m_rx.collect(bytes);
-        Timer1->start();
-        break;
-    }
-    case CommEvent::DeviceLost:
-        deviceLost();
-        break;
-    default:
-        break;
-    }
+    apply(m_session.commEvent());
 }
 
 void Form1::Timer1_Timer()
 {
     Timer1->stop();
-    if (m_rx.cutRun())
-        HandleResponse();
-    m_rx.finishRun();
-}
-
-void Form1::sendRequest(RequestFrame which)
-{
-    Module1 &m = m_module;
-    switch (which) {
-    case RequestFrame::ReadPosition:
-        SendFrame(m.FrameReadPosition);
-        break;
-    case RequestFrame::ReadConfig:
-        SendFrame(m.FrameReadConfig);
-        break;
-    case RequestFrame::ReadCheck:
-        SendFrame(m.FrameReadCheck);
-        break;
-    case RequestFrame::ReadVersion:
-        SendFrame(m.FrameReadVersion);
-        break;
-    case RequestFrame::WriteConfig:
-        SendFrame(m.FrameWriteConfig);
-        break;
-    case RequestFrame::Preset:
-        SendFrame(m.FramePreset);
-        break;
-    case RequestFrame::None:
-        break;
-    }
+    apply(m_session.endOfRun());
 }
 
 void Form1::Timer2_Timer()
 {
-    const TickAction action = schedulerTick(m_module.PollState);
-    const int lost = m_linesLost;
-    try {
-        sendRequest(action.send);
-    } catch (const SerialException &) {
-        // A failed write is not retried; the next tick decides what goes out.
-    }
-    // The line went away during the send: the window is closed as for any
-    // unplug, and this tick has nothing left to change.
-    if (m_linesLost != lost)
-        return;
-    if (action.changesState)
-        m_module.PollState = action.nextState;
-    if (action.status)
-        setStatus(QString::fromUtf8(action.status));
+    apply(m_session.tick());
 }
 
 void Form1::Command2_Click()
 {
-    m_module.PollState = StateReadRequest;
-    enable(Timer2);
+    apply(m_session.readRequest());
 }
 
-// ---- replies -----------------------------------------------------------------
+// ---- what the session returns ---------------------------------------------------
 
-void Form1::HandleResponse()
+void Form1::apply(const SessionView &view)
 {
-    Module1 &m = m_module;
-    DecodedReply reply = decodeReply(m.RxBuffer.data(), m.RxCount);
-    if (reply.kind == ReplyKind::Config)
-        reply.failed = !DecodeConfigReply();
-    const ReplyOutcome outcome = replyTransition(reply, m.linkState());
-    applyReply(outcome);
-    try {
-        sendRequest(outcome.send);
-    } catch (const std::exception &) {
-        // The check request is part of handling the reply: failing to send it
-        // is a failure of that reply.
-        reply.failed = true;
-        applyReply(replyTransition(reply, m.linkState()));
+    if (view.config)
+        DecodeConfigReply(*view.config);
+    if (view.portOpen) {
+        Command1->setText(*view.portOpen ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
+        Combo1->setEnabled(!*view.portOpen);
+    }
+    if (view.position)
+        Text10->setText(*view.position);
+    if (view.positionStale)
+        showPositionStale(*view.positionStale);
+    for (const QString &text : view.status)
+        setStatus(text);
+    if (view.check)
+        Label19->setText(*view.check);
+    if (view.version)
+        Label20->setText(*view.version);
+    change(Timer1, view.timer1);
+    change(Timer2, view.timer2);
+    change(Timer3, view.timer3);
+    if (view.commandsEnabled)
+        setCommandsEnabled(*view.commandsEnabled);
+    for (const SessionBox &box : view.boxes) {
+        std::function<void()> then;
+        if (box.then == SessionBox::Then::CloseIfLoadStillDue)
+            then = [this] {
+                if (m_session.loadTimeoutDue())
+                    Command1_Click();
+            };
+        message(box.text, box.informative, std::move(then));
     }
 }
 
-void Form1::applyReply(const ReplyOutcome &outcome)
+void Form1::DecodeConfigReply(const Configuration &config)
 {
-    if (outcome.label18)
-        setStatus(*outcome.label18);
-    if (outcome.label19)
-        Label19->setText(*outcome.label19);
-    if (outcome.label20)
-        Label20->setText(*outcome.label20);
-    if (outcome.text10)
-        Text10->setText(*outcome.text10);
-    if (outcome.stopTimer3)
-        Timer3->stop();
-    if (outcome.enableCommands)
-        setCommandsEnabled(true);
-    m_module.setLinkState(outcome.next);
-}
-
-bool Form1::DecodeConfigReply()
-{
-    const ConfigDecoding decoded = decodeConfig(m_module.RxBuffer.data());
-    showConfiguration(m_fields, decoded.config);
-    return !decoded.failed;
+    showConfiguration(m_fields, config);
 }
 
 // ---- save and preset -----------------------------------------------------------
@@ -580,10 +443,7 @@ void Form1::Command3_Click()
         message(enc.error.message, QString(), [w] { w->setFocus(); });
         return;
     }
-    Module1 &m = m_module;
-    fillWriteRequest(m.FrameWriteConfig, enc.data);
-    m.PollState = StateSaveRequest;
-    enable(Timer2);
+    apply(m_session.saveRequest(enc.data));
 }
 
 void Form1::Command4_Click()
@@ -594,9 +454,7 @@ void Form1::Command4_Click()
         message(enc.message, QString(), [this] { Text9->setFocus(); });
         return;
     }
-    Module1 &m = m_module;
-    fillWriteRequest(m.FramePreset, enc.data);
-    m.PollState = StatePresetRequest;
+    apply(m_session.presetRequest(enc.data));
 }
 
 void Form1::Command5_Click()
@@ -605,6 +463,18 @@ void Form1::Command5_Click()
 }
 
 // ---- helpers -----------------------------------------------------------------
+
+void Form1::showPositionStale(bool stale)
+{
+    // Greyed as a disabled field's text, yet still selectable; assistive
+    // technology reads the same in its description.
+    QPalette p = palette();
+    if (stale)
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            p.setColor(g, QPalette::Text, p.color(QPalette::Disabled, QPalette::Text));
+    Text10->setPalette(stale ? p : QPalette());
+    Text10->setAccessibleDescription(stale ? positionStaleText() : QString());
+}
 
 void Form1::setStatus(const QString &text)
 {

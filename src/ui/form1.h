@@ -1,10 +1,9 @@
 #pragma once
 
 #include "field_binding.h"
-#include "module1.h"
 #include "portprobe.h"
-#include "rxcollector.h"
 #include "serialcomm.h"
+#include "session.h"
 
 #include <QWidget>
 
@@ -19,11 +18,11 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class Selector;
-struct ReplyOutcome;
-enum class RequestFrame;
+struct Configuration;
 
 // The tool's only window: every control, the three timers, the serial
-// control, and the handlers that do all the work.
+// control, and the handlers: each reads its controls, calls the session
+// and shows what the session returns.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +37,8 @@ public:
     using MessageBox = std::function<void(const QString &text, const QString &informative)>;
     void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
 
-    Module1 &module() { return m_module; }
+    Module1 &module() { return m_session.module(); }
+    const Session &session() const { return m_session; }
     SerialComm *comm() const { return MSComm1; }
 
     // Handlers, named after control and event.
@@ -67,23 +67,20 @@ private:
     void buildControls();
     void bindControls();
     const FieldBinding &bound(const ConfigField &field) const;
-    void openPort();
-    void closePort();
     void probePorts();
     void refreshPortList();
     void fillPortList();
     void setCommandsEnabled(bool enabled);
     // The status line Label18, traced on the category "encoder.window".
     void setStatus(const QString &text);
-    void deviceLost();
+    // Text10 shows whether its number is still current.
+    void showPositionStale(bool stale);
 
-    template <std::size_t N> void SendFrame(const std::array<uint8_t, N> &frame);
-    void sendRequest(RequestFrame which);
-    void HandleResponse();
-    void applyReply(const ReplyOutcome &outcome);
-    // Shows a configuration reply step by step; false when a step failed (the
-    // steps before it have been shown).
-    bool DecodeConfigReply();
+    // Shows what the session returned.
+    void apply(const SessionView &view);
+    // Shows a configuration reply field by field as the encoder layer decoded
+    // it; the fields after one that could not be decoded stay as they were.
+    void DecodeConfigReply(const Configuration &config);
 
     // Shows a modal message box; `after` runs once it has been dismissed. A box
     // raised while another is up waits until that one is dismissed, and a box
@@ -91,9 +88,8 @@ private:
     void message(const QString &text, const QString &informative = QString(),
                  std::function<void()> after = {});
 
-    Module1 m_module;
     std::unique_ptr<SerialComm> m_comm;
-    RxCollector m_rx; // fills m_module's RxBuffer
+    Session m_session;
     PortProbe m_ports;
     MessageBox m_messageBox;
     std::vector<FieldBinding> m_fields; // in the order of configFields()
@@ -105,6 +101,4 @@ private:
     };
     std::deque<Box> m_boxes; // the one on screen first, then those waiting
     bool m_showingBoxes = false;
-    int m_linesLost = 0;          // how often the device went away while open
-    bool m_timeoutMarked = false; // the connect timeout is in the line trace
 };

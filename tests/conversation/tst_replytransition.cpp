@@ -116,6 +116,14 @@ void TestReplyTransition::transition_data()
         Expect(at(StateSaveRequest, 0)).text10("256"));
     row("position, load 1, connecting", position("9"), at(StatePoll, 1, kConnecting),
         Expect(at(StatePoll, 1, kConnecting)).text10("9").state(StateVersionRequest));
+    // Before this open's configuration has come, other answers are late ones
+    // of an earlier open: they change nothing.
+    row("position, connect load", position("9"), at(StateConnectLoad, 1, kConnecting),
+        Expect(at(StateConnectLoad, 1, kConnecting)));
+    row("check, connect load", check("Pass"), at(StateConnectLoad, 1, kConnecting),
+        Expect(at(StateConnectLoad, 1, kConnecting)));
+    row("version, connect load", version("Ver0022"), at(StateConnectLoad, 1, kConnecting),
+        Expect(at(StateConnectLoad, 1, kConnecting)));
 
     // Configuration replies: the check request follows at once.
     const struct {

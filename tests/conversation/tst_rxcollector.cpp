@@ -30,7 +30,7 @@ void TestRxCollector::runs_data()
 {
     QTest::addColumn<QList<QByteArray>>("events");
     QTest::addColumn<QByteArray>("lastSent");
-    QTest::addColumn<QByteArray>("reply"); // empty: the run is dropped
+    QTest::addColumn<QList<QByteArray>>("expected"); // in order; none: the run is dropped
 
     const QByteArray position = replies::position(256);
     const QByteArray exception = replies::exception();
@@ -39,46 +39,70 @@ void TestRxCollector::runs_data()
     // 81 bytes whose last two are the CRC of the first 79.
     const QByteArray full = replies::seal(QByteArray(79, char(0x5A)));
 
-    QTest::newRow("nothing") << QList<QByteArray>{} << QByteArray() << QByteArray();
+    using Replies = QList<QByteArray>;
+    QTest::newRow("nothing") << QList<QByteArray>{} << QByteArray() << Replies{};
     QTest::newRow("exception reply, 5 bytes")
-        << QList<QByteArray>{exception} << QByteArray() << exception;
+        << QList<QByteArray>{exception} << QByteArray() << Replies{exception};
     QTest::newRow("4 bytes with a valid CRC")
         << QList<QByteArray>{replies::seal(replies::bytes({0x00, 0x10}))} << QByteArray()
-        << QByteArray();
-    QTest::newRow("bad CRC") << QList<QByteArray>{badCrc} << QByteArray() << QByteArray();
+        << Replies{};
+    QTest::newRow("bad CRC") << QList<QByteArray>{badCrc} << QByteArray() << Replies{};
     QTest::newRow("split over three events")
         << QList<QByteArray>{position.left(2), position.mid(2, 3), position.mid(5)} << QByteArray()
-        << position;
+        << Replies{position};
     QTest::newRow("81 bytes, one reply")
-        << QList<QByteArray>{full.left(40), full.mid(40)} << QByteArray() << full;
+        << QList<QByteArray>{full.left(40), full.mid(40)} << QByteArray() << Replies{full};
     QTest::newRow("82 bytes, dropped whole")
-        << QList<QByteArray>{QByteArray(1, char(0x00)) + full} << QByteArray() << QByteArray();
+        << QList<QByteArray>{QByteArray(1, char(0x00)) + full} << QByteArray() << Replies{};
     QTest::newRow("two replies without a silence")
-        << QList<QByteArray>{position, replies::version(22)} << QByteArray() << QByteArray();
+        << QList<QByteArray>{position, replies::version(22)} << QByteArray()
+        << Replies{position, replies::version(22)};
+    QTest::newRow("three replies back to back in one event")
+        << QList<QByteArray>{exception + position + replies::writeAck(0x13, 2)} << QByteArray()
+        << Replies{exception, position, replies::writeAck(0x13, 2)};
+    QTest::newRow("a reply, then bytes that form none")
+        << QList<QByteArray>{position, replies::bytes({0x00, 0x03, 0x04, 0x01})} << QByteArray()
+        << Replies{position};
+    QTest::newRow("a reply, then a damaged one")
+        << QList<QByteArray>{position, badCrc} << QByteArray() << Replies{position};
+    QTest::newRow("a damaged reply, then a good one")
+        << QList<QByteArray>{badCrc, position} << QByteArray() << Replies{};
+    const QByteArray config = replies::config(replies::configRegisters());
+    const QByteArray check = replies::check({0, 0, 0, 0, 0, 1});
+    QTest::newRow("answers back to back beyond the buffer")
+        << QList<QByteArray>{config, check, config.left(30), config.mid(30)} << QByteArray()
+        << Replies{config, check, config};
+    QTest::newRow("an answer, then more than the buffer holds of no answer")
+        << QList<QByteArray>{position, QByteArray(90, char(0x11))} << QByteArray()
+        << Replies{position};
+    QTest::newRow("two replies behind the echo")
+        << QList<QByteArray>{kReadPosition, position, exception} << kReadPosition
+        << Replies{position, exception};
     QTest::newRow("behind the echo of the request")
-        << QList<QByteArray>{kReadPosition, position} << kReadPosition << position;
+        << QList<QByteArray>{kReadPosition, position} << kReadPosition << Replies{position};
     QTest::newRow("only the echo")
-        << QList<QByteArray>{kReadPosition} << kReadPosition << QByteArray();
+        << QList<QByteArray>{kReadPosition} << kReadPosition << Replies{};
     QTest::newRow("echo of another request")
         << QList<QByteArray>{kReadPosition + position}
-        << replies::bytes({0x00, 0x03, 0x00, 0x1B, 0x00, 0x01, 0xF5, 0xDC}) << QByteArray();
+        << replies::bytes({0x00, 0x03, 0x00, 0x1B, 0x00, 0x01, 0xF5, 0xDC}) << Replies{};
 }
 
 void TestRxCollector::runs()
 {
     QFETCH(QList<QByteArray>, events);
     QFETCH(QByteArray, lastSent);
-    QFETCH(QByteArray, reply);
+    QFETCH(QList<QByteArray>, expected);
 
     Module1 m;
     RxCollector rx(m);
     rx.sent(lastSent);
     for (const QByteArray &bytes : events)
         rx.collect(bytes);
-    const bool delivered = rx.cutRun();
-    QCOMPARE(delivered, !reply.isEmpty());
-    if (delivered)
-        QCOMPARE(held(m), reply); // at index 0, RxCount its length
+    QList<QByteArray> delivered;
+    for (bool more = rx.cutRun(); more; more = rx.nextReply())
+        delivered << held(m); // at index 0, RxCount its length
+    QCOMPARE(delivered, expected);
+    QVERIFY(!rx.nextReply());
     rx.finishRun();
     QCOMPARE(m.RxCount, int16_t(0));
     QVERIFY(!rx.overflowed());

@@ -10,6 +10,7 @@ D-Bus session (tools/ci.d/50-a11y.sh).
 usage: atspi_status.py /path/to/encoder-config /path/to/encoder-sim
 """
 import os
+import signal
 import sys
 import tempfile
 
@@ -28,6 +29,8 @@ ENCODERS = [
                "Text10": "2000000000"}},
 ]
 CLOSED = "串口关闭"
+# Text10's description while no position answer has come for a second.
+STALE = "位置未更新"
 # Connecting takes well under a second; a loaded machine gets far longer.
 DEADLINE_S = 60
 
@@ -104,6 +107,27 @@ def wait_shows(app, found, shows):
     return problems
 
 
+def stale_position(encoder, text10):
+    """The encoder stops answering (stopped, its line still open): the
+    position field's description says the number is stale; it answers again:
+    the description is gone."""
+    failures = []
+    os.kill(encoder.pid, signal.SIGSTOP)
+    try:
+        if at.wait_for("the stale position", lambda: text10.description == STALE,
+                       DEADLINE_S) is None:
+            failures.append(f"Text10: description {text10.description!r} with no answers, "
+                            f"expected {STALE!r}")
+    finally:
+        os.kill(encoder.pid, signal.SIGCONT)
+    if at.wait_for("the position answered again", lambda: text10.description == "",
+                   DEADLINE_S) is None:
+        failures.append(f"Text10: description {text10.description!r} once answered again")
+    if not failures:
+        at.log(f"Text10: described {STALE!r} while unanswered, and no more once answered")
+    return failures
+
+
 def run(tool, sim, work):
     heard = Announcements()
     proc = at.start_tool(tool)
@@ -137,6 +161,9 @@ def run(tool, sim, work):
             failures += [f"encoder {n}: {c} changed to {e['shows'][c]!r} unannounced"
                          for c in unheard()]
             at.log(f"encoder {n}: " + ", ".join(f"{c} {t!r}" for c, t in e["shows"].items()))
+
+            if n == 1:
+                failures += stale_position(encoder, found["Text10"])
 
             # Closed again, the window keeps what the encoder showed.
             at.do_action(found["Command1"], "Press")

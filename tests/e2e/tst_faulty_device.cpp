@@ -38,7 +38,7 @@ private slots:
     void silentDeviceTimesOut();
     void refusedVersionKeepsPolling();
     void slowDeviceStillConnects();
-    void gluedCheckReplyStillConnects();
+    void gluedCheckReplyIsHandled();
     void repliesSplitByALongPauseAreDropped();
     void repliesWithAWrongCrcAreDropped();
 };
@@ -90,14 +90,16 @@ void TestFaultyDevice::slowDeviceStillConnects()
     // Replies this late let a tick find the check unanswered and read the
     // configuration again; the window must still end up connected. How far
     // apart the check reply and the next reply arrive depends on the load of
-    // the machine: closer than 50 ms they run together and the check result
-    // is lost (gluedCheckReplyStillConnects makes that happen every time).
-    // The window's line trace tells which way it went.
+    // the machine: closer than 50 ms they run together, and are then taken
+    // back to back (gluedCheckReplyIsHandled makes that happen every time).
+    // A check reply cut short by the discard before a request is lost, and
+    // the wait for it ends with the check result unknown. The window's line
+    // trace tells which way it went.
     WindowOnPty t;
     SimFaults f;
     f.delayMs = 60;
     QVERIFY(t.openConnected(f));
-    const bool checkTaken = t.windowAccepted(t.replyTo(kReadCheck));
+    const bool checkTaken = t.windowTookAnswer(t.replyTo(kReadCheck));
     QCOMPARE(t.w.Label19->text(), checkTaken ? QStringLiteral("Pass") : QStringLiteral("Unknow"));
     QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
     const QString before = t.w.Text10->text();
@@ -105,31 +107,39 @@ void TestFaultyDevice::slowDeviceStillConnects()
     QVERIFY(t.messages.isEmpty());
 }
 
-void TestFaultyDevice::gluedCheckReplyStillConnects()
+void TestFaultyDevice::gluedCheckReplyIsHandled()
 {
-    // The check reply runs into the next reply and both are dropped: the
-    // connect sequence goes on without a check result.
+    // The check reply runs into the next reply: both are taken, one after
+    // the other, and the connect sequence has its check result.
     WindowOnPty t;
     SimFaults f;
     f.glueCheckReply = true;
     QSignalSpy sent(&t.sim, &EncoderSim::replySent);
     QVERIFY(t.openConnected(f));
-    QCOMPARE(t.w.Label19->text(), QStringLiteral("Unknow"));
+    QTRY_COMPARE_WITH_TIMEOUT(t.w.Label19->text(), QStringLiteral("Pass"), kWait);
     QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
     QVERIFY(t.w.Command5->isEnabled());
     const QString before = t.w.Text10->text();
     QTRY_VERIFY_WITH_TIMEOUT(t.w.Text10->text() != before, kWait);
     QVERIFY(t.messages.isEmpty());
 
-    // The check reply did go out, glued in front of another reply.
+    // The check reply did go out glued in front of another reply, and the
+    // window took that run as two answers.
     const QByteArray check = t.replyTo(kReadCheck);
-    QVERIFY(!t.windowAccepted(check));
-    bool glued = false;
+    QList<QByteArray> glued;
     for (const QList<QVariant> &args : sent) {
         const QByteArray bytes = args.at(0).toByteArray();
-        glued = glued || (bytes.startsWith(check) && bytes.size() > check.size());
+        if (bytes.startsWith(check) && bytes.size() > check.size())
+            glued << bytes;
     }
-    QVERIFY(glued);
+    QVERIFY(!glued.isEmpty());
+    bool taken = false;
+    for (const QString &line : t.windowTrace) {
+        const TraceLine l = parseTraceLine(line);
+        taken = taken || (l.direction == QLatin1String("rx") && glued.contains(l.bytes) &&
+                          l.note == QLatin1String("accepted: 2 answers back to back"));
+    }
+    QVERIFY2(taken, qPrintable(t.windowTrace.join(QLatin1Char('\n'))));
 }
 
 void TestFaultyDevice::repliesSplitByALongPauseAreDropped()

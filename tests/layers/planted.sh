@@ -57,7 +57,7 @@ src/rtu/request.cpp|#include "register_map.h"|src/rtu/request.cpp:.*register_map
 src/rtu/frame.h|  #  include "../encoder/reply_kind.h"|src/rtu/frame.h:.*reply_kind.h
 src/encoder/config_save.cpp|#include <module1.h>|src/encoder/config_save.cpp:.*module1.h
 src/encoder/register_map.h|#include "conversation/poll_state.h"|src/encoder/register_map.h:.*poll_state.h
-src/conversation/scheduler.cpp|#include "serialcomm.h"|src/conversation/scheduler.cpp:.*serialcomm.h
+src/conversation/scheduler.cpp|#include "encoder_link.h"|src/conversation/scheduler.cpp:.*encoder_link.h
 src/conversation/module1.h|#include "field_binding.h"|src/conversation/module1.h:.*field_binding.h
 src/serial/serialcomm.cpp|#include "register_map.h"|src/serial/serialcomm.cpp:.*register_map.h
 src/serial/transaction.h|#include "../conversation/rxcollector.h"|src/serial/transaction.h:.*rxcollector.h

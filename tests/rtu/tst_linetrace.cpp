@@ -1,8 +1,7 @@
-// The line trace: the text of one line, what it says about a received run,
-// and the logging category it is written to, off unless switched on.
+// The line trace's formatter: the text of one line, and the logging category
+// it is written to, off unless switched on.
 
 #include "line_trace.h"
-#include "replies.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -35,10 +34,6 @@ private slots:
     void text();
     void note_data();
     void note();
-    void portOpened_data();
-    void portOpened();
-    void verdict_data();
-    void verdict();
     void offByDefault();
     void writtenWhenSwitchedOn();
 };
@@ -107,78 +102,11 @@ void TestLineTrace::note()
     QCOMPARE(lineTraceNote(ms, text), expected);
 }
 
-void TestLineTrace::portOpened_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("device");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("a device path") << "/dev/ttyUSB0"
-                                   << "/dev/ttyUSB0"
-                                   << "open /dev/ttyUSB0 at 115200,n,8,1";
-    QTest::newRow("a COM number") << "COM3"
-                                  << "/dev/ttyS2"
-                                  << "open COM3 (/dev/ttyS2) at 115200,n,8,1";
-    QTest::newRow("nothing typed") << ""
-                                   << "/dev/ttyS0"
-                                   << "open /dev/ttyS0 at 115200,n,8,1";
-}
-
-void TestLineTrace::portOpened()
-{
-    QFETCH(QString, typed);
-    QFETCH(QString, device);
-    QFETCH(QString, expected);
-    QCOMPARE(portOpenedText(typed, device, QStringLiteral("115200,n,8,1")), expected);
-    QCOMPARE(connectTimeoutText(5000),
-             QStringLiteral("timeout: no configuration reply in 5000 ms"));
-}
-
-void TestLineTrace::verdict_data()
-{
-    QTest::addColumn<QByteArray>("run");
-    QTest::addColumn<QByteArray>("lastSent");
-    QTest::addColumn<bool>("overflowed");
-    QTest::addColumn<QString>("expected");
-
-    const QByteArray readVersion = hex("0003001b0001f5dc");
-    const QByteArray version = replies::version(22);
-    QByteArray corrupt = version;
-    corrupt[corrupt.size() - 1] = char(corrupt.at(corrupt.size() - 1) ^ 0x01);
-
-    QTest::newRow("a reply") << version << readVersion << false << "accepted";
-    QTest::newRow("an exception reply")
-        << replies::exception() << readVersion << false << "accepted";
-    QTest::newRow("echo, then the reply") << readVersion + version << readVersion << false
-                                          << "accepted after the echo of the request";
-    QTest::newRow("the echo alone")
-        << readVersion << readVersion << false << "dropped: only the echo of the request";
-    QTest::newRow("wrong CRC") << corrupt << readVersion << false << "dropped: bad CRC";
-    QTest::newRow("two replies run together") << replies::check({0, 1, 0, 0, 0, 0}) + version
-                                              << readVersion << false << "dropped: bad CRC";
-    QTest::newRow("four bytes") << version.left(4) << readVersion << false
-                                << "dropped: shorter than 5 bytes";
-    QTest::newRow("more than the buffer holds")
-        << QByteArray(81, '\x11') << readVersion << true << "dropped: longer than 81 bytes";
-}
-
-void TestLineTrace::verdict()
-{
-    QFETCH(QByteArray, run);
-    QFETCH(QByteArray, lastSent);
-    QFETCH(bool, overflowed);
-    QFETCH(QString, expected);
-    QCOMPARE(QString::fromLatin1(runVerdictText(reinterpret_cast<const uint8_t *>(run.constData()),
-                                                int(run.size()), overflowed, lastSent)),
-             expected);
-}
-
 void TestLineTrace::offByDefault()
 {
     QVERIFY(!lcEncoderLine().isDebugEnabled());
-    const QByteArray reply = replies::version(22);
     traceFrameSent(hex("0003001b0001f5dc"));
-    traceRunReceived(reinterpret_cast<const uint8_t *>(reply.constData()), int(reply.size()), false,
-                     QByteArray());
+    traceLineNote(QStringLiteral("open /dev/ttyUSB0 at 115200,n,8,1"));
     QCOMPARE(g_captured.size(), 0);
     // Its warnings are not switched off with it.
     QVERIFY(lcEncoderLine().isWarningEnabled());
@@ -189,18 +117,15 @@ void TestLineTrace::writtenWhenSwitchedOn()
     QLoggingCategory::setFilterRules(QStringLiteral("encoder.line.debug=true"));
     QVERIFY(lcEncoderLine().isDebugEnabled());
     const QByteArray request = hex("0003001b0001f5dc");
-    const QByteArray reply = replies::version(22);
-    const auto *run = reinterpret_cast<const uint8_t *>(reply.constData());
     traceFrameSent(request);
-    traceRunReceived(run, 0, false, request); // a tick that found nothing
-    traceRunReceived(run, int(reply.size()), false, request);
+    traceLineNote(QStringLiteral("timeout: no configuration reply in 5000 ms"));
     QCOMPARE(g_captured.size(), 2);
     for (const Captured &c : g_captured)
         QCOMPARE(c.category, QStringLiteral("encoder.line"));
     const QRegularExpression sent(QStringLiteral("^ *\\d+ ms  tx  00 03 00 1B 00 01 F5 DC$"));
     QVERIFY2(sent.match(g_captured[0].text).hasMatch(), qPrintable(g_captured[0].text));
     const QRegularExpression received(
-        QStringLiteral("^ *\\d+ ms  rx  00 03 02 00 16 .. ..  \\(accepted\\)$"));
+        QStringLiteral("^ *\\d+ ms  timeout: no configuration reply in 5000 ms$"));
     QVERIFY2(received.match(g_captured[1].text).hasMatch(), qPrintable(g_captured[1].text));
 }
 

@@ -6,6 +6,12 @@
 
 #include "pty_pair.h"
 
+#include <QElapsedTimer>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <QTest>
 
 #include <functional>
@@ -44,6 +50,7 @@ private slots:
     void everyByteValueReachesTheLine();
     void outputIsHandedToTheDriverAtOnce();
     void inBufferCountZeroDiscardsPendingInput();
+    void arrivedBytesAreAnnouncedBeforeADiscard();
     void outputWhenClosedThrows();
     void missingDeviceIsNotFound();
     void secondOpenOfTheSameDeviceFails();
@@ -144,6 +151,37 @@ void TestQtSerialComm::inBufferCountZeroDiscardsPendingInput()
     QTRY_COMPARE_WITH_TIMEOUT(l.received, QByteArray("fresh"), kWaitMs);
     m_comm->setOutBufferCount(0);
     QVERIFY(errorOf([&] { m_comm->setInBufferCount(1); }) != SerialError::None);
+}
+
+// Bytes in the driver whose receive event has not come: taken and announced
+// at once, before a discard could lose them.
+void TestQtSerialComm::arrivedBytesAreAnnouncedBeforeADiscard()
+{
+    openTool();
+    Listener l(*m_comm);
+    m_comm->takeArrived(); // nothing there: no event, no error
+    QCOMPARE(l.events.size(), 0);
+    QVERIFY(m_pty->write("answer"));
+    // Without handling events, so that the receive event has not come: the
+    // bytes are in the driver once the line's queue holds them.
+    const int peek = ::open(qPrintable(m_pty->slavePath()), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (peek < 0)
+        QSKIP("the line's queue cannot be looked at beside the open port");
+    int queued = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (queued < 6 && clock.elapsed() < kWaitMs)
+        ::ioctl(peek, FIONREAD, &queued);
+    ::close(peek);
+    QCOMPARE(queued, 6);
+    QCOMPARE(l.events.size(), 0);
+    m_comm->takeArrived();
+    QCOMPARE(l.received, QByteArray("answer"));
+    QCOMPARE(l.count(CommEvent::Receive), 1);
+    m_comm->setInBufferCount(0);
+    QVERIFY(m_pty->write("next"));
+    QTRY_COMPARE_WITH_TIMEOUT(l.received, QByteArray("answernext"), kWaitMs);
+    QCOMPARE(l.count(CommEvent::DeviceLost), 0);
 }
 
 void TestQtSerialComm::outputWhenClosedThrows()

@@ -7,6 +7,13 @@
 #include "wire_bytes.h"
 
 #include "line_trace.h"
+#include "socket_line.h"
+
+#include <QFile>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 #include <QHostInfo>
 #include <QSemaphore>
@@ -170,6 +177,8 @@ private slots:
     void closingAfterTheLookupEnded();
     void serverEndsTheConnection();
     void outputWhenClosedThrows();
+    void keepAliveIsOnWhenConnected();
+    void unacknowledgedBytesCountAsNotLeft();
 };
 
 void TestTcpComm::rawLinePassesEveryByte()
@@ -473,6 +482,78 @@ void TestTcpComm::outputWhenClosedThrows()
     QCOMPARE(errorOf([&] { comm.output("x"); }), SerialError::NotOpen);
     QCOMPARE(errorOf([&] { comm.setInBufferCount(1); }), SerialError::Unknown);
     QCOMPARE(comm.input(), QByteArray());
+}
+
+#ifdef Q_OS_LINUX
+// The keepalive timer the system runs for the line's socket, read from the
+// kernel's table of TCP sockets: "tr" 2 is the keepalive timer, and "when"
+// the clock ticks until it fires. -1 when the socket is not found.
+static int keepAliveTicks(quint16 serverPort)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray remote = QByteArray("0100007F:") +
+                              QByteArray::number(serverPort, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // sl local rem st queues tr:when ...
+        if (f.size() < 6 || f[2] != remote || f[3] != "01")
+            continue;
+        const QList<QByteArray> timer = f[5].split(':');
+        if (timer.size() == 2 && timer[0] == "02")
+            return int(timer[1].toUInt(nullptr, 16));
+    }
+    return -1;
+}
+#endif
+
+void TestTcpComm::keepAliveIsOnWhenConnected()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("only Linux shows the table of its TCP sockets");
+#else
+    ScriptedServer s;
+    TcpComm comm;
+    comm.setDevicePath(s.url("tcp"));
+    comm.setPortOpen(true);
+    QTRY_VERIFY_WITH_TIMEOUT(comm.portReady(), kWaitMs);
+    // Idle probes after 10 s, not the system's two hours.
+    int ticks = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((ticks = keepAliveTicks(s.server.serverPort())) >= 0, kWaitMs);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    QVERIFY2(ticks <= (kKeepAliveIdleS + 1) * perSecond, qPrintable(QString::number(ticks)));
+#endif
+}
+
+void TestTcpComm::unacknowledgedBytesCountAsNotLeft()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("only Linux tells the bytes a socket still holds");
+#endif
+    // A server that takes nothing: what is written stays with the sender.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(client.waitForConnected(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), kWaitMs);
+    QTcpSocket *peer = server.nextPendingConnection();
+    peer->setReadBufferSize(1);
+    QCOMPARE(unacknowledgedBytes(client.socketDescriptor()), 0);
+    const QByteArray block(64 * 1024, 'x');
+    for (int i = 0; i < 200 && unacknowledgedBytes(client.socketDescriptor()) == 0; ++i) {
+        client.write(block);
+        client.waitForBytesWritten(100);
+    }
+    QVERIFY(unacknowledgedBytes(client.socketDescriptor()) > 0);
+    // Taken at last, it has left.
+    peer->setReadBufferSize(0);
+    peer->readAll();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (peer->readAll(),
+         client.bytesToWrite() == 0 && unacknowledgedBytes(client.socketDescriptor()) == 0),
+        kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestTcpComm)

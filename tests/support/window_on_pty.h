@@ -196,6 +196,19 @@ struct WindowOnPty {
         return false;
     }
 
+    // A run that holds `reply` was taken whole, alone or with answers around it.
+    bool windowTookAnswer(const QByteArray &reply) const
+    {
+        for (const QString &line : windowTrace) {
+            const TraceLine l = parseTraceLine(line);
+            if (l.direction == QLatin1String("rx") && l.bytes.contains(reply) &&
+                l.note.startsWith(QLatin1String("accepted")) &&
+                !l.note.contains(QLatin1String("dropped")))
+                return true;
+        }
+        return false;
+    }
+
     // Generous: a connect takes well under a second, a loaded machine can stall.
     static constexpr int kConnectWait = 20000;
 

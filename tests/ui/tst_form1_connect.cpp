@@ -223,7 +223,8 @@ void TestForm1Connect::checkNeverAnswered_data()
 }
 
 // The check reply and the reply to the repeated read are both lost (glued into
-// one run that fails its CRC): the version still ends the connect sequence.
+// one run behind a damaged check reply): the version still ends the connect
+// sequence.
 void TestForm1Connect::checkNeverAnswered()
 {
     QFETCH(bool, versionRefused);
@@ -232,7 +233,9 @@ void TestForm1Connect::checkNeverAnswered()
     r.tick();
     r.feed(EncoderConfig().reply());
     QCOMPARE(r.tick(), Frames({rig::readConfig()}));
-    r.feed(replies::check({0, 0, 0, 0, 0, 1}) + EncoderConfig().reply());
+    QByteArray damaged = replies::check({0, 0, 0, 0, 0, 1});
+    damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 0x01);
+    r.feed(damaged + EncoderConfig().reply());
     QCOMPARE(r.tick(), Frames({rig::readPosition()}));
     r.feed(replies::position(3));
     QCOMPARE(r.tick(), Frames({rig::readVersion()}));

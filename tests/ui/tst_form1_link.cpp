@@ -140,7 +140,7 @@ void TestForm1Link::droppedRuns_data()
     QTest::newRow("4 bytes, valid CRC") << replies::seal(replies::bytes({0x00, 0x10}));
     QTest::newRow("wrong CRC") << wrong;
     QTest::newRow("CRC bytes swapped") << swapped;
-    QTest::newRow("two replies in one run") << ack + ack;
+    QTest::newRow("a damaged reply before a good one") << wrong + ack;
     QTest::newRow("one byte") << replies::bytes({0x00});
 }
 

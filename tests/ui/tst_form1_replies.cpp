@@ -67,6 +67,7 @@ private slots:
     void configFailure();
     void checkSendFailureIsDecodingFailure();
     void configReplacesTypedText();
+    void stalePositionIsGreyedAndDescribed();
 };
 
 // The transition's own table covers every state; these rows show that each
@@ -333,6 +334,37 @@ void TestForm1Replies::configReplacesTypedText()
     QCOMPARE(r.w.Combo2->currentText(), QStringLiteral("19200"));
     QCOMPARE(r.w.Combo2->selectedIndex(), 2);
     QCOMPARE(r.w.Combo3->count(), 3);
+}
+
+// A second of polls gone unanswered greys Text10 and says so to assistive
+// technology; nothing else changes, and the first answer restores it.
+void TestForm1Replies::stalePositionIsGreyedAndDescribed()
+{
+    Window r;
+    r.connectWith();
+    r.feed(replies::position(1234));
+    const QColor current = r.w.Text10->palette().color(QPalette::Active, QPalette::Text);
+    const QColor greyed = r.w.palette().color(QPalette::Disabled, QPalette::Text);
+    QVERIFY(current != greyed);
+    QCOMPARE(r.w.Text10->accessibleDescription(), QString());
+    const QString status = r.w.Label18->text();
+    for (int i = 0; i < 5; ++i) {
+        r.tick();
+        QCOMPARE(r.w.Text10->palette().color(QPalette::Active, QPalette::Text), current);
+    }
+    r.tick();
+    QCOMPARE(r.w.Text10->palette().color(QPalette::Active, QPalette::Text), greyed);
+    QCOMPARE(r.w.Text10->palette().color(QPalette::Inactive, QPalette::Text), greyed);
+    QCOMPARE(r.w.Text10->accessibleDescription(), QStringLiteral("位置未更新"));
+    QCOMPARE(r.w.Text10->text(), QStringLiteral("1234"));
+    QCOMPARE(r.w.Label18->text(), status);
+    QVERIFY(r.commandsEnabled());
+    QVERIFY(r.w.Text10->isEnabled());
+
+    r.feed(replies::position(1235));
+    QCOMPARE(r.w.Text10->text(), QStringLiteral("1235"));
+    QCOMPARE(r.w.Text10->palette().color(QPalette::Active, QPalette::Text), current);
+    QCOMPARE(r.w.Text10->accessibleDescription(), QString());
 }
 
 QTEST_MAIN(TestForm1Replies)

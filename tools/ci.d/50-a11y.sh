@@ -1,9 +1,10 @@
 #!/bin/sh
 # Starts the tool under Xvfb with the accessibility bus on and reads it
 # through AT-SPI: every visible control is named, and once connected to the
-# virtual encoder the status texts are what the window shows; a message box
-# reads in the window's language, its button "确定". Uses the build folder of
-# tools/test.sh, or $BUILD_DIR.
+# virtual encoder the status texts are what the window shows and the position
+# field says when its number is stale; a message box reads in the window's
+# language, its button "确定". Uses the build folder of tools/test.sh, or
+# $BUILD_DIR.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}

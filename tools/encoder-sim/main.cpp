@@ -106,7 +106,14 @@ int main(int argc, char *argv[])
     opt("echo", "Send every received byte straight back first, as a two-wire RS485 adapter does.");
     opt("silent", "Fault: never answer.");
     opt("refuse-version", "Fault: answer a read of the version register with exception 0x02.");
-    opt("delay", "Fault: wait MS before each reply.", "MS");
+    opt("delay",
+        "Fault: each reply leaves MS after its request; replies to requests that "
+        "follow meanwhile wait their turn, as on a line with latency.",
+        "MS");
+    opt("jitter",
+        "Fault: each reply leaves up to MS later than --delay says, at random, "
+        "still in the order asked.",
+        "MS");
     opt("split-pause", "Fault: send each reply in two parts, MS apart (over 50 cuts it in two).",
         "MS");
     opt("bad-crc-every", "Fault: every Nth reply has a wrong CRC.", "N");
@@ -182,6 +189,8 @@ int main(int argc, char *argv[])
     faults.refuseVersion = p.isSet(QStringLiteral("refuse-version"));
     if (p.isSet(QStringLiteral("delay")))
         faults.delayMs = intOption(p, QStringLiteral("delay"), 0, 60000);
+    if (p.isSet(QStringLiteral("jitter")))
+        faults.jitterMs = intOption(p, QStringLiteral("jitter"), 0, 60000);
     if (p.isSet(QStringLiteral("split-pause")))
         faults.splitPauseMs = intOption(p, QStringLiteral("split-pause"), 0, 60000);
     if (p.isSet(QStringLiteral("bad-crc-every")))

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "module1.h"
+#include "reply_transition.h"
+#include "rxcollector.h"
+#include "session_view.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class SerialComm;
+
+// The window's conversation with the encoder, without the window: it owns
+// Module1, the receive collector, the poll state and the link state, talks
+// to the line through a SerialComm, and is driven by the window's handlers:
+// the ticks of its three timers, the serial control's events and the
+// buttons. Each call returns what the window must show.
+//
+// No state waits for an answer without a bound: the check after a
+// configuration read and the version after opening are given up after
+// kAnswerWaitTicks ticks, as if the encoder had refused them.
+class Session {
+public:
+    // About a second of the scheduler's 200 ms ticks.
+    static constexpr int kAnswerWaitTicks = 5;
+    // Polls gone unanswered, one a tick, before the position counts as stale.
+    static constexpr int kStalePositionTicks = 5;
+
+    explicit Session(SerialComm &comm);
+
+    Module1 &module() { return m_module; }
+    const Module1 &module() const { return m_module; }
+    const RxCollector &collector() const { return m_rx; }
+    bool positionStale() const { return m_stale; }
+
+    // Start-up: the frames filled, nothing to send.
+    SessionView load();
+    // Opens the port `portText` names, or closes the open one. A port that
+    // cannot be opened or closed throws SerialException and changes nothing.
+    SessionView toggle(const QString &portText);
+    // The scheduler's tick: at most one request goes out.
+    SessionView tick();
+    // The serial control raised an event.
+    SessionView commEvent();
+    // The silence after received bytes has lasted: the run is handled.
+    SessionView endOfRun();
+    // The connect timeout: no configuration reply since the open.
+    SessionView loadTimeout(int intervalMs);
+    // The timeout's box was dismissed: true when the port is to be closed,
+    // that is, no configuration reply came meanwhile and the line is still open.
+    bool loadTimeoutDue() const;
+
+    // The buttons: each sets what the next tick sends.
+    SessionView readRequest();
+    SessionView saveRequest(const std::array<uint8_t, Module1::kWriteConfigData> &data);
+    SessionView presetRequest(const std::array<uint8_t, Module1::kPresetData> &data);
+
+private:
+    class Call;
+
+    SessionView openPort(const QString &portText);
+    SessionView closePort();
+    SessionView lineLost();
+    // The line takes a new request: it carries bytes, and the last request has left.
+    bool lineTakesRequest() const;
+    template <std::size_t N> void SendFrame(const std::array<uint8_t, N> &frame);
+    void sendRequest(RequestFrame which);
+    void HandleResponse(SessionView &view);
+    void apply(const ReplyOutcome &outcome, SessionView &view);
+    // Adds the loss that came during a send, if one did since `linesLost`.
+    bool lostSince(int linesLost, SessionView &view);
+
+    SerialComm &m_comm;
+    Module1 m_module;
+    RxCollector m_rx{m_module};
+    bool m_loadDue = false;       // Timer3 runs: no configuration reply since the open
+    bool m_timeoutMarked = false; // the connect timeout is in the line trace
+    int m_waitTicks = 0;          // ticks that found the same state waiting for an answer
+    int m_positionTicks = 0;      // polls since the last position answer
+    bool m_stale = false;
+    int m_linesLost = 0; // how often the device went away while open
+    int m_depth = 0;     // calls under way: a loss inside one is reported by it
+    SessionView m_loss;  // what a loss inside a call changed
+};

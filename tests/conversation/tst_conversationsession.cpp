@@ -1,0 +1,551 @@
+// The window's conversation without the window: the session on the
+// in-memory serial control, its ticks and ends of runs called directly.
+
+#include "config_display.h"
+#include "memoryserialcomm.h"
+#include "poll_state.h"
+#include "replies.h"
+#include "session.h"
+
+#include <QLoggingCategory>
+#include <QTest>
+
+namespace {
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+const QByteArray kReadPosition = hex("0003001500 02d41e");
+const QByteArray kReadConfig = hex("0003000000 1585d4");
+const QByteArray kReadCheck = hex("0003001700 03b41e");
+const QByteArray kReadVersion = hex("0003001b00 01f5dc");
+using Frames = QList<QByteArray>;
+
+QByteArray damaged(QByteArray reply)
+{
+    reply[reply.size() - 1] = char(reply.at(reply.size() - 1) ^ 0x01);
+    return reply;
+}
+
+// A line whose bytes can be held up: not ready yet (a network line that
+// connects or negotiates), or with the last request still waiting to leave.
+class HeldLine : public MemorySerialComm {
+public:
+    bool ready = true;
+    int waiting = 0;
+    QByteArray inDriver; // come in, its receive event not yet raised
+    bool portReady() const override { return portOpen() && ready; }
+    int outBufferCount() const override { return waiting; }
+    void takeArrived() override
+    {
+        if (!inDriver.isEmpty())
+            receive(std::exchange(inDriver, QByteArray()));
+    }
+    void setInBufferCount(int count) override
+    {
+        inDriver.clear();
+        MemorySerialComm::setInBufferCount(count);
+    }
+};
+
+struct Rig {
+    HeldLine comm;
+    Session session{comm};
+    SessionView lastEvent; // of the serial control's last event
+
+    Rig()
+    {
+        comm.addDevice(QStringLiteral("COM3"));
+        QObject::connect(&comm, &SerialComm::onComm, [this] { lastEvent = session.commEvent(); });
+        session.load();
+    }
+    Module1 &m() { return session.module(); }
+
+    SessionView open()
+    {
+        SessionView v = session.toggle(QStringLiteral("COM3"));
+        comm.clearSent();
+        return v;
+    }
+    SessionView feed(const QByteArray &bytes)
+    {
+        comm.receive(bytes);
+        return session.endOfRun();
+    }
+    Frames tick(SessionView *view = nullptr)
+    {
+        comm.clearSent();
+        const SessionView v = session.tick();
+        if (view)
+            *view = v;
+        return comm.sent();
+    }
+    // Open, configuration, check, position, version: polling.
+    void connect()
+    {
+        open();
+        tick();
+        feed(replies::config(replies::configRegisters()));
+        feed(replies::check({0, 0, 0, 0, 0, 1}));
+        tick();
+        feed(replies::position(1));
+        tick();
+        feed(replies::version(22));
+        comm.clearSent();
+    }
+};
+
+struct Captured {
+    static inline QStringList lines;
+    static void handler(QtMsgType, const QMessageLogContext &c, const QString &text)
+    {
+        if (QByteArray(c.category) == "encoder.line")
+            lines << text;
+    }
+};
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+private slots:
+    void openShowsLoading();
+    void connectSequence();
+    void closeReturnsToClosed();
+    void silentDeviceKeepsAskingUntilTheTimeout();
+    void timeoutNotDueAfterConfiguration();
+    void waitsAreBounded_data();
+    void waitsAreBounded();
+    void answeredInTimeIsNotGivenUp();
+    void backToBackAnswersInOrder();
+    void answerThenGarbage();
+    void latencyOfOneTickConnects();
+    void lateAnswersOfAnEarlierOpen();
+    void stalePosition();
+    void staleOnlyWhilePolling();
+    void noRequestBehindOneNotLeft();
+    void nothingWrittenBeforeTheLineIsReady();
+    void lossDuringSendIsReportedLast();
+    void commEventRestartsTheSilence();
+    void answerJustInIsNotDiscardedBySend();
+};
+
+void TestSession::openShowsLoading()
+{
+    Rig r;
+    const SessionView v = r.open();
+    QCOMPARE(v.portOpen, std::optional<bool>(true));
+    QCOMPARE(v.status, QStringList{QStringLiteral("正在加载配置参数")});
+    QCOMPARE(v.timer2, TimerChange::Start);
+    QCOMPARE(v.timer3, TimerChange::Start);
+    QCOMPARE(r.m().PollState, uint8_t(StateConnectLoad));
+    QCOMPARE(r.m().LoadOnConnect, uint8_t(1));
+    QVERIFY(r.session.loadTimeoutDue());
+}
+
+void TestSession::connectSequence()
+{
+    Rig r;
+    r.open();
+    QCOMPARE(r.tick(), Frames{kReadConfig});
+    r.comm.clearSent();
+    SessionView v = r.feed(replies::config(replies::configRegisters()));
+    QVERIFY(v.config);
+    // The encoder layer's value, handed on as it decoded it.
+    QVERIFY(*v.config == decodeConfig(reinterpret_cast<const uint8_t *>(
+                                          replies::config(replies::configRegisters()).constData()))
+                             .config);
+    QCOMPARE(v.config->resolution, FieldValue(3600));
+    QCOMPARE(v.status, QStringList{QStringLiteral("配置参数读取成功")});
+    QCOMPARE(v.timer3, TimerChange::Stop);
+    QCOMPARE(r.comm.sent(), Frames{kReadCheck});
+    QVERIFY(!r.session.loadTimeoutDue());
+    v = r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+    QCOMPARE(v.commandsEnabled, std::optional<bool>(true));
+    QCOMPARE(v.check, std::optional<QString>(QStringLiteral("Pass")));
+    QCOMPARE(r.tick(), Frames{kReadPosition});
+    v = r.feed(replies::position(256));
+    QCOMPARE(v.position, std::optional<QString>(QStringLiteral("256")));
+    QCOMPARE(r.tick(), Frames{kReadVersion});
+    v = r.feed(replies::version(22));
+    QCOMPARE(v.version, std::optional<QString>(QStringLiteral("Ver0022")));
+    QCOMPARE(r.m().LoadOnConnect, uint8_t(0));
+    QCOMPARE(r.tick(), Frames{kReadPosition});
+}
+
+void TestSession::closeReturnsToClosed()
+{
+    Rig r;
+    r.connect();
+    const SessionView v = r.session.toggle(QString());
+    QCOMPARE(v.portOpen, std::optional<bool>(false));
+    QCOMPARE(v.timer2, TimerChange::Stop);
+    QCOMPARE(v.timer3, TimerChange::Stop);
+    QCOMPARE(v.commandsEnabled, std::optional<bool>(false));
+    QCOMPARE(v.status, QStringList{QStringLiteral("串口关闭")});
+    QCOMPARE(r.m().PollState, uint8_t(StateIdle));
+    QVERIFY(!r.comm.portOpen());
+}
+
+// The connect load is bounded by the timeout alone, as before: the tick keeps
+// asking for the configuration and the timeout's box closes the port.
+void TestSession::silentDeviceKeepsAskingUntilTheTimeout()
+{
+    Rig r;
+    r.open();
+    for (int i = 0; i < 25; ++i)
+        QCOMPARE(r.tick(), Frames{kReadConfig});
+    QCOMPARE(r.m().PollState, uint8_t(StateConnectLoad));
+    const SessionView v = r.session.loadTimeout(5000);
+    QCOMPARE(v.boxes.size(), std::size_t(1));
+    QCOMPARE(v.boxes[0].text, QStringLiteral("配置参数加载失败，请检查设备后重试"));
+    QCOMPARE(v.boxes[0].then, SessionBox::Then::CloseIfLoadStillDue);
+    QVERIFY(r.session.loadTimeoutDue());
+}
+
+void TestSession::timeoutNotDueAfterConfiguration()
+{
+    Rig r;
+    r.open();
+    r.tick();
+    r.session.loadTimeout(5000);
+    r.feed(replies::config(replies::configRegisters())); // while the box is up
+    QVERIFY(!r.session.loadTimeoutDue());
+}
+
+void TestSession::waitsAreBounded_data()
+{
+    QTest::addColumn<QString>("waitFor");
+    QTest::newRow("the check after a read") << "read check";
+    QTest::newRow("the check after opening, and its repeat") << "connect check";
+    QTest::newRow("the version after opening") << "version";
+}
+
+// A wait for an answer that never comes ends after about a second of ticks,
+// as if the encoder had refused that read.
+void TestSession::waitsAreBounded()
+{
+    QFETCH(QString, waitFor);
+    Rig r;
+    uint8_t waiting = StateReadCheck;
+    if (waitFor == "read check") {
+        r.connect();
+        r.session.readRequest();
+        QCOMPARE(r.tick(), Frames{kReadConfig});
+        r.feed(replies::config(replies::configRegisters()));
+    } else if (waitFor == "connect check") {
+        r.open();
+        r.tick();
+        r.feed(replies::config(replies::configRegisters()));
+        QCOMPARE(r.tick(), Frames{kReadConfig}); // the check reply has not come
+        r.feed(replies::config(replies::configRegisters()));
+    } else {
+        waiting = StateVersionRequest;
+        r.open();
+        r.tick();
+        r.feed(replies::config(replies::configRegisters()));
+        r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+        r.tick();
+        r.feed(replies::position(1));
+    }
+    QCOMPARE(r.m().PollState, waiting);
+    const bool connecting = waitFor == "connect check";
+    QCOMPARE(r.m().connectPhase == ConnectPhase::Connecting, connecting);
+
+    SessionView v;
+    for (int i = 1; i < Session::kAnswerWaitTicks; ++i) {
+        const Frames sent = r.tick(&v);
+        QCOMPARE(sent, waiting == StateVersionRequest ? Frames{kReadVersion} : Frames{});
+        QCOMPARE(r.m().PollState, waiting);
+        QVERIFY(!v.check && !v.version && !v.commandsEnabled);
+    }
+    // About a second after it began: given up, and polling resumes.
+    QCOMPARE(r.tick(&v), Frames{kReadPosition});
+    QCOMPARE(r.m().PollState, uint8_t(StatePoll));
+    if (waiting == StateVersionRequest) {
+        QCOMPARE(v.version, std::optional<QString>(QStringLiteral(" ")));
+        QCOMPARE(r.m().LoadOnConnect, uint8_t(0));
+    } else {
+        QCOMPARE(v.check, std::optional<QString>(QStringLiteral("Unknow")));
+    }
+    if (connecting) {
+        QCOMPARE(v.commandsEnabled, std::optional<bool>(true));
+        QCOMPARE(r.m().connectPhase, ConnectPhase::Connected);
+    }
+    // The answer, come late after all, is still shown.
+    if (waiting != StateVersionRequest)
+        QCOMPARE(r.feed(replies::check({0, 0, 0, 0, 0, 1})).check,
+                 std::optional<QString>(QStringLiteral("Pass")));
+}
+
+void TestSession::answeredInTimeIsNotGivenUp()
+{
+    Rig r;
+    r.connect();
+    for (int round = 0; round < 3; ++round) {
+        r.session.readRequest();
+        r.tick();
+        r.feed(replies::config(replies::configRegisters()));
+        for (int i = 1; i < Session::kAnswerWaitTicks; ++i)
+            QCOMPARE(r.tick(), Frames{});
+        SessionView v = r.feed(replies::check({0, 0, 0, 0, 0, 0}));
+        QCOMPARE(v.check, std::optional<QString>(QStringLiteral("Fail")));
+        QCOMPARE(r.tick(&v), Frames{kReadPosition});
+        QVERIFY(!v.check);
+    }
+}
+
+// Answers with no silence between them, each sealed by its own CRC, are
+// handled one after the other.
+void TestSession::backToBackAnswersInOrder()
+{
+    Rig r;
+    r.open();
+    r.tick();
+    r.feed(replies::config(replies::configRegisters()));
+    r.tick(); // the check has not come: the tick reads the configuration again
+    const SessionView v =
+        r.feed(replies::check({0, 0, 0, 0, 0, 1}) + replies::config(replies::configRegisters()));
+    QCOMPARE(v.check, std::optional<QString>(QStringLiteral("Pass")));
+    QCOMPARE(v.commandsEnabled, std::optional<bool>(true));
+    QVERIFY(v.config);
+    QCOMPARE(r.m().PollState, uint8_t(StateReadCheck)); // the configuration came second
+    QCOMPARE(r.comm.sent().last(), kReadCheck);
+    r.feed(replies::check({0, 0, 0, 0, 0, 1}) + replies::position(5) + replies::version(22));
+    QCOMPARE(r.m().PollState, uint8_t(StatePoll));
+    QCOMPARE(r.m().LoadOnConnect, uint8_t(0));
+}
+
+void TestSession::answerThenGarbage()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("encoder.line.debug=true"));
+    Captured::lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(Captured::handler);
+    Rig r;
+    r.connect();
+    SessionView v = r.feed(replies::position(77) + hex("00030401"));
+    QCOMPARE(v.position, std::optional<QString>(QStringLiteral("77")));
+    v = r.feed(damaged(replies::position(78)) + replies::position(79));
+    QVERIFY(!v.position);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    QStringList rx = Captured::lines.filter(QStringLiteral("  rx  "));
+    QVERIFY(rx.size() >= 2);
+    QVERIFY2(rx[rx.size() - 2].endsWith(QStringLiteral(
+                 "(accepted: the first answer; dropped: 4 bytes behind that form no answer)")),
+             qPrintable(rx[rx.size() - 2]));
+    QVERIFY2(rx.last().endsWith(QStringLiteral("(dropped: bad CRC)")), qPrintable(rx.last()));
+}
+
+// Every answer comes a tick late: the connect sequence still ends with the
+// buttons on, the check and version shown, and polling.
+void TestSession::latencyOfOneTickConnects()
+{
+    Rig r;
+    r.open();
+    QByteArray due; // the answer to the request of the tick before
+    const auto answer = [](const QByteArray &request) {
+        if (request == kReadConfig)
+            return replies::config(replies::configRegisters());
+        if (request == kReadCheck)
+            return replies::check({0, 0, 0, 0, 0, 1});
+        if (request == kReadVersion)
+            return replies::version(22);
+        return replies::position(9);
+    };
+    QList<QByteArray> queue;
+    bool enabled = false;
+    QString check, version;
+    for (int i = 0; i < 40; ++i) {
+        queue += r.tick();
+        // The answer to the oldest request arrives just after the next tick.
+        if (queue.size() > 1) {
+            r.comm.clearSent();
+            const SessionView v = r.feed(answer(queue.takeFirst()));
+            queue += r.comm.sent(); // the check goes out at once
+            enabled = enabled || v.commandsEnabled.value_or(false);
+            if (v.check)
+                check = *v.check;
+            if (v.version)
+                version = *v.version;
+        }
+    }
+    QVERIFY(enabled);
+    QCOMPARE(check, QStringLiteral("Pass"));
+    QCOMPARE(version, QStringLiteral("Ver0022"));
+    QCOMPARE(r.m().PollState, uint8_t(StatePoll));
+    QCOMPARE(r.m().LoadOnConnect, uint8_t(0));
+    QVERIFY(!r.session.positionStale());
+}
+
+// Closed and opened again over a slow line: the answers still on their way
+// to the earlier open's requests come in first, and the configuration is
+// still read.
+void TestSession::lateAnswersOfAnEarlierOpen()
+{
+    Rig r;
+    r.connect();
+    r.session.toggle(QString());
+    r.open();
+    for (const QByteArray &late :
+         {replies::position(3), replies::version(22), replies::check({0, 0, 0, 0, 0, 1})}) {
+        const SessionView v = r.feed(late);
+        QVERIFY(!v.commandsEnabled && !v.position && !v.version && !v.check);
+        QCOMPARE(r.m().PollState, uint8_t(StateConnectLoad));
+    }
+    QCOMPARE(r.tick(), Frames{kReadConfig});
+    r.feed(replies::config(replies::configRegisters()));
+    QCOMPARE(r.m().PollState, uint8_t(StateConnectCheck));
+    QVERIFY(!r.session.loadTimeoutDue());
+}
+
+void TestSession::stalePosition()
+{
+    Rig r;
+    r.connect();
+    SessionView v;
+    for (int i = 0; i < Session::kStalePositionTicks; ++i) {
+        QCOMPARE(r.tick(&v), Frames{kReadPosition});
+        QVERIFY(!v.positionStale);
+    }
+    // A second after the first poll that went unanswered.
+    r.tick(&v);
+    QCOMPARE(v.positionStale, std::optional<bool>(true));
+    QVERIFY(r.session.positionStale());
+    QVERIFY(v.status.isEmpty() && !v.check && !v.version && !v.commandsEnabled);
+    r.tick(&v);
+    QVERIFY(!v.positionStale); // said once
+    // A refused read or an answer that cannot be decoded is no position.
+    QVERIFY(!r.feed(replies::exception()).positionStale);
+    QVERIFY(!r.feed(replies::read(hex("80000000"))).positionStale);
+    v = r.feed(replies::position(42));
+    QCOMPARE(v.positionStale, std::optional<bool>(false));
+    QCOMPARE(v.position, std::optional<QString>(QStringLiteral("42")));
+    for (int i = 0; i < Session::kStalePositionTicks; ++i) {
+        QVERIFY(!r.session.positionStale());
+        r.tick(&v);
+        QVERIFY(!v.positionStale);
+    }
+}
+
+void TestSession::staleOnlyWhilePolling()
+{
+    Rig r;
+    r.open();
+    SessionView v;
+    for (int i = 0; i < 20; ++i) { // the configuration never comes
+        r.tick(&v);
+        QVERIFY(!v.positionStale);
+    }
+    QVERIFY(!r.session.positionStale());
+}
+
+void TestSession::noRequestBehindOneNotLeft()
+{
+    Rig r;
+    r.connect();
+    r.comm.waiting = 8; // the last poll has not left
+    SessionView v;
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(r.tick(&v), Frames{});
+    // Unanswered polls the line would not take still count against the position.
+    QVERIFY(r.session.positionStale());
+    // A one-shot request waits for its tick, with its state and its status.
+    r.session.presetRequest({0, 0, 1, 0});
+    QCOMPARE(r.tick(&v), Frames{});
+    QCOMPARE(r.m().PollState, uint8_t(StatePresetRequest));
+    QVERIFY(v.status.isEmpty());
+    r.comm.waiting = 0;
+    const Frames sent = r.tick(&v);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].left(7), hex("00100013000204"));
+    QCOMPARE(v.status, QStringList{QStringLiteral("置位中")});
+    QCOMPARE(r.tick(), Frames{kReadPosition});
+}
+
+void TestSession::nothingWrittenBeforeTheLineIsReady()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("encoder.line.debug=true"));
+    Captured::lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(Captured::handler);
+    Rig r;
+    r.comm.ready = false;
+    r.open();
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(r.tick(), Frames{});
+    const int before = int(Captured::lines.filter(QStringLiteral("  tx  ")).size());
+    r.comm.ready = true;
+    QCOMPARE(r.tick(), Frames{kReadConfig});
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(before, 0);
+    const QStringList tx = Captured::lines.filter(QStringLiteral("  tx  "));
+    QCOMPARE(tx.size(), 1);
+    QVERIFY2(tx[0].endsWith(QStringLiteral("tx  00 03 00 00 00 15 85 D4")), qPrintable(tx[0]));
+}
+
+// The line goes away inside the check request's write: the reply's changes
+// come first, then the closed window and its box.
+void TestSession::lossDuringSendIsReportedLast()
+{
+    class LosingLine : public HeldLine {
+    public:
+        bool loseOnOutput = false;
+        void output(const QByteArray &bytes) override
+        {
+            if (loseOnOutput) {
+                loseOnOutput = false;
+                loseDevice();
+                throw SerialException(SerialError::NotOpen);
+            }
+            MemorySerialComm::output(bytes);
+        }
+    };
+    LosingLine comm;
+    comm.addDevice(QStringLiteral("COM3"));
+    Session session(comm);
+    SessionView nested;
+    QObject::connect(&comm, &SerialComm::onComm, [&] { nested.add(session.commEvent()); });
+    session.load();
+    session.toggle(QStringLiteral("COM3"));
+    session.tick();
+    comm.loseOnOutput = true;
+    comm.receive(replies::config(replies::configRegisters()));
+    const SessionView v = session.endOfRun();
+    QCOMPARE(v.status,
+             QStringList({QStringLiteral("配置参数读取成功"), QStringLiteral("串口关闭")}));
+    QCOMPARE(v.portOpen, std::optional<bool>(false));
+    QCOMPARE(v.commandsEnabled, std::optional<bool>(false));
+    QCOMPARE(v.boxes.size(), std::size_t(1));
+    QCOMPARE(v.boxes[0].text, QStringLiteral("串口错误"));
+    QVERIFY(nested.boxes.empty()); // told once, by the call it happened in
+    QCOMPARE(session.module().PollState, uint8_t(StateIdle));
+}
+
+void TestSession::commEventRestartsTheSilence()
+{
+    Rig r;
+    r.open();
+    r.comm.receive(hex("0003"));
+    QCOMPARE(r.lastEvent.timer1, TimerChange::Restart);
+    QCOMPARE(r.m().RxCount, int16_t(2));
+    r.comm.raiseEvent(CommEvent::Break);
+    QCOMPARE(r.lastEvent.timer1, TimerChange::Keep);
+    QCOMPARE(r.m().RxCount, int16_t(2));
+}
+
+// An answer has come in just before a tick, its receive event not yet
+// handled: the send's discard must not lose it.
+void TestSession::answerJustInIsNotDiscardedBySend()
+{
+    Rig r;
+    r.connect();
+    r.comm.inDriver = replies::position(5);
+    QCOMPARE(r.tick(), Frames{kReadPosition});
+    QCOMPARE(r.lastEvent.timer1, TimerChange::Restart);
+    QCOMPARE(r.m().RxCount, int16_t(9));
+    QCOMPARE(r.session.endOfRun().position, std::optional<QString>(QStringLiteral("5")));
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_conversationsession.moc"

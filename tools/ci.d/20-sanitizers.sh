@@ -7,4 +7,8 @@ set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 sh "$root/tools/build.sh" sanitizers >/dev/null
 cd "$root"
-ctest --preset sanitizers --parallel "$(nproc)"
+# The end-to-end tests spend most of their time waiting on the line: at
+# least four at a time, also on two cores.
+jobs=$(nproc)
+[ "$jobs" -ge 4 ] || jobs=4
+ctest --preset sanitizers --parallel "$jobs"

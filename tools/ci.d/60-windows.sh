@@ -169,7 +169,11 @@ sh "$here/wine-prefix.sh" "$rig/com5" >/dev/null
 QT_QPA_PLATFORM=windows run "$wbuild/tst_selector.exe" >/dev/null 2>&1 || true
 
 echo "-- unit tests under Wine"
-(cd "$root" && ctest --preset windows --parallel "$(nproc)")
+# As on Linux, at least four at a time, also on two cores: a test under Wine
+# spends much of its time starting and waiting.
+jobs=$(nproc)
+[ "$jobs" -ge 4 ] || jobs=4
+(cd "$root" && ctest --preset windows --parallel "$jobs")
 
 echo "-- the window under Wine"
 start_sim --trace

@@ -27,10 +27,19 @@ version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)
 upstream=${version%%+*}
 
 # What the window, the CLI and their tests need, and nothing else.  The
-# +dfsg tarball has no wintab headers, so tablet input is left out.
+# +dfsg tarball has no wintab headers, so tablet input is left out.  The
+# programs load two plugins, the windows platform and the windowsvista style
+# (packaging/windows.cmake): not the direct2d platform (a second copy of the
+# windows one; Direct2D itself stays, the windows platform's fonts use it), no
+# image format plugin (the icons are PNGs, which QtGui reads itself), no TLS
+# backend (the network lines are plain TCP), no touch or network-information
+# plugin.
 features="-DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF
  -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_printsupport=OFF
  -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_tabletevent=OFF
+ -DFEATURE_direct2d1_1=OFF
+ -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF
+ -DFEATURE_schannel=OFF -DFEATURE_tuiotouch=OFF -DFEATURE_networklistmanager=OFF
  -DFEATURE_network=ON -DFEATURE_testlib=ON
  -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF -DBUILD_SHARED_LIBS=ON
  -DCMAKE_BUILD_TYPE=Release"

@@ -2,6 +2,8 @@
 
 #include "port_naming.h"
 
+#include <sys/ioctl.h>
+
 QtSerialComm::QtSerialComm(QObject *parent) : SerialComm(parent)
 {
     // The control's receive buffer is 1024 bytes. QSerialPort buffers without
@@ -116,11 +118,13 @@ void QtSerialComm::takeArrived()
 {
     if (!m_port.isOpen())
         return;
-    // Reads what the driver holds and announces it (readyRead) before this
-    // returns; with nothing there it only notes a timeout, which means nothing.
-    if (!m_port.waitForReadyRead(0) && m_port.isOpen() &&
-        m_port.error() == QSerialPort::TimeoutError)
-        m_port.clearError();
+    // Almost always nothing is there: asking the driver costs one call, a
+    // read through QSerialPort several and a timeout error to clear.
+    int waiting = 0;
+    if (::ioctl(int(m_port.handle()), FIONREAD, &waiting) != 0 || waiting <= 0)
+        return;
+    // Reads what the driver holds and announces it (readyRead) before this returns.
+    m_port.waitForReadyRead(0);
 }
 
 int QtSerialComm::outBufferCount() const

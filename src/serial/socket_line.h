@@ -22,3 +22,10 @@ void keepLineAlive(qintptr socket);
 // Bytes written to the socket that the peer has not acknowledged yet, sent
 // or not; 0 where the system cannot tell.
 int unacknowledgedBytes(qintptr socket);
+
+// Asks the system to acknowledge what arrives on `socket` at once rather
+// than with a delayed ACK. A device server that sends the answer to the
+// Telnet purges of a request, then the reply, holds the reply back (Nagle's
+// algorithm) until that answer is acknowledged; delayed, that costs some
+// 40 ms each request. Nothing where the system has no such switch.
+void acknowledgeAtOnce(qintptr socket);

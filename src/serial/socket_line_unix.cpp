@@ -35,6 +35,16 @@ void keepLineAlive(qintptr socket)
 #endif
 }
 
+void acknowledgeAtOnce(qintptr socket)
+{
+#if defined(TCP_QUICKACK)
+    // The kernel drops back to delayed ACKs on its own: set again after each read.
+    set(int(socket), IPPROTO_TCP, TCP_QUICKACK, 1);
+#else
+    (void)socket;
+#endif
+}
+
 int unacknowledgedBytes(qintptr socket)
 {
 #if defined(SIOCOUTQ)

@@ -24,3 +24,6 @@ int unacknowledgedBytes(qintptr)
     // Winsock does not tell; Qt's own queue is all that counts there.
     return 0;
 }
+
+// Windows sets its delayed ACK for the whole system only.
+void acknowledgeAtOnce(qintptr) {}

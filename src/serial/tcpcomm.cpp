@@ -1,7 +1,5 @@
 #include "tcpcomm.h"
 
-#include "quick_ack.h"
-
 #include "line_trace.h"
 #include "socket_line.h"
 

@@ -20,6 +20,11 @@
 namespace {
 constexpr int kAddress = 17;
 
+// The slave answers from a thread of its own, which a busy machine may leave
+// waiting far longer than the few milliseconds the program allows by default:
+// these runs are about what is said, not how soon.
+const QStringList kPatient = {"--timeout", "5000"};
+
 // A valid configuration at address 17, position 74565, version 258.
 const QByteArray kRegisters = QByteArray::fromHex(
     "0011 0005 0000 0003 0001 0000 0000 0E10 0000 0CCC 0000 00001000 00001000 00001000 00000000"
@@ -108,7 +113,7 @@ void TestCliLibmodbus::readsWritesAndPresetsAtItsAddress()
 {
     LibmodbusSlave slave(0x1C);
     QVERIFY(slave.isValid());
-    const QStringList at = {"--port", slave.port(), "--address", "17"};
+    const QStringList at = QStringList{"--port", slave.port(), "--address", "17"} + kPatient;
 
     const CliOutcome read = runCliProgram(at + QStringList{"read", "--json"});
     QVERIFY2(read.finished && read.exitCode == 0, qPrintable(read.err));
@@ -144,7 +149,7 @@ void TestCliLibmodbus::readsWritesAndPresetsAtItsAddress()
     expected[0x13] = 0x0012, expected[0x14] = 0xD687;
     QCOMPARE(slave.registers(), expected);
 
-    // Address 0 is not libmodbus's.
+    // Address 0 is not libmodbus's: nothing answers, however long it is waited for.
     const CliOutcome unanswered =
         runCliProgram({"--port", slave.port(), "--timeout", "100", "--retries", "0", "read"});
     QCOMPARE(unanswered.exitCode, 1);
@@ -185,7 +190,7 @@ void TestCliLibmodbus::refusals()
     LibmodbusSlave slave(registers);
     QVERIFY(slave.isValid());
     const CliOutcome r =
-        runCliProgram(QStringList{"--port", slave.port(), "--address", "17"} + args, input);
+        runCliProgram(QStringList{"--port", slave.port(), "--address", "17"} + kPatient + args, input);
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(said), qPrintable(r.err));

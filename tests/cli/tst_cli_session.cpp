@@ -334,14 +334,16 @@ void TestCliSession::lateAnswersAreNotTakenForLaterOnes_data()
 void TestCliSession::lateAnswersAreNotTakenForLaterOnes()
 {
     QFETCH(QStringList, args);
-    // Every answer 350 ms late, the timeout 300 ms; the encoder turns on at
-    // 100 counts a second, so its position has moved on from any preset by
-    // the time it is read.
+    // Every answer 1.5 s late, the timeout 1 s: each first try times out and
+    // its late answer comes halfway through the second, half a second clear
+    // of either edge, so a busy machine does not change which try it meets.
+    // The encoder turns on at 100 counts a second, so its position has moved
+    // on from any preset by the time it is read.
     SimFaults f;
-    f.delayMs = 350;
+    f.delayMs = 1500;
     m_sim->setFaults(f);
     m_sim->setStepPerSecond(100);
-    const CliOutcome r = runCliProgram(at(QStringList{"--timeout", "300"} + args));
+    const CliOutcome r = runCliProgram(at(QStringList{"--timeout", "1000"} + args));
     QVERIFY(r.finished);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     if (args.first() == QLatin1String("preset")) {

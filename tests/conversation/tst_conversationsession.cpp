@@ -118,6 +118,7 @@ private slots:
     void waitsAreBounded();
     void answeredInTimeIsNotGivenUp();
     void backToBackAnswersInOrder();
+    void echoOfAnEarlierRequestInFront();
     void answerThenGarbage();
     void latencyOfOneTickConnects();
     void lateAnswersOfAnEarlierOpen();
@@ -314,6 +315,30 @@ void TestSession::backToBackAnswersInOrder()
     r.feed(replies::check({0, 0, 0, 0, 0, 1}) + replies::position(5) + replies::version(22));
     QCOMPARE(r.m().PollState, uint8_t(StatePoll));
     QCOMPARE(r.m().LoadOnConnect, uint8_t(0));
+}
+
+// On a line that echoes, the check reply has come in behind its echo, but a
+// tick reads the configuration again before the silence ends the run: the run
+// holds both requests' echoes, each in front of its answer.
+void TestSession::echoOfAnEarlierRequestInFront()
+{
+    Rig r;
+    r.open();
+    r.tick();
+    r.feed(kReadConfig + replies::config(replies::configRegisters()));
+    QCOMPARE(r.comm.sent().last(), kReadCheck);
+    r.comm.receive(kReadCheck + replies::check({0, 0, 0, 0, 0, 1}));
+    QCOMPARE(r.tick(), Frames{kReadConfig}); // before the end of the run
+    r.comm.receive(kReadConfig + replies::config(replies::configRegisters()));
+    const SessionView v = r.session.endOfRun();
+    QCOMPARE(v.check, std::optional<QString>(QStringLiteral("Pass")));
+    QCOMPARE(v.commandsEnabled, std::optional<bool>(true));
+    QVERIFY(v.config);
+    QCOMPARE(r.m().PollState, uint8_t(StateReadCheck)); // the configuration came second
+    QCOMPARE(r.comm.sent().last(), kReadCheck);
+    r.feed(kReadCheck + replies::check({0, 0, 0, 0, 0, 1}));
+    QCOMPARE(r.m().PollState, uint8_t(StatePoll));
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Connected);
 }
 
 void TestSession::answerThenGarbage()

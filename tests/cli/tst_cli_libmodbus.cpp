@@ -189,8 +189,8 @@ void TestCliLibmodbus::refusals()
     QFETCH(QString, said);
     LibmodbusSlave slave(registers);
     QVERIFY(slave.isValid());
-    const CliOutcome r =
-        runCliProgram(QStringList{"--port", slave.port(), "--address", "17"} + kPatient + args, input);
+    const QStringList at = QStringList{"--port", slave.port(), "--address", "17"} + kPatient;
+    const CliOutcome r = runCliProgram(at + args, input);
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(said), qPrintable(r.err));

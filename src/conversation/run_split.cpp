@@ -14,15 +14,45 @@ constexpr int kReadReplyFrame = kReplyData + 2;
 // Address, function, first register, count and the CRC.
 constexpr int kWriteAckLength = 8;
 
-void takeBackToBack(const uint8_t *run, int count, int from, RunSplit &split)
+// The length of the answer at `at`, or 0 when none stands there.
+int answerAt(const uint8_t *run, int count, int at)
+{
+    const int length = answerLength(run + at, count - at);
+    // No answer of ours is longer than the receive buffer.
+    if (length < kMinReplyLength || length > count - at || length > Module1::kRxBufferSize ||
+        !crcMatches(run + at, length))
+        return 0;
+    return length;
+}
+
+// The length of an echo of one of `echoes` at `at` that an answer follows, or 0.
+int echoAt(const uint8_t *run, int count, int at, const std::vector<QByteArray> &echoes)
+{
+    for (const QByteArray &echo : echoes) {
+        const int length = static_cast<int>(echo.size());
+        if (length > 0 && length < count - at &&
+            std::memcmp(run + at, echo.constData(), static_cast<size_t>(length)) == 0 &&
+            answerAt(run, count, at + length) > 0)
+            return length;
+    }
+    return 0;
+}
+
+void takeBackToBack(const uint8_t *run, int count, int from, const std::vector<QByteArray> &echoes,
+                    RunSplit &split)
 {
     int at = from;
     while (at < count) {
-        const int length = answerLength(run + at, count - at);
-        // No answer of ours is longer than the receive buffer.
-        if (length < kMinReplyLength || length > count - at || length > Module1::kRxBufferSize ||
-            !crcMatches(run + at, length))
-            break;
+        int length = answerAt(run, count, at);
+        if (length == 0) {
+            const int echo = echoAt(run, count, at, echoes);
+            if (echo == 0)
+                break;
+            if (at == 0)
+                split.echo = echo;
+            at += echo;
+            length = answerAt(run, count, at);
+        }
         split.answers.push_back({at, length});
         at += length;
     }
@@ -47,7 +77,8 @@ int answerLength(const uint8_t *frame, int available)
     return 0;
 }
 
-RunSplit splitRun(const uint8_t *run, int count, const uint8_t *lastSent, int lastSentLength)
+RunSplit splitRun(const uint8_t *run, int count, const uint8_t *lastSent, int lastSentLength,
+                  const std::vector<QByteArray> &echoes)
 {
     RunSplit split;
     const RunVerdict whole = judgeRun(run, count, lastSent, lastSentLength);
@@ -59,12 +90,13 @@ RunSplit splitRun(const uint8_t *run, int count, const uint8_t *lastSent, int la
     const bool echo = lastSentLength > 0 && count > lastSentLength &&
                       std::memcmp(run, lastSent, static_cast<size_t>(lastSentLength)) == 0;
     if (echo) {
-        takeBackToBack(run, count, lastSentLength, split);
+        takeBackToBack(run, count, lastSentLength, echoes, split);
         if (!split.answers.empty()) {
             split.echo = lastSentLength;
             return split;
         }
     }
-    takeBackToBack(run, count, 0, split);
+    split = RunSplit();
+    takeBackToBack(run, count, 0, echoes, split);
     return split;
 }

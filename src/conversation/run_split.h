@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +11,9 @@
 // another with no silence between them are taken one by one from the front,
 // each as long as its own header says and sealed by its own CRC; the first
 // bytes that form no answer end the search, and they and all after them are
-// dropped.
+// dropped. On a line that echoes, a request written while an earlier answer
+// was still coming in has its echo between the answers: such an echo, when
+// an answer follows it, is passed over.
 struct RunSplit {
     struct Answer {
         int offset = 0; // within the run
@@ -20,7 +24,9 @@ struct RunSplit {
     int dropped = 0; // bytes at the end that form no answer (0 when nothing was taken)
 };
 
-RunSplit splitRun(const uint8_t *run, int count, const uint8_t *lastSent, int lastSentLength);
+// `echoes`: the requests written lately, whose echo may stand in front of an answer.
+RunSplit splitRun(const uint8_t *run, int count, const uint8_t *lastSent, int lastSentLength,
+                  const std::vector<QByteArray> &echoes = {});
 
 // How long the answer at `frame` says it is, CRC included, from its function
 // code and, for a read, its byte count; 0 when `available` bytes do not tell.

@@ -5,6 +5,19 @@
 
 #include <cstring>
 
+namespace {
+// More requests than the window writes between two ends of a run.
+constexpr std::size_t kRecentRequests = 4;
+} // namespace
+
+void RxCollector::sent(const QByteArray &frame)
+{
+    m_lastSent = frame;
+    m_recent.push_back(frame);
+    if (m_recent.size() > kRecentRequests)
+        m_recent.erase(m_recent.begin());
+}
+
 void RxCollector::collect(const QByteArray &bytes)
 {
     Module1 &m = m_module;
@@ -24,7 +37,7 @@ bool RxCollector::setAsideAnswers()
     const QByteArray &echo = m_early.isEmpty() ? m_lastSent : QByteArray();
     const RunSplit split =
         splitRun(m.RxBuffer.data(), m.RxCount, reinterpret_cast<const uint8_t *>(echo.constData()),
-                 static_cast<int>(echo.size()));
+                 static_cast<int>(echo.size()), m_recent);
     if (split.answers.empty())
         return false;
     const int end = split.answers.back().offset + split.answers.back().length;
@@ -45,17 +58,17 @@ bool RxCollector::cutRun()
         m_run = m_early + QByteArray(reinterpret_cast<const char *>(m.RxBuffer.data()), m.RxCount);
         const auto *run = reinterpret_cast<const uint8_t *>(m_run.constData());
         const int count = static_cast<int>(m_run.size());
-        traceRunReceived(run, count, false, m_lastSent);
+        traceRunReceived(run, count, false, m_lastSent, m_recent);
         m_split = splitRun(run, count, reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
-                           static_cast<int>(m_lastSent.size()));
+                           static_cast<int>(m_lastSent.size()), m_recent);
         return nextReply();
     }
-    traceRunReceived(m.RxBuffer.data(), m.RxCount, m_overflow, m_lastSent);
+    traceRunReceived(m.RxBuffer.data(), m.RxCount, m_overflow, m_lastSent, m_recent);
     if (m_overflow || m.RxCount < kMinReplyLength)
         return false;
     m_split = splitRun(m.RxBuffer.data(), m.RxCount,
                        reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
-                       static_cast<int>(m_lastSent.size()));
+                       static_cast<int>(m_lastSent.size()), m_recent);
     if (m_split.answers.empty())
         return false;
     // Each reply in turn overwrites the front of RxBuffer: the others wait in a copy.

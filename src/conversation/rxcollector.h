@@ -36,7 +36,9 @@ public:
     void finishRun();
 
     // The request just written: adapters that echo it put it in front of the reply.
-    void sent(const QByteArray &frame) { m_lastSent = frame; }
+    // A request written before the last run was cut may also have its echo
+    // in this run, in front of its own answer.
+    void sent(const QByteArray &frame);
     const QByteArray &lastSent() const { return m_lastSent; }
 
     // The current run outgrew RxBuffer.
@@ -48,6 +50,7 @@ private:
 
     Module1 &m_module;
     QByteArray m_lastSent;
+    std::vector<QByteArray> m_recent; // the last few requests written, newest last
     bool m_overflow = false;
     QByteArray m_early; // whole answers of the current run, set aside from a full RxBuffer
     QByteArray m_run;   // the run being handled, while its replies go to the front in turn

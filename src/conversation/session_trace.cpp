@@ -17,14 +17,15 @@ QString connectTimeoutText(int ms)
     return QStringLiteral("timeout: no configuration reply in %1 ms").arg(ms);
 }
 
-QString runVerdictText(const uint8_t *run, int count, bool overflowed, const QByteArray &lastSent)
+QString runVerdictText(const uint8_t *run, int count, bool overflowed, const QByteArray &lastSent,
+                       const std::vector<QByteArray> &echoes)
 {
     if (overflowed)
         return QStringLiteral("dropped: longer than %1 bytes").arg(Module1::kRxBufferSize);
     if (count < kMinReplyLength)
         return QStringLiteral("dropped: shorter than 5 bytes");
     const RunSplit split = splitRun(run, count, reinterpret_cast<const uint8_t *>(lastSent.data()),
-                                    static_cast<int>(lastSent.size()));
+                                    static_cast<int>(lastSent.size()), echoes);
     const int answers = static_cast<int>(split.answers.size());
     if (answers == 0) {
         if (QByteArray::fromRawData(reinterpret_cast<const char *>(run), count) == lastSent)
@@ -44,11 +45,12 @@ QString runVerdictText(const uint8_t *run, int count, bool overflowed, const QBy
            QStringLiteral("; dropped: %1 bytes behind that form no answer").arg(split.dropped);
 }
 
-void traceRunReceived(const uint8_t *run, int count, bool overflowed, const QByteArray &lastSent)
+void traceRunReceived(const uint8_t *run, int count, bool overflowed, const QByteArray &lastSent,
+                      const std::vector<QByteArray> &echoes)
 {
     if (!lcEncoderLine().isDebugEnabled() || (count == 0 && !overflowed))
         return;
     const QByteArray bytes(reinterpret_cast<const char *>(run), count);
     qCDebug(lcEncoderLine).noquote() << lineTraceText(
-        lineTraceMs(), "rx", bytes, qPrintable(runVerdictText(run, count, overflowed, lastSent)));
+        lineTraceMs(), "rx", bytes, qPrintable(runVerdictText(run, count, overflowed, lastSent, echoes)));
 }

@@ -118,6 +118,8 @@ private slots:
     void waitsAreBounded();
     void answeredInTimeIsNotGivenUp();
     void backToBackAnswersInOrder();
+    void echoOfAnEarlierRequestInFront();
+    void lateTickStartsAWholeInterval();
     void answerThenGarbage();
     void latencyOfOneTickConnects();
     void lateAnswersOfAnEarlierOpen();
@@ -314,6 +316,50 @@ void TestSession::backToBackAnswersInOrder()
     r.feed(replies::check({0, 0, 0, 0, 0, 1}) + replies::position(5) + replies::version(22));
     QCOMPARE(r.m().PollState, uint8_t(StatePoll));
     QCOMPARE(r.m().LoadOnConnect, uint8_t(0));
+}
+
+// On a line that echoes, the check reply has come in behind its echo, but a
+// tick reads the configuration again before the silence ends the run: the run
+// holds both requests' echoes, each in front of its answer.
+void TestSession::echoOfAnEarlierRequestInFront()
+{
+    Rig r;
+    r.open();
+    r.tick();
+    r.feed(kReadConfig + replies::config(replies::configRegisters()));
+    QCOMPARE(r.comm.sent().last(), kReadCheck);
+    r.comm.receive(kReadCheck + replies::check({0, 0, 0, 0, 0, 1}));
+    QCOMPARE(r.tick(), Frames{kReadConfig}); // before the end of the run
+    r.comm.receive(kReadConfig + replies::config(replies::configRegisters()));
+    const SessionView v = r.session.endOfRun();
+    QCOMPARE(v.check, std::optional<QString>(QStringLiteral("Pass")));
+    QCOMPARE(v.commandsEnabled, std::optional<bool>(true));
+    QVERIFY(v.config);
+    QCOMPARE(r.m().PollState, uint8_t(StateReadCheck)); // the configuration came second
+    QCOMPARE(r.comm.sent().last(), kReadCheck);
+    r.feed(kReadCheck + replies::check({0, 0, 0, 0, 0, 1}));
+    QCOMPARE(r.m().PollState, uint8_t(StatePoll));
+    QCOMPARE(r.m().connectPhase, ConnectPhase::Connected);
+}
+
+// A tick the loaded machine let come late starts the interval over, so the
+// next does not follow at once; ticks on time leave the timer to its phase.
+void TestSession::lateTickStartsAWholeInterval()
+{
+    Rig r;
+    r.connect();
+    const std::pair<qint64, TimerChange> ticks[] = {
+        {1000, TimerChange::Keep},    {1200, TimerChange::Keep},
+        {1415, TimerChange::Keep},    // within the timer's jitter
+        {1800, TimerChange::Restart}, // 185 ms late
+        {2000, TimerChange::Keep},
+    };
+    for (const auto &[nowMs, timer2] : ticks) {
+        r.comm.clearSent();
+        const SessionView v = r.session.tick(nowMs, 200);
+        QCOMPARE(r.comm.sent(), Frames{kReadPosition}); // the tick itself as ever
+        QCOMPARE(v.timer2, timer2);
+    }
 }
 
 void TestSession::answerThenGarbage()

@@ -287,6 +287,18 @@ SessionView Session::tick()
     return view;
 }
 
+SessionView Session::tick(qint64 nowMs, int intervalMs)
+{
+    // Up to a tenth of the interval is the timer's ordinary jitter.
+    const bool late = m_lastTickMs && nowMs - *m_lastTickMs > intervalMs + intervalMs / 10;
+    m_lastTickMs = nowMs;
+    SessionView view = tick();
+    // Timer2 runs only while the port is open.
+    if (late && view.timer2 == TimerChange::Keep && m_comm.portOpen())
+        view.timer2 = TimerChange::Restart;
+    return view;
+}
+
 SessionView Session::endOfRun()
 {
     const Call call(*this);

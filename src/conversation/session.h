@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class SerialComm;
 
@@ -42,6 +43,11 @@ public:
     SessionView toggle(const QString &portText);
     // The scheduler's tick: at most one request goes out.
     SessionView tick();
+    // The same tick, come at `nowMs` from a timer of `intervalMs`. A tick that
+    // came late has its timer start a whole interval over: kept to its phase,
+    // the next one would follow at once, and the discard before its request
+    // would throw away the answer to this one's.
+    SessionView tick(qint64 nowMs, int intervalMs);
     // The serial control raised an event.
     SessionView commEvent();
     // The silence after received bytes has lasted: the run is handled.
@@ -80,6 +86,7 @@ private:
     int m_waitTicks = 0;          // ticks that found the same state waiting for an answer
     int m_positionTicks = 0;      // polls since the last position answer
     bool m_stale = false;
+    std::optional<qint64> m_lastTickMs;
     int m_linesLost = 0; // how often the device went away while open
     int m_depth = 0;     // calls under way: a loss inside one is reported by it
     SessionView m_loss;  // what a loss inside a call changed

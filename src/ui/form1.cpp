@@ -380,7 +380,9 @@ void Form1::Timer1_Timer()
 
 void Form1::Timer2_Timer()
 {
-    apply(m_session.tick());
+    if (!m_tickClock.isValid())
+        m_tickClock.start();
+    apply(m_session.tick(m_tickClock.elapsed(), Timer2->interval()));
 }
 
 void Form1::Command2_Click()

@@ -5,6 +5,7 @@
 #include "serialcomm.h"
 #include "session.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <array>
@@ -90,6 +91,7 @@ private:
 
     std::unique_ptr<SerialComm> m_comm;
     Session m_session;
+    QElapsedTimer m_tickClock; // when Timer2 ticks
     PortProbe m_ports;
     MessageBox m_messageBox;
     std::vector<FieldBinding> m_fields; // in the order of configFields()

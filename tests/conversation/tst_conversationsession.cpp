@@ -119,6 +119,7 @@ private slots:
     void answeredInTimeIsNotGivenUp();
     void backToBackAnswersInOrder();
     void echoOfAnEarlierRequestInFront();
+    void lateTickStartsAWholeInterval();
     void answerThenGarbage();
     void latencyOfOneTickConnects();
     void lateAnswersOfAnEarlierOpen();
@@ -339,6 +340,26 @@ void TestSession::echoOfAnEarlierRequestInFront()
     r.feed(kReadCheck + replies::check({0, 0, 0, 0, 0, 1}));
     QCOMPARE(r.m().PollState, uint8_t(StatePoll));
     QCOMPARE(r.m().connectPhase, ConnectPhase::Connected);
+}
+
+// A tick the loaded machine let come late starts the interval over, so the
+// next does not follow at once; ticks on time leave the timer to its phase.
+void TestSession::lateTickStartsAWholeInterval()
+{
+    Rig r;
+    r.connect();
+    const std::pair<qint64, TimerChange> ticks[] = {
+        {1000, TimerChange::Keep},    {1200, TimerChange::Keep},
+        {1415, TimerChange::Keep},    // within the timer's jitter
+        {1800, TimerChange::Restart}, // 185 ms late
+        {2000, TimerChange::Keep},
+    };
+    for (const auto &[nowMs, timer2] : ticks) {
+        r.comm.clearSent();
+        const SessionView v = r.session.tick(nowMs, 200);
+        QCOMPARE(r.comm.sent(), Frames{kReadPosition}); // the tick itself as ever
+        QCOMPARE(v.timer2, timer2);
+    }
 }
 
 void TestSession::answerThenGarbage()

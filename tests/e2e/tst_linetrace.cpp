@@ -33,13 +33,24 @@ QList<TraceLine> linesOf(const QStringList &trace, const char *direction)
     return out;
 }
 
-// The frames of one side that the other side has seen: all of them but the
-// last one, which may still be on its way.
-void compareInFlight(const QList<QByteArray> &from, const QList<QByteArray> &to)
+// The bytes of each line.
+QList<QByteArray> bytesOf(const QList<TraceLine> &lines)
 {
-    QVERIFY2(from.size() - to.size() == 0 || from.size() - to.size() == 1,
+    QList<QByteArray> out;
+    for (const TraceLine &l : lines)
+        out << l.bytes;
+    return out;
+}
+
+// Every frame one side wrote is what the other side saw, in order. The window
+// polls on its tick without waiting for an answer, so on a loaded machine any
+// number of frames can still be on their way when a trace is read: `to` is
+// taken once it has caught up with `from`.
+void compareArrived(const QList<QByteArray> &from, const QList<QByteArray> &to)
+{
+    QVERIFY2(to.size() >= from.size(),
              qPrintable(QStringLiteral("%1 written, %2 seen").arg(from.size()).arg(to.size())));
-    for (qsizetype i = 0; i < to.size(); ++i)
+    for (qsizetype i = 0; i < from.size(); ++i)
         QCOMPARE(to[i].toHex(' '), from[i].toHex(' '));
 }
 } // namespace
@@ -69,28 +80,26 @@ void TestLineTraceOnPty::bothSidesTraceTheSameFrames()
     t.sim.setFaults(f);
     const int polls = t.count(QStringLiteral("position"));
     QTRY_VERIFY_WITH_TIMEOUT(t.count(QStringLiteral("position")) >= polls + 6, kWait);
+    // No further polls: what is on its way arrives, and each side's trace
+    // can then be held against the whole of the other's.
+    t.w.Timer2->stop();
 
     // What the window sent is what the encoder heard (and answered).
     const QList<TraceLine> sent = linesOf(t.windowTrace, "tx");
-    const QList<TraceLine> heard = linesOf(t.traceLines, "rx");
-    QList<QByteArray> sentBytes;
-    QList<QByteArray> heardBytes;
-    for (const TraceLine &l : sent) {
+    for (const TraceLine &l : sent)
         QVERIFY(l.note.isEmpty());
-        sentBytes << l.bytes;
-    }
-    for (const TraceLine &l : heard) {
-        QVERIFY2(l.note.isEmpty(), qPrintable(l.note));
-        heardBytes << l.bytes;
-    }
+    const QList<QByteArray> sentBytes = bytesOf(sent);
     QVERIFY(sentBytes.size() >= 8);
-    compareInFlight(sentBytes, heardBytes);
+    QTRY_VERIFY_WITH_TIMEOUT(linesOf(t.traceLines, "rx").size() >= sentBytes.size(), kWait);
+    const QList<TraceLine> heard = linesOf(t.traceLines, "rx");
+    for (const TraceLine &l : heard)
+        QVERIFY2(l.note.isEmpty(), qPrintable(l.note));
+    compareArrived(sentBytes, bytesOf(heard));
 
     // What the encoder replied is what the window received, each run taken
     // exactly when its CRC holds.
-    QList<QByteArray> replied;
-    for (const TraceLine &l : linesOf(t.traceLines, "tx"))
-        replied << l.bytes;
+    const QList<QByteArray> replied = bytesOf(linesOf(t.traceLines, "tx"));
+    QTRY_VERIFY_WITH_TIMEOUT(linesOf(t.windowTrace, "rx").size() >= replied.size(), kWait);
     QList<QByteArray> received;
     int dropped = 0;
     for (const TraceLine &l : linesOf(t.windowTrace, "rx")) {
@@ -101,7 +110,7 @@ void TestLineTraceOnPty::bothSidesTraceTheSameFrames()
         QCOMPARE(l.note, verdict);
         dropped += l.note != QLatin1String("accepted");
     }
-    compareInFlight(replied, received);
+    compareArrived(replied, received);
     QCOMPARE(dropped > 0, badCrcEvery > 0);
 }
 

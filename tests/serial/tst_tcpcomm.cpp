@@ -239,9 +239,15 @@ void TestTcpComm::rfc2217Servers()
     comm.setPortOpen(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.received.contains(kWillComPort), kWaitMs);
     if (needsTimeout) {
-        // Let what the server says arrive; the line still waits for the answer.
+        // Let what the server says arrive, and the line's answer to it go
+        // back; the line still waits for the COM port answer. The answer to
+        // the Telnet server's offer comes whenever the offer is read, on a
+        // loaded machine after the open's own bytes.
         QTRY_VERIFY_WITH_TIMEOUT(server != Server::AcceptsSilently ||
                                      s.received.contains(TelnetLayer::setStopSize(1)),
+                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(server != Server::IgnoresTelnet ||
+                                     s.received.contains(wire({kIac, kDo, kSuppressGoAhead})),
                                  kWaitMs);
         QVERIFY(!comm.portReady());
         comm.onNegotiationTimeout();

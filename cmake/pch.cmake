@@ -78,6 +78,19 @@ function(encoder_precompile_qt_headers)
         _encoder_links_qt(${target} qt)
         if(qt AND NOT (WIN32 AND gui))
             target_precompile_headers(${target} REUSE_FROM encoder_qt_pch)
+            # Automoc's own unit is empty for nearly every target (the tests
+            # include their .moc), yet with the header and -g it took two to
+            # three seconds, for the debug information of everything in it.
+            get_target_property(automoc ${target} AUTOMOC)
+            if(automoc)
+                get_target_property(autogen ${target} AUTOGEN_BUILD_DIR)
+                if(NOT autogen)
+                    get_target_property(bin ${target} BINARY_DIR)
+                    set(autogen ${bin}/${target}_autogen)
+                endif()
+                set_source_files_properties(${autogen}/mocs_compilation.cpp
+                    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            endif()
         endif()
     endforeach()
 endfunction()

@@ -2,6 +2,7 @@
 // run, the port it opened and the connect timeout, written to the line
 // trace's category only when it is switched on.
 
+#include "captured_messages.h"
 #include "line_trace.h"
 #include "replies.h"
 #include "session_trace.h"
@@ -9,22 +10,12 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
-}
-
-struct Captured {
-    QString category;
-    QString text;
-};
-QList<Captured> g_captured;
-QtMessageHandler g_previous = nullptr;
-
-void capture(QtMsgType, const QMessageLogContext &context, const QString &text)
-{
-    g_captured.append({QString::fromLatin1(context.category), text});
 }
 } // namespace
 
@@ -39,17 +30,19 @@ private slots:
     void verdict();
     void offByDefault();
     void writtenWhenSwitchedOn();
+
+private:
+    std::optional<CapturedMessages> m_captured;
 };
 
 void TestSessionTrace::init()
 {
-    g_captured.clear();
-    g_previous = qInstallMessageHandler(capture);
+    m_captured.emplace();
 }
 
 void TestSessionTrace::cleanup()
 {
-    qInstallMessageHandler(g_previous);
+    m_captured.reset();
     QLoggingCategory::setFilterRules(QString());
 }
 
@@ -137,7 +130,7 @@ void TestSessionTrace::offByDefault()
     traceFrameSent(hex("0003001b0001f5dc"));
     traceRunReceived(reinterpret_cast<const uint8_t *>(reply.constData()), int(reply.size()), false,
                      QByteArray());
-    QCOMPARE(g_captured.size(), 0);
+    QCOMPARE(m_captured->messages().size(), 0);
     // Its warnings are not switched off with it.
     QVERIFY(lcEncoderLine().isWarningEnabled());
 }
@@ -152,14 +145,15 @@ void TestSessionTrace::writtenWhenSwitchedOn()
     traceFrameSent(request);
     traceRunReceived(run, 0, false, request); // a tick that found nothing
     traceRunReceived(run, int(reply.size()), false, request);
-    QCOMPARE(g_captured.size(), 2);
-    for (const Captured &c : g_captured)
+    const QList<CapturedMessage> &got = m_captured->messages();
+    QCOMPARE(got.size(), 2);
+    for (const CapturedMessage &c : got)
         QCOMPARE(c.category, QStringLiteral("encoder.line"));
     const QRegularExpression sent(QStringLiteral("^ *\\d+ ms  tx  00 03 00 1B 00 01 F5 DC$"));
-    QVERIFY2(sent.match(g_captured[0].text).hasMatch(), qPrintable(g_captured[0].text));
+    QVERIFY2(sent.match(got[0].text).hasMatch(), qPrintable(got[0].text));
     const QRegularExpression received(
         QStringLiteral("^ *\\d+ ms  rx  00 03 02 00 16 .. ..  \\(accepted\\)$"));
-    QVERIFY2(received.match(g_captured[1].text).hasMatch(), qPrintable(g_captured[1].text));
+    QVERIFY2(received.match(got[1].text).hasMatch(), qPrintable(got[1].text));
 }
 
 int main(int argc, char *argv[])

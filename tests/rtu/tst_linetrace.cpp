@@ -1,27 +1,18 @@
 // The line trace's formatter: the text of one line, and the logging category
 // it is written to, off unless switched on.
 
+#include "captured_messages.h"
 #include "line_trace.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
-}
-
-struct Captured {
-    QString category;
-    QString text;
-};
-QList<Captured> g_captured;
-QtMessageHandler g_previous = nullptr;
-
-void capture(QtMsgType, const QMessageLogContext &context, const QString &text)
-{
-    g_captured.append({QString::fromLatin1(context.category), text});
 }
 } // namespace
 
@@ -36,17 +27,19 @@ private slots:
     void note();
     void offByDefault();
     void writtenWhenSwitchedOn();
+
+private:
+    std::optional<CapturedMessages> m_captured;
 };
 
 void TestLineTrace::init()
 {
-    g_captured.clear();
-    g_previous = qInstallMessageHandler(capture);
+    m_captured.emplace();
 }
 
 void TestLineTrace::cleanup()
 {
-    qInstallMessageHandler(g_previous);
+    m_captured.reset();
     QLoggingCategory::setFilterRules(QString());
 }
 
@@ -107,7 +100,7 @@ void TestLineTrace::offByDefault()
     QVERIFY(!lcEncoderLine().isDebugEnabled());
     traceFrameSent(hex("0003001b0001f5dc"));
     traceLineNote(QStringLiteral("open /dev/ttyUSB0 at 115200,n,8,1"));
-    QCOMPARE(g_captured.size(), 0);
+    QCOMPARE(m_captured->messages().size(), 0);
     // Its warnings are not switched off with it.
     QVERIFY(lcEncoderLine().isWarningEnabled());
 }
@@ -119,14 +112,15 @@ void TestLineTrace::writtenWhenSwitchedOn()
     const QByteArray request = hex("0003001b0001f5dc");
     traceFrameSent(request);
     traceLineNote(QStringLiteral("timeout: no configuration reply in 5000 ms"));
-    QCOMPARE(g_captured.size(), 2);
-    for (const Captured &c : g_captured)
+    const QList<CapturedMessage> &got = m_captured->messages();
+    QCOMPARE(got.size(), 2);
+    for (const CapturedMessage &c : got)
         QCOMPARE(c.category, QStringLiteral("encoder.line"));
     const QRegularExpression sent(QStringLiteral("^ *\\d+ ms  tx  00 03 00 1B 00 01 F5 DC$"));
-    QVERIFY2(sent.match(g_captured[0].text).hasMatch(), qPrintable(g_captured[0].text));
+    QVERIFY2(sent.match(got[0].text).hasMatch(), qPrintable(got[0].text));
     const QRegularExpression received(
         QStringLiteral("^ *\\d+ ms  timeout: no configuration reply in 5000 ms$"));
-    QVERIFY2(received.match(g_captured[1].text).hasMatch(), qPrintable(g_captured[1].text));
+    QVERIFY2(received.match(got[1].text).hasMatch(), qPrintable(got[1].text));
 }
 
 int main(int argc, char *argv[])

@@ -62,7 +62,11 @@ ScanReport scanPorts(
         } catch (const SerialException &e) {
             // Opened before: the device went away in between two settings.
             scanned.end = scanned.tried > 0 ? ScanPort::End::Lost : ScanPort::End::NotOpened;
-            scanned.why = serialProblem(e, port);
+            // Said inside brackets below, so its detail takes a comma, not brackets of its own.
+            const QString detail = e.detail();
+            scanned.why = QLatin1String(serialErrorName(e.code()));
+            if (!detail.isEmpty() && detail != port)
+                scanned.why += QStringLiteral(", ") + detail;
             report.problems
                 << QStringLiteral("%1: cannot open it: %2").arg(port, serialProblem(e, port));
         }

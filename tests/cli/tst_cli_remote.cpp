@@ -126,7 +126,7 @@ void TestCliRemote::scanSaysWhatItTriedOnANetworkLine()
     const CliOutcome none = runCliProgram({"--port", nowhere, "scan"});
     QVERIFY2(none.finished && none.exitCode == 1, qPrintable(none.err));
     QVERIFY2(none.err.contains(QStringLiteral("no encoder answered on %1: it could not be opened "
-                                              "(connection refused (127.0.0.1:%2)), so no "
+                                              "(connection refused, 127.0.0.1:%2), so no "
                                               "setting was tried\n")
                                    .arg(nowhere)
                                    .arg(port)),

@@ -43,7 +43,7 @@ features="-DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF
  -DFEATURE_network=ON -DFEATURE_testlib=ON
  -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF -DBUILD_SHARED_LIBS=ON
  -DCMAKE_BUILD_TYPE=Release"
-# Nor what no program here uses: a fifth less to compile. The window is line
+# Nor what no program here uses: a sixth less to compile. The window is line
 # edits, drop-downs, buttons, labels and message boxes in a scroll area; the
 # tests add an input dialog and the edits' context menu; the lines are plain
 # TCP sockets and name lookups. The windows platform draws text through GDI,

@@ -1,7 +1,7 @@
+#include "dark_pixels.h"
 #include "form1_rig.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
@@ -26,17 +26,6 @@ QHash<QString, QWidget *> members(Form1 &w)
     for (QWidget *c : all)
         out.insert(c->objectName(), c);
     return out;
-}
-
-// Dark pixels (text) inside a rectangle of a light window.
-int darkPixels(const QImage &image, const QRect &rect)
-{
-    int n = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            if (QColor(image.pixel(x, y)).lightness() < 128)
-                ++n;
-    return n;
 }
 
 const QStringList kTabOrder = {"Combo1",   "Command1", "Combo2",   "Text1",  "Text2",   "Combo3",

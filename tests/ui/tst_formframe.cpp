@@ -2,11 +2,11 @@
 // scrolled window the screen holds where it does not (a small screen, a
 // large scale factor). The screen is the one the test runs on; CTest runs
 // it on a small one (QT_SCALE_FACTOR=2) and on a large one.
+#include "dark_pixels.h"
 #include "form1_rig.h"
 #include "formframe.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QImage>
 #include <QScreen>
 #include <QScrollBar>
@@ -25,16 +25,6 @@ QList<QWidget *> controls(Form1 &w)
         if (!c->isHidden() && !c->objectName().isEmpty())
             out << c;
     return out;
-}
-
-int darkPixels(const QImage &image, const QRect &rect)
-{
-    int n = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            if (QColor(image.pixel(x, y)).lightness() < 128)
-                ++n;
-    return n;
 }
 
 QRect globalRect(const QWidget *w)

@@ -252,3 +252,24 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
     result.status = anyBytes ? TransactionStatus::Garbled : TransactionStatus::NoAnswer;
     return result;
 }
+
+void SerialTransaction::idleUntil(qint64 untilMs)
+{
+    for (qint64 left = untilMs - m_waiter.nowMs(); left > 0; left = untilMs - m_waiter.nowMs()) {
+        if (m_carried.isEmpty() && !m_waiter.waitForBytes(m_comm, int(left)))
+            return;
+        const QByteArray run = collectRun(interFrameSilenceMs());
+        Answer found;
+        const qsizetype owed = answeredRequest(run, &found);
+        if (owed < 0) {
+            if (onDropped)
+                onDropped(run);
+            continue;
+        }
+        const qsizetype end = found.offset + found.length;
+        m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + owed + 1);
+        m_carried = run.mid(end);
+        if (onLate)
+            onLate(run.left(end));
+    }
+}

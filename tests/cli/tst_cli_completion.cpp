@@ -90,7 +90,7 @@ void TestCliCompletion::options()
 {
     // Every long option the program's help names, and no other.
     QStringList help;
-    const QRegularExpression option(QStringLiteral("(--[a-z]+)"));
+    const QRegularExpression option(QStringLiteral("(--[a-z][a-z-]*[a-z])"));
     for (auto m = option.globalMatch(usageText()); m.hasNext();)
         help << m.next().captured(1);
     help = sorted(help);

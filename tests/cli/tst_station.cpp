@@ -516,7 +516,8 @@ void TestStation::unitStillPluggedInAfterARestartIsAlreadyConfigured()
     const QList<QByteArray> lines = again->out().trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
     const QJsonObject unit = QJsonDocument::fromJson(lines[0]).object();
-    QCOMPARE(unit.value("unit").toInt(), 2);
+    // The unit was numbered when it was configured: the restart takes no number.
+    QVERIFY(unit.value("unit").isNull());
     QCOMPARE(unit.value("result").toString(), QStringLiteral("ALREADY CONFIGURED"));
     QCOMPARE(unit.value("version").toInt(), 55);
     QCOMPARE(unit.value("changed"), QJsonValue(QJsonArray()));
@@ -530,13 +531,15 @@ void TestStation::unitStillPluggedInAfterARestartIsAlreadyConfigured()
     const QList<QJsonObject> log = logLines(logPath(), &bad);
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[1], unit);
+    QCOMPARE(log[0].value("unit").toInt(), 1);
 
     // For people: counted apart.
     auto third = startStation({});
     QVERIFY(third);
-    QVERIFY2(third->waitFor("#1  ALREADY CONFIGURED  Ver0055  Pass  holds the configuration; "
+    QVERIFY2(third->waitFor("ALREADY CONFIGURED  Ver0055  Pass  holds the configuration; "
                             "not written again\n"),
              third->out().constData());
+    QVERIFY2(third->out().startsWith("ALREADY CONFIGURED"), third->out().constData());
     third->signal(SIGTERM);
     QVERIFY(third->finished());
     QVERIFY2(third->out().endsWith("\n1 unit: 0 OK, 0 failed, 1 already configured\n"),

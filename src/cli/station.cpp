@@ -147,7 +147,7 @@ private:
     int finish();
     // The work of each state; what came of it is the event.
     StationEvent waitForUnit();
-    StationEvent pollHome();
+    StationEvent pollHome(EncoderLink &link);
     StationEvent readUnit();
     StationEvent writeUnit();
     StationEvent verifyUnit();
@@ -179,8 +179,10 @@ private:
 
     std::shared_ptr<SerialComm> m_comm;
     std::unique_ptr<SerialTransaction> m_transaction;
+    std::unique_ptr<SerialTransaction> m_waitTransaction;  // one try: while no unit is there
     std::unique_ptr<SerialTransaction> m_probeTransaction; // one try: for other line settings
     std::unique_ptr<EncoderLink> m_link;
+    std::unique_ptr<EncoderLink> m_waitLink;
     std::unique_ptr<EncoderLink> m_probe;
     QString m_port;
     LineChoice m_line;
@@ -250,17 +252,21 @@ int Station::openPort()
     }
     TransactionOptions t = transactionOptions(m_o, kDefaultRetries);
     m_transaction = std::make_unique<SerialTransaction>(*m_comm, m_waiter, t);
+    // While no unit is there a poll is not tried again: the next one comes soon.
     t.retries = 0;
+    m_waitTransaction = std::make_unique<SerialTransaction>(*m_comm, m_waiter, t);
     t.networkMarginMs = kProbeNetworkMarginMs;
     m_probeTransaction = std::make_unique<SerialTransaction>(*m_comm, m_waiter, t);
     if (m_o.trace && m_env.trace) {
         m_trace.emplace(m_env.trace);
-        m_trace->attach(*m_transaction);
-        m_trace->attach(*m_probeTransaction);
+        for (SerialTransaction *each :
+             {m_transaction.get(), m_waitTransaction.get(), m_probeTransaction.get()})
+            m_trace->attach(*each);
     }
-    m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address), cliFieldNames());
-    m_probe =
-        std::make_unique<EncoderLink>(*m_probeTransaction, uint8_t(m_o.address), cliFieldNames());
+    const auto names = cliFieldNames();
+    m_link = std::make_unique<EncoderLink>(*m_transaction, uint8_t(m_o.address), names);
+    m_waitLink = std::make_unique<EncoderLink>(*m_waitTransaction, uint8_t(m_o.address), names);
+    m_probe = std::make_unique<EncoderLink>(*m_probeTransaction, uint8_t(m_o.address), names);
     if (openAt(m_home))
         return kExitOk;
     // At the start a port that cannot be opened is most likely a wrong one.
@@ -275,13 +281,14 @@ bool Station::openAt(const LineChoice &line)
     if (!reopenAt(*m_comm, m_waiter, m_port, line, &m_lost))
         return false;
     m_lost.clear();
-    m_transaction->lineReopened();
-    m_probeTransaction->lineReopened();
     const QString where = whereText(*m_comm, m_port, line);
-    m_link->setWhere(where);
-    m_probe->setWhere(where);
-    m_link->setLineName(lineName(m_port));
-    m_probe->setLineName(lineName(m_port));
+    for (SerialTransaction *each :
+         {m_transaction.get(), m_waitTransaction.get(), m_probeTransaction.get()})
+        each->lineReopened();
+    for (EncoderLink *each : {m_link.get(), m_waitLink.get(), m_probe.get()}) {
+        each->setWhere(where);
+        each->setLineName(lineName(m_port));
+    }
     return true;
 }
 
@@ -294,7 +301,8 @@ StationEvent Station::work(StationState state)
     case StationState::Waiting:
         return waitForUnit();
     case StationState::Elsewhere:
-        return pollHome();
+        // Every try of it: a lost answer must not make a unit at home one elsewhere.
+        return pollHome(*m_link);
     case StationState::Reading:
         return readUnit();
     case StationState::Writing:
@@ -326,17 +334,16 @@ StationEvent Station::failed(const QString &error)
     return StationEvent::Failed;
 }
 
-// No unit: one poll at the station's settings; unanswered, one other setting
-// is tried, so that an encoder set to another speed or parity is named, not missed.
+// No unit: one poll at the station's settings; unanswered, other settings
+// are tried for as long as that poll took (one at least), so that an encoder
+// set to another speed or parity is named, not missed, in about the same
+// time on a device server's line as on a local one.
 StationEvent Station::waitForUnit()
 {
     if (stopped())
         return StationEvent::Stop;
     const qint64 started = m_clock.elapsed();
-    if (!(m_line == m_home) && !openAt(m_home))
-        return StationEvent::LineLost;
-    m_link->setAddress(uint8_t(m_o.address));
-    const StationEvent home = pollHome();
+    const StationEvent home = pollHome(*m_waitLink);
     if (home != StationEvent::NoAnswer)
         return home;
     // A device server keeps its own line settings: nothing else can be tried there.
@@ -344,16 +351,22 @@ StationEvent Station::waitForUnit()
         waitUntil(m_clock, started + kPollIntervalMs);
         return StationEvent::NoAnswer;
     }
-    const LineChoice other = m_others[m_nextOther++ % m_others.size()];
-    if (!openAt(other))
-        return StationEvent::LineLost;
-    m_probe->readPosition();
-    if (m_probe->failure() == EncoderLink::Failure::PortFailed)
-        return lineLost(*m_probe);
-    if (answered(*m_probe) && !stopped()) {
-        m_elsewhere = other;
-        return StationEvent::AnsweredElsewhere; // back to the station's settings at once
-    }
+    const qint64 homeMs = m_clock.elapsed() - started;
+    const qint64 probing = m_clock.elapsed();
+    do {
+        const LineChoice other = m_others[m_nextOther++ % m_others.size()];
+        if (!openAt(other))
+            return StationEvent::LineLost;
+        m_probe->readPosition();
+        if (m_probe->failure() == EncoderLink::Failure::PortFailed)
+            return lineLost(*m_probe);
+        if (stopped())
+            return StationEvent::Stop;
+        if (answered(*m_probe)) {
+            m_elsewhere = other;
+            return StationEvent::AnsweredElsewhere; // back to the station's settings at once
+        }
+    } while (m_clock.elapsed() - probing < homeMs);
     waitUntil(m_clock, started + kPollIntervalMs);
     return StationEvent::NoAnswer;
 }
@@ -361,16 +374,18 @@ StationEvent Station::waitForUnit()
 // One position poll at the station's settings. Not every line tells settings
 // apart (parity, on some adapters and on a pseudo-terminal): an answer
 // elsewhere counts once the station's own have gone unanswered right after it.
-StationEvent Station::pollHome()
+StationEvent Station::pollHome(EncoderLink &link)
 {
     if (stopped())
         return StationEvent::Stop;
     if (!(m_line == m_home) && !openAt(m_home))
         return StationEvent::LineLost;
-    m_link->readPosition();
-    if (m_link->failure() == EncoderLink::Failure::PortFailed)
-        return lineLost(*m_link);
-    if (answered(*m_link))
+    for (EncoderLink *each : {m_link.get(), m_waitLink.get()})
+        each->setAddress(uint8_t(m_o.address));
+    link.readPosition();
+    if (link.failure() == EncoderLink::Failure::PortFailed)
+        return lineLost(link);
+    if (answered(link))
         return StationEvent::UnitArrived;
     return stopped() ? StationEvent::Stop : StationEvent::NoAnswer;
 }

@@ -193,26 +193,34 @@ qint64 medianMs(std::vector<qint64> ms)
     return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
 }
 
-void StationTally::add(const UnitRecord &r, bool logged)
+int &StationTally::countOf(UnitRecord::Result result)
 {
-    ++units;
-    notLogged += logged ? 0 : 1;
-    switch (r.result) {
+    switch (result) {
     case UnitRecord::Result::Ok:
-        ++ok;
-        break;
+        return ok;
+    case UnitRecord::Result::NotConfigured:
+        return notConfigured;
+    case UnitRecord::Result::AlreadyConfigured:
+        return alreadyConfigured;
     case UnitRecord::Result::Failed:
     case UnitRecord::Result::Interrupted:
-        ++failed;
         break;
-    case UnitRecord::Result::NotConfigured:
-        ++notConfigured;
-        break;
-    case UnitRecord::Result::AlreadyConfigured:
-        ++alreadyConfigured;
-        return; // the time a unit takes to configure: it was not
     }
-    if (r.ms && r.result != UnitRecord::Result::NotConfigured)
+    return failed; // interrupted ones included
+}
+
+void StationTally::add(const UnitRecord &r, bool logged)
+{
+    if (r.tries > 1 && m_last)
+        --countOf(*m_last);
+    else
+        ++units;
+    m_last = r.result;
+    ++countOf(r.result);
+    notLogged += logged ? 0 : 1;
+    // The time a unit takes to configure: those found configured or elsewhere were not.
+    if (r.ms && r.result != UnitRecord::Result::NotConfigured &&
+        r.result != UnitRecord::Result::AlreadyConfigured)
         ms.push_back(*r.ms);
 }
 

@@ -83,10 +83,16 @@ struct StationTally {
     int notLogged = 0;
     std::vector<qint64> ms; // of the units configured, for the median
 
+    // A unit tried again where it stands (tries > 1) is the one added last:
+    // its new result takes the place of the one before.
     void add(const UnitRecord &r, bool logged);
     // The units that count towards --count: all but those found configured.
     int counted() const { return units - alreadyConfigured; }
     bool allOk() const { return failed == 0 && notConfigured == 0 && notLogged == 0; }
+
+private:
+    int &countOf(UnitRecord::Result result);
+    std::optional<UnitRecord::Result> m_last;
 };
 
 // "5 units: 3 OK, 1 failed, 1 not configured; 21 ms per unit (median)": the

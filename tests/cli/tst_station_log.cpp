@@ -330,6 +330,12 @@ void TestStationLog::summary_data()
            "(median)"
         << QByteArray("{\"units\":6,\"ok\":2,\"failed\":2,\"not_configured\":1,"
                       "\"already_configured\":1,\"not_logged\":0,\"median_ms\":200}");
+    // -2: the unit before, tried again and OK now.
+    QTest::newRow("failed, then OK on its second try")
+        << QList<int>{int(Result::Ok), int(Result::Failed), -2}
+        << "2 units: 2 OK, 0 failed; 200 ms per unit (median)"
+        << QByteArray("{\"units\":2,\"ok\":2,\"failed\":0,\"not_configured\":0,"
+                      "\"already_configured\":0,\"not_logged\":0,\"median_ms\":200}");
     QTest::newRow("not logged") << QList<int>{int(Result::Ok), -1}
                                 << "2 units: 2 OK, 0 failed, 1 not logged; 200 ms per unit (median)"
                                 << QByteArray("{\"units\":2,\"ok\":2,\"failed\":0,"
@@ -346,14 +352,15 @@ void TestStationLog::summary()
     for (int result : results) {
         UnitRecord r = okUnit();
         r.result = result < 0 ? UnitRecord::Result::Ok : UnitRecord::Result(result);
+        r.tries = result == -2 ? 2 : 1;
         r.ms = 200; // the time a unit not configured took is not counted in the median
         if (r.result == UnitRecord::Result::NotConfigured || r.result == UnitRecord::Result::AlreadyConfigured)
             r.ms = 9000;
-        t.add(r, result >= 0);
+        t.add(r, result != -1);
     }
     QCOMPARE(summaryLine(t), line);
     QCOMPARE(QByteArray::fromStdString(summaryJson(t).dump()), json);
-    QCOMPARE(t.allOk(), results.isEmpty());
+    QCOMPARE(t.allOk(), line.contains(" 0 failed") && !line.contains("not "));
 }
 
 void TestStationLog::median_data()

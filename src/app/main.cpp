@@ -1,6 +1,7 @@
 #include "app_icon.h"
 #include "form1.h"
 #include "formframe.h"
+#include "position_view.h"
 #include "qt_translation.h"
 #include "trace_output.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     loadQtTranslation(app);
     Form1 form;
     form.Form_Load();
+    addPositionViewShortcut(form);
     // Whole on the screen, or scrolled in a window the screen holds.
     const std::unique_ptr<FormFrame> frame = showFitted(form);
     return app.exec();

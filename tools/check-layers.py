@@ -584,7 +584,17 @@ def check_units(tree, model, problems, jobs):
         json.dump(cache, f)
     os.replace(cache_path + ".tmp", cache_path)
 
-    pch_files = set()
+    # What the precompiled headers read, by their own dependency output: Qt's
+    # and the standard library's headers, and the one that lists them.
+    pch_read = set()
+    for output, read in deps.items():
+        if output.endswith(".gch"):
+            pch_read |= {os.path.realpath(os.path.join(tree.build, p)) for p in read}
+    for full in sorted(pch_read):
+        r, g = tree.rel(full)
+        if r is not None and not g and tree.row_of_rel(r) is not None:
+            problems.append(f"{r}: read by a precompiled header, and so by every unit")
+
     for name, row, rel, generated, output, entry in units:
         if output not in cache:
             continue
@@ -597,21 +607,8 @@ def check_units(tree, model, problems, jobs):
                 (not generated and tree.row_of_rel(rel) is not row):
             problems.append(f"CMake: {name} ({row.path}) compiles {rel or entry['file']}, which "
                             f"is no file of {row.path}")
-        # The precompiled header's own tree is Qt's and the standard library's.
         edges = facts["edges"]
-        pch = {b for a, b in edges if a == os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-               and os.path.basename(b) == "cmake_pch.hxx"}
-        under_pch = set(pch)
         for a, b in edges:
-            if a in under_pch:
-                under_pch.add(b)
-        pch_files |= under_pch
-        for a, b in edges:
-            if a in under_pch:
-                rb, _ = tree.rel(b)
-                if rb is not None and b not in pch and not rb.startswith("cmake/"):
-                    problems.append(f"{rb}: read through the precompiled header of {name}")
-                continue
             ra, ga = tree.rel(a)
             if ra is None:
                 continue  # the system's or Qt's own
@@ -621,7 +618,7 @@ def check_units(tree, model, problems, jobs):
             if ra_row is None:
                 continue  # reported where it was included
             rb, gb = tree.rel(b)
-            if rb is None or b in pch:
+            if rb is None or b in pch_read:
                 continue
             if gb:
                 if not own_generated(tree, name, rb, model):
@@ -644,7 +641,7 @@ def check_units(tree, model, problems, jobs):
         for path in read:
             full = os.path.realpath(os.path.join(tree.build, path))
             r, g = tree.rel(full)
-            if r is None or full in under_pch:
+            if r is None or full in pch_read:
                 continue
             if full not in entered and full != os.path.realpath(os.path.join(entry["directory"], entry["file"])):
                 problems.append(f"{rel}: the build read {r}, which the compiler now does not: "
@@ -726,15 +723,18 @@ def check_symbols(tree, model, problems):
         if row is None:
             continue
         for symbol, where in sorted(needs[name].items()):
-            for lib in sorted(defined_by.get(symbol, ())):
-                other = row_of_target(tree, lib)
-                if other is row:
-                    continue
-                if other is None:
-                    found.append((where, symbol, f"{lib}, a target the layer table does not name"))
-                elif other.name not in row.allowed:
-                    found.append((where, symbol, f"{lib} ({other.path}), which {row.path} may not "
-                                  "include"))
+            libs = sorted(defined_by.get(symbol, ()))
+            rows = [row_of_target(tree, lib) for lib in libs]
+            # A symbol more than one library defines is judged by the one the
+            # row may take it from, if there is one.
+            if not libs or any(o is row or o is not None and o.name in row.allowed for o in rows):
+                continue
+            lib, other = libs[0], rows[0]
+            if other is None:
+                found.append((where, symbol, f"{lib}, a target the layer table does not name"))
+            else:
+                found.append((where, symbol, f"{lib} ({other.path}), which {row.path} may not "
+                              "include"))
     names = demangle([s for _, s, _ in found])
     for where, symbol, what in found:
         problems.append(f"{os.path.relpath(where, tree.build)}: needs {names[symbol]}, defined in {what}")
@@ -747,6 +747,9 @@ def main():
     parser.add_argument("--build", help="its configured and built folder (Ninja); "
                                         "by default ROOT/build")
     parser.add_argument("--jobs", type=int, default=4, help="compilers run at once")
+    parser.add_argument("--targets", action="store_true",
+                        help="print the targets the check reads (those of the table that "
+                             "CMake defines and compiles) and stop")
     args = parser.parse_args()
     root = os.path.realpath(args.root)
     build = os.path.realpath(args.build or os.path.join(root, "build"))
@@ -756,8 +759,13 @@ def main():
 
     tree = Tree(root, build, read_table(os.path.join(root, "docs", "architecture.md")))
     problems = []
-    check_names(tree, problems)
     model = codemodel(tree)
+    if args.targets:
+        for name, d in sorted(model.items()):
+            if d["type"] in LINKED_TYPES and row_of_target(tree, name) and not resource_owner(tree, name):
+                print(name)
+        return 0
+    check_names(tree, problems)
     links = own_links(tree)
     check_targets(tree, model, links, problems)
     check_units(tree, model, problems, args.jobs)

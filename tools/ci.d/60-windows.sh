@@ -4,6 +4,9 @@
 # prefix of its own under a fresh Xvfb:
 #   - both programs carry their manifest, version resource and icon;
 #   - every unit test of the Windows build (ctest --preset windows);
+#   - the Win32 serial control on COM5 against the virtual encoder's echo
+#     (tst_winserialline): arrived bytes are taken before a discard, and a
+#     read of more than has come ends with what it has;
 #   - the window starts, a screenshot shows it whole, it closes cleanly;
 #   - end to end on COM5, which the prefix maps to the virtual encoder's
 #     pseudo-terminal, through the Win32 serial control: the window opens
@@ -174,6 +177,19 @@ echo "-- unit tests under Wine"
 jobs=$(nproc)
 [ "$jobs" -ge 4 ] || jobs=4
 (cd "$root" && ctest --preset windows --parallel "$jobs")
+
+echo "-- the Win32 serial control on COM5"
+# The encoder's echo is the line: what arrived is handed over before a
+# discard, and a read of more than has come ends with what it has.
+start_sim --echo
+ENCODER_TEST_COM_PORT=5 run "$wbuild/tst_winserialline.exe" -o "$(dos_path "$rig/serialline.txt"),txt" \
+    >/dev/null 2>&1 || true
+stop_sim
+grep -q '^Totals: 4 passed, 0 failed, 0 skipped' "$rig/serialline.txt" || {
+    cat "$rig/serialline.txt" >&2
+    fail "the Win32 serial control failed on COM5"
+}
+echo "serial control: arrived bytes taken before a discard; a short read ends with what it has"
 
 echo "-- the window under Wine"
 start_sim --trace

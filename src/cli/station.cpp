@@ -343,6 +343,10 @@ StationEvent Station::waitForUnit()
     if (stopped())
         return StationEvent::Stop;
     const qint64 started = m_clock.elapsed();
+    // While no unit is there, whatever answers a poll shows that one came:
+    // the answer to an unanswered poll before is as good as this one's, and
+    // must not be dropped as late, poll after poll.
+    m_waitTransaction->lineReopened();
     const StationEvent home = pollHome(*m_waitLink);
     if (home != StationEvent::NoAnswer)
         return home;

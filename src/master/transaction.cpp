@@ -352,21 +352,13 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
 
 void SerialTransaction::idleUntil(qint64 untilMs)
 {
-    for (qint64 left = untilMs - m_waiter.nowMs(); left > 0; left = untilMs - m_waiter.nowMs()) {
-        if (m_carried.isEmpty() && !m_waiter.waitForBytes(m_comm, int(left)))
+    // listen() ends at the first run: the rest of the time is listened to too.
+    for (qint64 now = m_waiter.nowMs(); now < untilMs && m_comm.portOpen();) {
+        listen(int(untilMs - now));
+        const qint64 after = m_waiter.nowMs();
+        // The waiter gave up at once (a stop): nothing is left to wait for.
+        if (after == now && m_pending.isEmpty() && m_comm.inBufferCount() == 0)
             return;
-        const QByteArray run = collectRun(interFrameSilenceMs());
-        Answer found;
-        const qsizetype owed = answeredRequest(run, &found);
-        if (owed < 0) {
-            if (onDropped)
-                onDropped(run);
-            continue;
-        }
-        const qsizetype end = found.offset + found.length;
-        m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + owed + 1);
-        m_carried = run.mid(end);
-        if (onLate)
-            onLate(run.left(end));
+        now = after;
     }
 }

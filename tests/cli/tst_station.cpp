@@ -83,6 +83,7 @@ public:
         return QTest::qWaitFor([&] { return out().count(text) >= n; }, ms);
     }
     void signal(int s) { ::kill(pid_t(m_p.processId()), s); }
+    void write(const QByteArray &bytes) { m_p.write(bytes); }
     // Ends it by its id and waits; false when it did not end.
     bool finished(int ms = kUnitMs)
     {
@@ -162,6 +163,7 @@ private slots:
     void failingOnResult_data();
     void failingOnResult();
     void failedUnitIsTriedAgainWhereItStands();
+    void failedUnitIsTriedAgainOnEnter();
     void remoteStationNamesAndStopsInTime();
     void readmeBatchExampleWorksAsWritten();
 
@@ -867,6 +869,29 @@ void TestStation::failedUnitIsTriedAgainWhereItStands()
         QCOMPARE(log[i].value("tries").toInt(), i + 1);
     }
     QCOMPARE(log[3].value("unit").toInt(), 2);
+}
+
+void TestStation::failedUnitIsTriedAgainOnEnter()
+{
+    QVERIFY(startSim({{"0x1B 36\n", "refuse-write"}}, {}));
+    // On a terminal of its own (script(1) gives it one), as an operator runs it.
+    const QString command = QStringLiteral("'%1' --port '%2' --timeout 300 --retries 1 station '%3'")
+                                .arg(QStringLiteral(ENCODER_CLI_PROGRAM), m_port,
+                                     m_dir->filePath(QStringLiteral("config.json")));
+    Program station(QStringLiteral("script"), {"-qfec", command, "/dev/null"});
+    QVERIFY(station.started());
+    QVERIFY2(station.waitFor("#1  FAILED  "), station.out().constData());
+    const qsizetype polls = m_sim->out().count("rx  00 03 00 15");
+    QVERIFY(m_sim->waitForCount("rx  00 03 00 15", polls + 3));
+    QVERIFY(!station.out().contains("try 2"));
+    station.write("\n");
+    QVERIFY2(station.waitFor("#1  FAILED  try 2  "), station.out().constData());
+    QCOMPARE(m_sim->out().count(kAnyConfigWrite), 2);
+    // Ctrl+C at the terminal ends it with its summary.
+    station.write("\x03");
+    QVERIFY(station.finished());
+    QVERIFY2(station.out().contains("1 unit: 0 OK, 1 failed"), station.out().constData());
+    QCOMPARE(station.exitCode(), 1);
 }
 
 void TestStation::remoteStationNamesAndStopsInTime()

@@ -550,7 +550,7 @@ void TestTransaction::idleTimeTakesWhatComes()
     QByteArray traced;
     QByteArray dropped;
     t.onLate = [&](const QByteArray &run) { traced += run; };
-    t.onDropped = [&](const QByteArray &rest) { dropped += rest; };
+    t.onDiscarded = [&](const QByteArray &bytes, const QString &) { dropped += bytes; };
     QCOMPARE(t.exchange(presetRequest).status, TransactionStatus::NoAnswer);
     const qint64 idleFrom = m_line->nowMs();
     t.idleUntil(idleFrom + 500);

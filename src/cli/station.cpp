@@ -719,6 +719,9 @@ void Station::report(UnitRecord::Result result)
         *m_env.err << '\a' << Qt::flush; // the operator looks at the encoder, not the screen
     if (!m_s.onResult.isEmpty())
         runOnResult(json);
+    // Only Enter pressed after the unit failed tries it again.
+    if (result == UnitRecord::Result::Failed && m_env.retryRequested)
+        m_env.retryRequested();
 }
 
 // The program after each unit: its log line on standard input, its

@@ -115,7 +115,7 @@ while IFS='|' read -r file line want; do
 done <<'CASES'
 src/number_text/number_text.cpp|#include "../rtu/frame.h"|src/number_text/number_text.cpp: includes src/rtu/frame.h
 src/rtu/request.cpp|#include "../encoder/register_map.h"|src/rtu/request.cpp: includes src/encoder/register_map.h
-src/rtu/rx_run.h|  #  include "../encoder/reply_kind.h"|src/rtu/rx_run.h: includes src/encoder/reply_kind.h
+src/rtu/answer_finder.h|  #  include "../encoder/reply_kind.h"|src/rtu/answer_finder.h: includes src/encoder/reply_kind.h
 src/encoder/config_save.cpp|#include <../conversation/module1.h>|src/encoder/config_save.cpp: includes src/conversation/module1.h
 src/encoder/reply_decode.h|#include "../conversation/poll_state.h"|src/encoder/reply_decode.h: includes src/conversation/poll_state.h
 src/conversation/scheduler.cpp|#include "../master/encoder_link.h"|src/conversation/scheduler.cpp: includes src/master/encoder_link.h
@@ -189,8 +189,8 @@ cmake_plant() {
 # A header configure_file made of another row's.
 cmake_plant src/rtu/CMakeLists.txt 'configure_file(${PROJECT_SOURCE_DIR}/src/conversation/poll_state.h ${CMAKE_CURRENT_BINARY_DIR}/planted/poll_state.h COPYONLY)
 target_include_directories(rtu PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/planted)'
-plant src/rtu/rx_run.cpp '#include "poll_state.h"' \
-    "src/rtu/rx_run.cpp: includes src/rtu/planted/poll_state.h (generated)"
+plant src/rtu/answer_finder.cpp '#include "poll_state.h"' \
+    "src/rtu/answer_finder.cpp: includes src/rtu/planted/poll_state.h (generated)"
 # rtu linking Qt Widgets.
 cmake_plant src/rtu/CMakeLists.txt 'target_link_libraries(rtu PRIVATE Qt6::Widgets)'
 expect "rtu (src/rtu) links Qt6::Widgets"

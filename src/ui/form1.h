@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -20,6 +21,7 @@ class QPushButton;
 class QTimer;
 class Selector;
 struct Configuration;
+struct ConfigEncoding;
 
 // The tool's only window: every control, the three timers, the serial
 // control, and the handlers: each reads its controls, calls the session
@@ -41,6 +43,17 @@ public:
     Module1 &module() { return m_session.module(); }
     const Session &session() const { return m_session; }
     SerialComm *comm() const { return MSComm1; }
+
+    // The controls as "保存配置" would write them, or nothing, after the box
+    // it raises for a value it refuses.
+    std::optional<Configuration> checkedConfiguration();
+    // Shows a configuration file in read --json's form in the fields; writes
+    // nothing to the encoder. A file that cannot be read or is wrong anywhere
+    // raises one box naming it and what is wrong, and changes no field.
+    bool importConfiguration(const QString &path);
+    // Writes `config` to `path` in read --json's form (the configuration's
+    // members); a box when the file cannot be written.
+    bool exportConfiguration(const QString &path, const Configuration &config);
 
     // Handlers, named after control and event.
     void Form_Load();
@@ -66,6 +79,7 @@ public:
 
 private:
     void buildControls();
+    bool checkSave(Configuration &config, ConfigEncoding &enc);
     void bindControls();
     const FieldBinding &bound(const ConfigField &field) const;
     void probePorts();

@@ -63,8 +63,10 @@ src/serial/serialcomm.cpp|#include "register_map.h"|src/serial/serialcomm.cpp:.*
 src/serial/transaction.h|#include "../conversation/rxcollector.h"|src/serial/transaction.h:.*rxcollector.h
 src/ui/selector.cpp|#include "cli_options.h"|src/ui/selector.cpp:.*cli_options.h
 src/cli/main.cpp|#include <form1.h>|src/cli/main.cpp:.*form1.h
-src/cli/config_io.cpp|#include "../ui/form1.h"|src/cli/config_io.cpp:.*form1.h
-src/cli/scan.cpp|	#include "module1.h"|src/cli/scan.cpp:.*module1.h
+src/cli/cli_port.cpp|#include "../ui/form1.h"|src/cli/cli_port.cpp:.*form1.h
+src/tasks/config_io.cpp|#include "../ui/form1.h"|src/tasks/config_io.cpp:.*form1.h
+src/tasks/scan.cpp|	#include "module1.h"|src/tasks/scan.cpp:.*module1.h
+src/tasks/json_text.cpp|#include "cli_options.h"|src/tasks/json_text.cpp:.*cli_options.h
 src/app/main.cpp|#include "transaction.h"|src/app/main.cpp:.*transaction.h
 src/app/main.cpp|#include "module1.h"|src/app/main.cpp:.*module1.h
 src/sim/encodersim.cpp|#include "module1.h"|src/sim/encodersim.cpp:.*module1.h

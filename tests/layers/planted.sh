@@ -124,8 +124,8 @@ src/serial/serialcomm.cpp|#include "../encoder/register_map.h"|src/serial/serial
 src/master/transaction.h|#include "../conversation/rxcollector.h"|src/master/transaction.h: includes src/conversation/rxcollector.h
 src/ui/selector.cpp|#include "../cli/cli_options.h"|src/ui/selector.cpp: includes src/cli/cli_options.h
 src/cli/main.cpp|#include <../ui/qt_translation_dir.h>|src/cli/main.cpp: includes src/ui/qt_translation_dir.h
-src/cli/config_io.cpp|#include "../ui/qt_translation_dir.h"|src/cli/config_io.cpp: includes src/ui/qt_translation_dir.h
-src/cli/scan.cpp|	#include "../conversation/module1.h"|src/cli/scan.cpp: includes src/conversation/module1.h
+src/tasks/config_io.cpp|#include "../ui/qt_translation_dir.h"|src/tasks/config_io.cpp: includes src/ui/qt_translation_dir.h
+src/tasks/scan.cpp|	#include "../conversation/module1.h"|src/tasks/scan.cpp: includes src/conversation/module1.h
 src/app/main.cpp|#include "../master/transaction.h"|src/app/main.cpp: includes src/master/transaction.h
 src/app/main.cpp|#include "module1.h"|src/app/main.cpp: includes src/conversation/module1.h
 src/sim/encodersim.cpp|#include "../conversation/module1.h"|src/sim/encodersim.cpp: includes src/conversation/module1.h
@@ -135,7 +135,7 @@ tests/support/memoryserialcomm.cpp|#include "../../src/ui/qt_translation_dir.h"|
 src/rtu/frame.cpp|#include "../../tests/support/replies.h"|src/rtu/frame.cpp: includes tests/support/replies.h
 src/sim/register_file.cpp|#include "../../fuzz/fuzz_script.h"|src/sim/register_file.cpp: includes fuzz/fuzz_script.h
 src/master/transaction.cpp|#include_next "../conversation/poll_state.h"|src/master/transaction.cpp: includes src/conversation/poll_state.h
-src/ui/accessible_names.cpp|#import "../cli/line_choice.h"|src/ui/accessible_names.cpp: includes src/cli/line_choice.h
+src/ui/accessible_names.cpp|#import "../cli/cli_port.h"|src/ui/accessible_names.cpp: includes src/cli/cli_port.h
 src/rtu/reply.cpp|#include /* a comment */ "../encoder/reply_kind.h"|src/rtu/reply.cpp: includes src/encoder/reply_kind.h
 src/number_text/number_text.cpp|%:include "../rtu/reply.h"|src/number_text/number_text.cpp: includes src/rtu/reply.h
 CASES
@@ -156,7 +156,7 @@ expect "src/serial/line_settings.cpp: includes src/encoder/register_map.h"
 # An .inl file.
 touch_ src/cli/planted.inl
 echo '#include "../ui/qt_translation_dir.h"' >"$tree/src/cli/planted.inl"
-plant src/cli/line_choice.cpp '#include "planted.inl"' \
+plant src/cli/cli_port.cpp '#include "planted.inl"' \
     "src/cli/planted.inl: includes src/ui/qt_translation_dir.h"
 # A folder of a row that is a symbolic link to another's.
 touch_ src/encoder/planted_view

@@ -1,6 +1,7 @@
 #include "cli_options.h"
 
 #include "config_keys.h"
+#include "file_name.h"
 #include "number_text.h"
 
 #include <CLI/CLI.hpp>
@@ -266,6 +267,12 @@ std::optional<QString> equalsFormProblem(const QStringList &args)
     return std::nullopt;
 }
 
+// A word CLI11 gave back, as the command line gave it (file names keep their bytes).
+QString fromWord(const std::string &word)
+{
+    return argumentText(QByteArray::fromStdString(word));
+}
+
 // A CLI11 refusal in this program's words.
 QString problemText(const CLI::ParseError &e)
 {
@@ -317,7 +324,7 @@ ParsedOptions parseCliOptions(const QStringList &args)
     Parser p(o);
     std::vector<std::string> words;
     for (qsizetype i = args.size() - 1; i >= 0; --i) // CLI11 takes them last first
-        words.push_back(args.at(i).toStdString());
+        words.push_back(argumentBytes(args.at(i)).toStdString());
     try {
         p.app.parse(words);
     } catch (const CLI::CallForHelp &) {
@@ -334,15 +341,15 @@ ParsedOptions parseCliOptions(const QStringList &args)
     for (const std::string &port : p.ports) {
         if (port.empty())
             return fail(QStringLiteral("--port needs a port name (COMn or a device path)"));
-        o.ports << QString::fromStdString(port);
+        o.ports << fromWord(port);
     }
     o.lineGiven = p.app.count("--baud") + p.app.count("--parity") > 0;
     if (p.app.count("--preset") > 0)
-        o.preset = QString::fromStdString(p.preset);
+        o.preset = fromWord(p.preset);
     if (p.app.count("--log") > 0) {
         if (p.log.empty())
             return fail(QStringLiteral("--log needs a file name"));
-        o.log = QString::fromStdString(p.log);
+        o.log = fromWord(p.log);
     }
     const std::vector<CLI::App *> chosen = p.app.get_subcommands();
     // What CLI11 did not take: unknown options, or words where none belong.
@@ -370,9 +377,9 @@ ParsedOptions parseCliOptions(const QStringList &args)
     o.command = QString::fromStdString(chosen.front()->get_name());
     const CliCommand &command = *commandNamed(o.command);
     for (const std::string &a : p.arguments[command.name])
-        o.arguments << QString::fromStdString(a);
+        o.arguments << fromWord(a);
     for (const std::string &w : extra)
-        o.arguments << QString::fromStdString(w);
+        o.arguments << fromWord(w);
     const qsizetype n = o.arguments.size();
     if (n < command.minArguments || (command.maxArguments >= 0 && n > command.maxArguments))
         return fail(command.maxArguments == 0 ? QStringLiteral("%1 takes no arguments, not %2")

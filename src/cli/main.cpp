@@ -4,6 +4,7 @@
 #include "cli_run.h"
 #include "closed_pipe.h"
 #include "console_output.h"
+#include "file_name.h"
 #include "terminal.h"
 #include "transportchooser.h"
 
@@ -47,11 +48,10 @@ void onMessage(QtMsgType type, const QMessageLogContext &context, const QString 
 std::optional<QByteArray> readFile(const QString &path, qint64 limit, QString *error)
 {
     QFile f;
-    const bool opened = path == QLatin1String("-")
-                            ? f.open(stdin, QIODevice::ReadOnly)
-                            : (f.setFileName(path), f.open(QIODevice::ReadOnly));
-    if (!opened) {
-        *error = f.errorString();
+    if (path == QLatin1String("-") ? !f.open(stdin, QIODevice::ReadOnly)
+                                   : !openFileNamed(f, path, QIODevice::ReadOnly, error)) {
+        if (error->isEmpty())
+            *error = f.errorString();
         return std::nullopt;
     }
     // A pipe gives its bytes in pieces; one more than the limit tells enough.
@@ -74,8 +74,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     ignoreClosedPipe();
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    // File names reach the system byte for byte, whatever their bytes.
+    const QStringList args = commandLineWords(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (QIODevice *console = consoleDevice(stdout, &app))

@@ -5,6 +5,7 @@
 #include "cli_env.h"
 #include "config_io.h"
 #include "config_keys.h"
+#include "file_name.h"
 #include "memoryserialcomm.h"
 
 #include <QTest>
@@ -103,6 +104,10 @@ private slots:
     void controlCharactersAreShownEscaped_data();
     void controlCharactersAreShownEscaped();
     void manyProblemsAreCutToTen();
+#ifndef Q_OS_WIN
+    void commandLineWordsKeepTheirBytes_data();
+    void commandLineWordsKeepTheirBytes();
+#endif
 };
 
 void TestCliInput::refusedBeforeAnythingIsSent_data()
@@ -673,6 +678,39 @@ void TestCliInput::manyProblemsAreCutToTen()
     QVERIFY2(lines.at(10).endsWith(QStringLiteral(" more")), qPrintable(t.err));
     QCOMPARE(lines.at(11), QStringLiteral("encoder-cli: nothing was sent"));
 }
+
+#ifndef Q_OS_WIN
+void TestCliInput::commandLineWordsKeepTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<bool>("utf8"); // read as UTF-8 reads it
+    QTest::newRow("ASCII") << QByteArray("enc.json") << true;
+    QTest::newRow("two, three and four bytes") << QByteArray("é编😀.json") << true;
+    QTest::newRow("a byte of 0xFF") << QByteArray("\xff.json") << false;
+    QTest::newRow("a lone continuation byte") << QByteArray("a\x80" "b") << false;
+    QTest::newRow("a sequence cut short") << QByteArray("\xe7\xbc.log") << false;
+    QTest::newRow("an overlong slash") << QByteArray("\xc0\xaf") << false;
+    QTest::newRow("a surrogate in UTF-8") << QByteArray("\xed\xa0\x80") << false;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::newRow("an escape's own UTF-8") << QByteArray("\xed\xb3\xbf") << false;
+}
+
+void TestCliInput::commandLineWordsKeepTheirBytes()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(bool, utf8);
+    const QString text = argumentText(word);
+    QCOMPARE(argumentBytes(text), word);
+    if (utf8)
+        QCOMPARE(text, QString::fromUtf8(word));
+    else
+        QVERIFY(!text.contains(QChar(QChar::ReplacementCharacter)));
+    // Through the option parser and back.
+    const ParsedOptions parsed = parseCliOptions({"write", text});
+    QVERIFY2(parsed.ok, qPrintable(parsed.error));
+    QCOMPARE(argumentBytes(parsed.options.arguments.value(0)), word);
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestCliInput)
 #include "tst_cli_input.moc"

@@ -12,8 +12,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 // A try's wait for an answer that is coming: long enough that neither the CLI
@@ -91,6 +95,8 @@ private slots:
     void scanFindsTheEncoderAt19200();
     void scanShowsProgressOnATerminal();
     void portTextWithBlanksAround();
+    void fileNamesAreTheirBytes_data();
+    void fileNamesAreTheirBytes();
 
 private:
     // The encoder's port, at the speed it listens at (scan finds that itself).
@@ -716,6 +722,46 @@ void TestCliSession::portTextWithBlanksAround()
                                         QString::number(m_sim->baudRate()), "read", "--json"});
     QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(parsed(r.out).value("position").toInt(), 777);
+}
+
+void TestCliSession::fileNamesAreTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown"); // in a message
+    QTest::newRow("a byte that is no UTF-8") << QByteArray("\xff.json") << "\\xff.json";
+    QTest::newRow("Latin-1") << QByteArray("\xe9t\xe9 1.json") << "\\xe9t\\xe9 1.json";
+    QTest::newRow("UTF-8 and a stray byte") << QByteArray("编码\x80.json") << "编码\\x80.json";
+}
+
+void TestCliSession::fileNamesAreTheirBytes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const CliOutcome read = runCliProgram(at({"read", "--json"}));
+    QVERIFY2(read.exitCode == 0, qPrintable(read.err));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    // Made by its bytes, as a shell or another program would.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    // QTemporaryDir cannot remove it by a QString.
+    const auto unlink = qScopeGuard([&path] { ::unlink(path.constData()); });
+    const QByteArray json = read.out.toUtf8().replace("\"resolution\": 1024",
+                                                      "\"resolution\": 2048");
+    QCOMPARE(::write(fd, json.constData(), size_t(json.size())), ssize_t(json.size()));
+    ::close(fd);
+
+    const CliOutcome written = runCliWithBytes(at({"write"}), path);
+    QVERIFY2(written.finished && written.exitCode == 0, qPrintable(written.err));
+    QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+
+    // A name that is not there is said as it was given, each byte shown.
+    const CliOutcome missing = runCliWithBytes(at({"write"}), name + ".gone");
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.contains(QStringLiteral("cannot read %1.gone: No such file or directory")
+                                      .arg(shown)),
+             qPrintable(missing.err));
 }
 
 QTEST_GUILESS_MAIN(TestCliSession)

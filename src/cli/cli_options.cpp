@@ -54,6 +54,23 @@ Check wholeNumber(int min, int max, const char *what)
     };
 }
 
+// A slave address: a whole number above the highest a request can name is
+// said to be that, not "not a whole number".
+Check slaveAddress()
+{
+    return [](std::string &value) -> std::string {
+        const auto whole = textToWholeInt32(QString::fromStdString(value));
+        if (whole && *whole > kMaxAddress)
+            return QStringLiteral("%1 is above %2, the highest address a MODBUS request can "
+                                  "name; it takes 0 to %2 (0: the encoder whatever its own "
+                                  "address, as the window asks)")
+                .arg(quoted(QString::fromStdString(value)))
+                .arg(kMaxAddress)
+                .toStdString();
+        return wholeNumber(0, kMaxAddress, "a whole number")(value);
+    };
+}
+
 Check listEntry(const char *key)
 {
     return [key](std::string &value) -> std::string {
@@ -103,7 +120,7 @@ struct Parser {
         once(app.add_option("--address", o.address,
                             "slave address 0 to 247 (default 0, as the window)"))
             ->type_name("N")
-            ->transform(CLI::Validator(wholeNumber(0, kMaxAddress, "a whole number"), ""));
+            ->transform(CLI::Validator(slaveAddress(), ""));
         once(app.add_option("--timeout", o.timeoutMs,
                             "wait for an answer to begin, per try (default: the time the\n"
                             "request and its answer take on the line, plus 100; on a network\n"
@@ -143,9 +160,20 @@ struct Parser {
             sub->fallthrough(); // the options above stand before or after the command
             sub->allow_extras();
             sub->set_help_flag("-h,--help", "this command's arguments and options");
-            if (c.maxArguments != 0)
-                sub->add_option(c.arguments, arguments[c.name], argumentHelp(c.name))
-                    ->type_name("");
+            if (c.maxArguments != 0) {
+                // CLI11 marks a list with " ...": "KEY=VALUE ...".
+                std::string name = c.arguments;
+                if (c.maxArguments < 0 && name.size() > 3 &&
+                    name.compare(name.size() - 3, 3, "...") == 0)
+                    name.resize(name.size() - 3);
+                CLI::Option *argument =
+                    sub->add_option(name, arguments[c.name], argumentHelp(c.name))
+                        ->type_name("");
+                // One argument is shown as one, not as a list ("FILE|- ..."); a second
+                // is left over and refused in the command's words.
+                if (c.maxArguments == 1)
+                    argument->expected(1);
+            }
         }
     }
 
@@ -336,6 +364,11 @@ ParsedOptions parseCliOptions(const QStringList &args)
         out.ok = true;
         return out;
     } catch (const CLI::ParseError &e) {
+        // A command's one argument given twice: said as the command says it.
+        for (const CLI::App *sub : p.app.get_subcommands())
+            if (const CliCommand *c = commandNamed(QString::fromStdString(sub->get_name()));
+                c && c->maxArguments == 1 && dynamic_cast<const CLI::ArgumentMismatch *>(&e))
+                return fail(QLatin1String(c->argumentsNeeded));
         return fail(problemText(e));
     }
     for (const std::string &port : p.ports) {

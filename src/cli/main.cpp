@@ -27,6 +27,21 @@ void onSignal(int)
 
 QTextStream *g_err = nullptr;
 
+// Standard output that was closed before the program started: every write
+// fails, and says why.
+class ClosedOutput : public QIODevice {
+public:
+    ClosedOutput()
+    {
+        open(QIODevice::WriteOnly);
+        setErrorString(QStringLiteral("standard output is closed"));
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
 // The serial layer's notes (a device server that refuses to set the line) are
 // the program's own messages: said in its name, not in the logging
 // category's. Debug lines (encoder.line.debug) keep their category.
@@ -72,13 +87,17 @@ std::optional<QByteArray> readFile(const QString &path, qint64 limit, QString *e
 
 int main(int argc, char *argv[])
 {
+    const int closedStreams = holdClosedStandardStreams();
     QCoreApplication app(argc, argv);
     ignoreClosedPipe();
     // File names reach the system byte for byte, whatever their bytes.
     const QStringList args = commandLineWords(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (QIODevice *console = consoleDevice(stdout, &app))
+    ClosedOutput closedOutput;
+    if (closedStreams & (1 << 1))
+        out.setDevice(&closedOutput);
+    else if (QIODevice *console = consoleDevice(stdout, &app))
         out.setDevice(console);
     if (QIODevice *console = consoleDevice(stderr, &app))
         err.setDevice(console);

@@ -312,7 +312,8 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
          {"--baud: \"1200\" is not one of 4800, 9600"});
     args("parity mark", {"--parity", "mark", "read"}, {"--parity: \"mark\" is not one of"});
     args("address above 247", {"--address", "248", "read"},
-         {"--address: \"248\" is not a whole number from 0 to 247"});
+         {"--address: \"248\" is above 247, the highest address a MODBUS request can name; it "
+          "takes 0 to 247"});
     args("timeout 0", {"--timeout", "0", "read"}, {"--timeout: \"0\""});
     args("retries 11", {"--retries=11", "read"}, {"--retries: \"11\""});
     args("flag with a value", {"--json=yes", "read"}, {"--json takes no value"});
@@ -593,21 +594,23 @@ void TestCliInput::eachCommandHasItsOwnHelp_data()
     QTest::newRow("write") << QStringList{"write", "-h"}
                            << "Usage: encoder-cli [OPTIONS] write FILE|-\n"
                            << common + QStringList{"Arguments:", "- reads standard input"}
-                           << station + QStringList{"Commands:"};
+                           << station + QStringList{"Commands:", "FILE|- ..."};
     QTest::newRow("set") << QStringList{"set", "--help"}
                          << "Usage: encoder-cli [OPTIONS] set KEY=VALUE...\n"
                          << common + QStringList{"baud=9600 parity=even", "Keys: address"}
                          << station;
     QTest::newRow("preset") << QStringList{"preset", "--help"}
                             << "Usage: encoder-cli [OPTIONS] preset VALUE\n"
-                            << common + QStringList{"a whole number from 0 to"} << station;
+                            << common + QStringList{"a whole number from 0 to"}
+                            << station + QStringList{"VALUE ..."};
     QTest::newRow("scan: no line settings of its own")
         << QStringList{"scan", "--help"} << "Usage: encoder-cli [OPTIONS] scan\n"
         << common << station + QStringList{"--baud", "--parity"};
     QTest::newRow("station: its own options")
         << QStringList{"--port", "COM1", "station", "--help"}
         << "Usage: encoder-cli [OPTIONS] station FILE|-\n"
-        << common + station + QStringList{"Station options:", "--baud"} << QStringList{"Commands:"};
+        << common + station + QStringList{"Station options:", "--baud"}
+        << QStringList{"Commands:", "FILE|- ..."};
 }
 
 void TestCliInput::eachCommandHasItsOwnHelp()

@@ -116,6 +116,8 @@ private slots:
     void aNewUnitsErasedPresetFailsNothing();
     void aRefusedCheckOrVersionReadIsAFailure_data();
     void aRefusedCheckOrVersionReadIsAFailure();
+    void triesAreCountedInWords_data();
+    void triesAreCountedInWords();
 
 private:
     int run(const QStringList &args);
@@ -805,6 +807,35 @@ void TestCliLine::aRefusedCheckOrVersionReadIsAFailure()
     QVERIFY2(m_env->out.contains(QRegularExpression(shown)), qPrintable(m_env->out));
     QVERIFY2(m_env->out.contains(QLatin1String("position")), qPrintable(m_env->out));
     QVERIFY2(m_env->err.contains(said), qPrintable(m_env->err));
+}
+
+void TestCliLine::triesAreCountedInWords_data()
+{
+    QTest::addColumn<QString>("retries");
+    QTest::addColumn<bool>("garbled"); // a bad CRC; else silent
+    QTest::addColumn<QString>("said");
+    QTest::newRow("silent, one try") << "0" << false << "(1 try, ";
+    QTest::newRow("silent, two tries") << "1" << false << "(2 tries, ";
+    QTest::newRow("garbled, one try") << "0" << true << "in 1 try: bad CRC";
+    QTest::newRow("garbled, three tries") << "2" << true << "in 3 tries: bad CRC";
+}
+
+void TestCliLine::triesAreCountedInWords()
+{
+    QFETCH(QString, retries);
+    QFETCH(bool, garbled);
+    QFETCH(QString, said);
+    m_encoder->placeAt({5, 0});
+    m_encoder->override = [&](const QByteArray &request) {
+        QByteArray reply = m_encoder->sim.reply(request);
+        if (!garbled)
+            return QByteArray();
+        reply[reply.size() - 1] = char(reply.at(reply.size() - 1) ^ 0x55);
+        return reply;
+    };
+    QCOMPARE(run({"--port", "COM1", "--retries", retries, "read"}), int(kExitFailed));
+    QVERIFY2(m_env->err.contains(said), qPrintable(m_env->err));
+    QVERIFY2(!m_env->err.contains(QLatin1String("1 tries")), qPrintable(m_env->err));
 }
 
 QTEST_GUILESS_MAIN(TestCliLine)

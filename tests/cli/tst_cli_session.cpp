@@ -97,6 +97,8 @@ private slots:
     void portTextWithBlanksAround();
     void fileNamesAreTheirBytes_data();
     void fileNamesAreTheirBytes();
+    void aClosedOutputIsSaidToBeClosed_data();
+    void aClosedOutputIsSaidToBeClosed();
 
 private:
     // The encoder's port, at the speed it listens at (scan finds that itself).
@@ -762,6 +764,33 @@ void TestCliSession::fileNamesAreTheirBytes()
     QVERIFY2(missing.err.contains(QStringLiteral("cannot read %1.gone: No such file or directory")
                                       .arg(shown)),
              qPrintable(missing.err));
+}
+
+void TestCliSession::aClosedOutputIsSaidToBeClosed_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("read") << QStringList{"read"};
+    QTest::newRow("read --json") << QStringList{"read", "--json"};
+    QTest::newRow("set") << QStringList{"set", "resolution=2048"};
+    QTest::newRow("watch") << QStringList{"watch"};
+}
+
+void TestCliSession::aClosedOutputIsSaidToBeClosed()
+{
+    QFETCH(QStringList, args);
+    // Started with its standard output closed, as ">&-" does.
+    const CliOutcome r = runProgram(QStringLiteral("/bin/sh"),
+                                    QStringList{"-c", "exec \"$0\" \"$@\" >&-",
+                                                QStringLiteral(ENCODER_CLI_PROGRAM)} +
+                                        at(args));
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("encoder-cli: cannot write the output: standard output is closed\n"),
+             qPrintable(r.err));
+    QVERIFY2(!r.err.contains("Invalid argument"), qPrintable(r.err));
+    // The line was used as ever: no port or file took the closed output's place.
+    if (args.first() == QLatin1String("set"))
+        QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
 }
 
 QTEST_GUILESS_MAIN(TestCliSession)

@@ -142,7 +142,7 @@ int Run::run()
     m_comm = m_env.makeComm();
     const QStringList ports = portsOrProbed(*m_comm, m_o.ports);
     if (ports.isEmpty())
-        return failed(QStringLiteral("no serial port found; name one with --port"));
+        return failed(noPortFound(*m_comm));
     if (m_o.command == QLatin1String("scan"))
         return scan(ports);
 

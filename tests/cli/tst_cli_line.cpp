@@ -14,6 +14,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <QTest>
 
 namespace {
@@ -118,6 +119,8 @@ private slots:
     void aRefusedCheckOrVersionReadIsAFailure();
     void triesAreCountedInWords_data();
     void triesAreCountedInWords();
+    void aPortThisUserMayNotOpenNamesTheGroup_data();
+    void aPortThisUserMayNotOpenNamesTheGroup();
 
 private:
     int run(const QStringList &args);
@@ -836,6 +839,39 @@ void TestCliLine::triesAreCountedInWords()
     QCOMPARE(run({"--port", "COM1", "--retries", retries, "read"}), int(kExitFailed));
     QVERIFY2(m_env->err.contains(said), qPrintable(m_env->err));
     QVERIFY2(!m_env->err.contains(QLatin1String("1 tries")), qPrintable(m_env->err));
+}
+
+void TestCliLine::aPortThisUserMayNotOpenNamesTheGroup_data()
+{
+    QTest::addColumn<QStringList>("denied"); // of COM1 to COM3, the others are not there
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the only port") << QStringList{"COM2"}
+                                   << "no serial port found that this user may open: permission "
+                                      "denied on COM2 (COM2)";
+    QTest::newRow("two ports") << QStringList{"COM1", "COM3"}
+                               << "no serial port found that this user may open: permission "
+                                  "denied on COM1 (COM1) and 1 more";
+    QTest::newRow("none there") << QStringList{} << "no serial port found; name one with --port";
+}
+
+void TestCliLine::aPortThisUserMayNotOpenNamesTheGroup()
+{
+    QFETCH(QStringList, denied);
+    QFETCH(QString, said);
+    for (const char *d : {"COM1", "COM2", "COM3"})
+        if (!denied.contains(QLatin1String(d)))
+            m_comm->removeDevice(QLatin1String(d));
+    for (const QString &d : denied)
+        m_comm->setDenied(d);
+    for (const char *command : {"read", "scan"}) {
+        m_env->err.clear();
+        QCOMPARE(run({command}), int(kExitFailed));
+        QVERIFY2(m_env->err.contains(said), qPrintable(m_env->err));
+        const bool hint = m_env->err.contains(QLatin1String(
+            "; members of the dialout group may open it: sudo usermod -aG dialout $USER, then log "
+            "in again"));
+        QCOMPARE(hint, !denied.isEmpty() && QSysInfo::kernelType() == QLatin1String("linux"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliLine)

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +102,7 @@ private slots:
     void fileNamesAreTheirBytes();
     void aClosedOutputIsSaidToBeClosed_data();
     void aClosedOutputIsSaidToBeClosed();
+    void aPortThisUserMayNotOpenNamesTheGroup();
 
 private:
     // The encoder's port, at the speed it listens at (scan finds that itself).
@@ -791,6 +795,39 @@ void TestCliSession::aClosedOutputIsSaidToBeClosed()
     // The line was used as ever: no port or file took the closed output's place.
     if (args.first() == QLatin1String("set"))
         QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+}
+
+void TestCliSession::aPortThisUserMayNotOpenNamesTheGroup()
+{
+    const QByteArray device = QFile::encodeName(m_sim->slavePath());
+    CliOutcome r;
+    QString owners;
+    if (::geteuid() == 0) {
+        // As an ordinary user, not in the group that owns the port.
+        const struct group *dialout = ::getgrnam("dialout");
+        QVERIFY2(dialout, "no dialout group");
+        QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
+        QCOMPARE(::chmod(device.constData(), 0660), 0);
+        owners = QStringLiteral("dialout");
+        r = runProgram(QStringLiteral("setpriv"),
+                       QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                   QStringLiteral(ENCODER_CLI_PROGRAM)} +
+                           at({"read"}));
+    } else {
+        // Its owner may not open it either once nobody may.
+        QCOMPARE(::chmod(device.constData(), 0), 0);
+        owners = QFileInfo(m_sim->slavePath()).group();
+        r = runCliProgram(at({"read"}));
+    }
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("cannot open %1: permission denied").arg(m_sim->slavePath())),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("; members of the %1 group may open it: sudo usermod "
+                                           "-aG %1 $USER, then log in again\n")
+                                .arg(owners)),
+             qPrintable(r.err));
+    QVERIFY(m_sim->received().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCliSession)

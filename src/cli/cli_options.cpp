@@ -15,13 +15,27 @@ constexpr int kMaxTimeoutMs = 60000;
 constexpr int kMaxRetries = 10;
 constexpr int kMaxCount = 1000000;
 
-const char *const kKeysFooter =
-    "Keys: address baud parity protocol turn_mode work_mode direction resolution gear\n"
-    "      current_max current_min cycle reciprocating upper_limit lower_limit\n"
-    "      (read also shows position, check and version; write ignores them)\n"
-    "\n"
-    "Exit status: 0 done; 1 the port or the encoder failed; 2 bad input, nothing sent.\n"
-    "See encoder-cli(1).";
+// The keys (from config_keys.cpp), as many to a line as fit, then the exit status.
+std::string keysFooter()
+{
+    constexpr qsizetype kWidth = 82;
+    const QString indent(6, QLatin1Char(' '));
+    QString text = QStringLiteral("Keys:");
+    qsizetype lineStart = 0;
+    for (const QString &key : fieldKeyList(QStringLiteral(" ")).split(QLatin1Char(' '))) {
+        if (text.size() - lineStart + 1 + key.size() > kWidth) {
+            lineStart = text.size() + 1;
+            text += QLatin1Char('\n') + indent.left(5);
+        }
+        text += QLatin1Char(' ') + key;
+    }
+    text += QStringLiteral("\n%1(read also shows %2, %3 and %4; write ignores them)\n\n"
+                           "Exit status: 0 done; 1 the port or the encoder failed; 2 bad input, "
+                           "nothing sent.\nSee encoder-cli(1).")
+                .arg(indent, QLatin1String(JsonKey::position), QLatin1String(JsonKey::check),
+                     QLatin1String(JsonKey::version));
+    return text.toStdString();
+}
 
 QStringList commandNames()
 {
@@ -97,7 +111,7 @@ struct Parser {
     {
         app.set_help_flag("-h,--help", "this text");
         app.allow_extras(); // refused below in the words of this program
-        app.footer(kKeysFooter);
+        app.footer(keysFooter());
         app.formatter(std::make_shared<UsageFirst>());
         app.get_formatter()->column_width(23);
         const auto once = [](CLI::Option *opt) {
@@ -112,11 +126,11 @@ struct Parser {
         once(app.add_option("--baud", o.line.baudIndex,
                             "4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)"))
             ->type_name("N")
-            ->transform(CLI::Validator(listEntry("baud"), ""));
+            ->transform(CLI::Validator(listEntry(JsonKey::baud), ""));
         once(app.add_option("--parity", o.line.parityIndex,
                             "none, odd or even (or 无校验, ODD, EVEN; default none)"))
             ->type_name("P")
-            ->transform(CLI::Validator(listEntry("parity"), ""));
+            ->transform(CLI::Validator(listEntry(JsonKey::parity), ""));
         once(app.add_option("--address", o.address,
                             "slave address 0 to 247 (default 0, as the window)"))
             ->type_name("N")
@@ -240,7 +254,7 @@ struct Parser {
             for (const CLI::Option *o : groups[group])
                 out += formatter->make_option(o, false);
         }
-        return out + "\n" + kKeysFooter + "\n";
+        return out + "\n" + keysFooter() + "\n";
     }
 
     // "Usage: ..." first, then what the program is for, then the sections.

@@ -64,20 +64,14 @@ std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QS
                                                    QStringList *errors)
 {
     QString why;
-    const auto bytes = env.readFile(path, kMaxInputBytes, &why);
+    const auto bytes = env.readFile(path, kMaxConfigurationBytes, &why);
     if (!bytes) {
         *errors << QStringLiteral("cannot read %1: %2").arg(shortened(path), why);
         return std::nullopt;
     }
-    if (bytes->size() > kMaxInputBytes) {
-        *errors << QStringLiteral("%1 is larger than 1 MiB (%2 bytes); a configuration in "
-                                  "read --json's form is about 500 bytes")
-                       .arg(path == QLatin1String("-") ? QStringLiteral("standard input")
-                                                       : quoted(path))
-                       .arg(kMaxInputBytes);
-        return std::nullopt;
-    }
-    return configurationFromJson(*bytes, errors);
+    return configurationFromFile(
+        *bytes, path == QLatin1String("-") ? QStringLiteral("standard input") : quoted(path),
+        errors);
 }
 
 QStringList portsOrProbed(SerialComm &comm, const QStringList &given)
@@ -224,12 +218,6 @@ QString whereText(const SerialComm &comm, const QString &port, const LineChoice 
                                                   ? line.describe()
                                                   : QStringLiteral("the device server's line "
                                                                    "settings"));
-}
-
-QString lineName(const QString &port)
-{
-    const auto address = parseNetworkAddress(port);
-    return address ? address->hostAndPort() : port;
 }
 
 uint8_t readBackAddress(uint8_t current, int written, QString *note)

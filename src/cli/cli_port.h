@@ -5,6 +5,7 @@
 #include "config_save.h"
 #include "encoder_link.h"
 #include "line_choice.h"
+#include "network_address.h"
 
 #include <QString>
 #include <QStringList>
@@ -54,10 +55,6 @@ constexpr int kMaxSlaveAddress = 247;
 // 247: the register holds up to 65535) goes to 0, which the encoder always
 // answers. `note` gets what people should be told; empty when nothing.
 uint8_t readBackAddress(uint8_t current, int written, QString *note);
-
-// The line a port reaches, for a message that it was lost: the device
-// ("/dev/ttyUSB0"), or the device server's host and port ("127.0.0.1:4002").
-QString lineName(const QString &port);
 
 // Why a write of the configuration failed, for people: the link's message and
 // what the encoder may hold now ("...; nothing was written").

@@ -385,20 +385,26 @@ int Run::watch()
         m_env.watching();
     QElapsedTimer since;
     since.start();
-    qint64 nextPoll = 0;
+    // Polls stand at multiples of the interval from the start; one that
+    // cannot be on time (an outage, a stop) is skipped, never made up.
+    qint64 slot = 0;
     bool first = true;
     while (!(m_env.stopRequested && m_env.stopRequested())) {
-        const qint64 wait = nextPoll - since.elapsed();
-        if (wait > 0) {
-            // Nothing is expected on the line: this lets the time (and signals) pass,
-            // and a stray late answer is dropped.
-            if (m_env.waiter->waitForBytes(*m_comm, int(wait)))
-                m_comm->input();
+        const qint64 wait = slot * kWatchIntervalMs - since.elapsed();
+        if (wait <= -kWatchIntervalMs / 2) {
+            // Woken far past its time (the process was stopped): the next one.
+            slot = (since.elapsed() + kWatchIntervalMs - 1) / kWatchIntervalMs;
             continue;
         }
-        nextPoll = std::max(nextPoll + kWatchIntervalMs, since.elapsed());
+        if (wait > 0) {
+            // Nothing is expected on the line: this lets the time (and
+            // signals) pass, and whatever comes is judged and traced.
+            m_transaction->listen(int(wait));
+            continue;
+        }
         const auto position = m_link->readPosition();
         const QDateTime now = QDateTime::currentDateTime();
+        slot = std::max(slot + 1, (since.elapsed() + kWatchIntervalMs - 1) / kWatchIntervalMs);
         if (!position) {
             if (first || m_link->failure() == EncoderLink::Failure::PortFailed)
                 return failed(m_link->message());

@@ -1,6 +1,7 @@
 #include "cli_options.h"
 
 #include "config_keys.h"
+#include "file_name.h"
 #include "number_text.h"
 
 #include <QProcess>
@@ -16,13 +17,27 @@ constexpr int kMaxTimeoutMs = 60000;
 constexpr int kMaxRetries = 10;
 constexpr int kMaxCount = 1000000;
 
-const char *const kKeysFooter =
-    "Keys: address baud parity protocol turn_mode work_mode direction resolution gear\n"
-    "      current_max current_min cycle reciprocating upper_limit lower_limit\n"
-    "      (read also shows position, check and version; write ignores them)\n"
-    "\n"
-    "Exit status: 0 done; 1 the port or the encoder failed; 2 bad input, nothing sent.\n"
-    "See encoder-cli(1).";
+// The keys (from config_keys.cpp), as many to a line as fit, then the exit status.
+std::string keysFooter()
+{
+    constexpr qsizetype kWidth = 82;
+    const QString indent(6, QLatin1Char(' '));
+    QString text = QStringLiteral("Keys:");
+    qsizetype lineStart = 0;
+    for (const QString &key : fieldKeyList(QStringLiteral(" ")).split(QLatin1Char(' '))) {
+        if (text.size() - lineStart + 1 + key.size() > kWidth) {
+            lineStart = text.size() + 1;
+            text += QLatin1Char('\n') + indent.left(5);
+        }
+        text += QLatin1Char(' ') + key;
+    }
+    text += QStringLiteral("\n%1(read also shows %2, %3 and %4; write ignores them)\n\n"
+                           "Exit status: 0 done; 1 the port or the encoder failed; 2 bad input, "
+                           "nothing sent.\nSee encoder-cli(1).")
+                .arg(indent, QLatin1String(JsonKey::position), QLatin1String(JsonKey::check),
+                     QLatin1String(JsonKey::version));
+    return text.toStdString();
+}
 
 QStringList commandNames()
 {
@@ -55,6 +70,23 @@ Check wholeNumber(int min, int max, const char *what)
     };
 }
 
+// A slave address: a whole number above the highest a request can name is
+// said to be that, not "not a whole number".
+Check slaveAddress()
+{
+    return [](std::string &value) -> std::string {
+        const auto whole = textToWholeInt32(QString::fromStdString(value));
+        if (whole && *whole > kMaxAddress)
+            return QStringLiteral("%1 is above %2, the highest address a MODBUS request can "
+                                  "name; it takes 0 to %2 (0: the encoder whatever its own "
+                                  "address, as the window asks)")
+                .arg(quoted(QString::fromStdString(value)))
+                .arg(kMaxAddress)
+                .toStdString();
+        return wholeNumber(0, kMaxAddress, "a whole number")(value);
+    };
+}
+
 Check listEntry(const char *key)
 {
     return [key](std::string &value) -> std::string {
@@ -83,7 +115,7 @@ struct Parser {
     {
         app.set_help_flag("-h,--help", "this text");
         app.allow_extras(); // refused below in the words of this program
-        app.footer(kKeysFooter);
+        app.footer(keysFooter());
         app.formatter(std::make_shared<UsageFirst>());
         app.get_formatter()->column_width(23);
         const auto once = [](CLI::Option *opt) {
@@ -98,15 +130,15 @@ struct Parser {
         once(app.add_option("--baud", o.line.baudIndex,
                             "4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)"))
             ->type_name("N")
-            ->transform(CLI::Validator(listEntry("baud"), ""));
+            ->transform(CLI::Validator(listEntry(JsonKey::baud), ""));
         once(app.add_option("--parity", o.line.parityIndex,
                             "none, odd or even (or 无校验, ODD, EVEN; default none)"))
             ->type_name("P")
-            ->transform(CLI::Validator(listEntry("parity"), ""));
+            ->transform(CLI::Validator(listEntry(JsonKey::parity), ""));
         once(app.add_option("--address", o.address,
                             "slave address 0 to 247 (default 0, as the window)"))
             ->type_name("N")
-            ->transform(CLI::Validator(wholeNumber(0, kMaxAddress, "a whole number"), ""));
+            ->transform(CLI::Validator(slaveAddress(), ""));
         once(app.add_option("--timeout", o.timeoutMs,
                             "wait for an answer to begin, per try (default: the time the\n"
                             "request and its answer take on the line, plus 100; on a network\n"
@@ -119,6 +151,9 @@ struct Parser {
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
         once(app.add_flag("--trace", o.trace, "every frame on standard error"));
+        once(app.add_flag("--force-line-change", o.forceLineChange,
+                          "write, set: write a new baud rate or parity even over tcp://,\n"
+                          "whose device server keeps its own line settings (no read-back)"));
         once(app.add_flag("--json", o.json, "output for programs"));
         once(app.add_flag("--version", o.version, "the program's version"));
         // The station's own: on the program, like the others, so that they may stand anywhere.
@@ -162,9 +197,20 @@ struct Parser {
             sub->fallthrough(); // the options above stand before or after the command
             sub->allow_extras();
             sub->set_help_flag("-h,--help", "this command's arguments and options");
-            if (c.maxArguments != 0)
-                sub->add_option(c.arguments, arguments[c.name], argumentHelp(c.name))
-                    ->type_name("");
+            if (c.maxArguments != 0) {
+                // CLI11 marks a list with " ...": "KEY=VALUE ...".
+                std::string name = c.arguments;
+                if (c.maxArguments < 0 && name.size() > 3 &&
+                    name.compare(name.size() - 3, 3, "...") == 0)
+                    name.resize(name.size() - 3);
+                CLI::Option *argument =
+                    sub->add_option(name, arguments[c.name], argumentHelp(c.name))
+                        ->type_name("");
+                // One argument is shown as one, not as a list ("FILE|- ..."); a second
+                // is left over and refused in the command's words.
+                if (c.maxArguments == 1)
+                    argument->expected(1);
+            }
         }
     }
 
@@ -192,6 +238,8 @@ struct Parser {
             return false;
         if (command == "scan" && (name == "--baud" || name == "--parity"))
             return false;
+        if (name == "--force-line-change")
+            return command == "write" || command == "set";
         const bool stationOwn = name == "--preset" || name == "--log" || name == "--count" ||
                                 name == "--tag" || name == "--on-result" ||
                                 name == "--on-result-stops" || name == "--retry-failed";
@@ -231,7 +279,7 @@ struct Parser {
             for (const CLI::Option *o : groups[group])
                 out += formatter->make_option(o, false);
         }
-        return out + "\n" + kKeysFooter + "\n";
+        return out + "\n" + keysFooter() + "\n";
     }
 
     // "Usage: ..." first, then what the program is for, then the sections.
@@ -275,7 +323,8 @@ std::optional<QString> equalsFormProblem(const QStringList &args)
             continue;
         const QString name = word.mid(2, word.indexOf(QLatin1Char('=')) - 2);
         if (name == QLatin1String("trace") || name == QLatin1String("json") ||
-            name == QLatin1String("version") || name == QLatin1String("help"))
+            name == QLatin1String("version") || name == QLatin1String("help") ||
+            name == QLatin1String("force-line-change"))
             return QStringLiteral("--%1 takes no value").arg(name);
         if (word.endsWith(QLatin1Char('=')))
             return name == QLatin1String("port")
@@ -283,6 +332,12 @@ std::optional<QString> equalsFormProblem(const QStringList &args)
                        : QStringLiteral("--%1 needs a value").arg(name);
     }
     return std::nullopt;
+}
+
+// A word CLI11 gave back, as the command line gave it (file names keep their bytes).
+QString fromWord(const std::string &word)
+{
+    return argumentText(QByteArray::fromStdString(word));
 }
 
 // A CLI11 refusal in this program's words.
@@ -336,7 +391,7 @@ ParsedOptions parseCliOptions(const QStringList &args)
     Parser p(o);
     std::vector<std::string> words;
     for (qsizetype i = args.size() - 1; i >= 0; --i) // CLI11 takes them last first
-        words.push_back(args.at(i).toStdString());
+        words.push_back(argumentBytes(args.at(i)).toStdString());
     try {
         p.app.parse(words);
     } catch (const CLI::CallForHelp &) {
@@ -348,20 +403,25 @@ ParsedOptions parseCliOptions(const QStringList &args)
         out.ok = true;
         return out;
     } catch (const CLI::ParseError &e) {
+        // A command's one argument given twice: said as the command says it.
+        for (const CLI::App *sub : p.app.get_subcommands())
+            if (const CliCommand *c = commandNamed(QString::fromStdString(sub->get_name()));
+                c && c->maxArguments == 1 && dynamic_cast<const CLI::ArgumentMismatch *>(&e))
+                return fail(QLatin1String(c->argumentsNeeded));
         return fail(problemText(e));
     }
     for (const std::string &port : p.ports) {
         if (port.empty())
             return fail(QStringLiteral("--port needs a port name (COMn or a device path)"));
-        o.ports << QString::fromStdString(port);
+        o.ports << fromWord(port);
     }
     o.lineGiven = p.app.count("--baud") + p.app.count("--parity") > 0;
     if (p.app.count("--preset") > 0)
-        o.preset = QString::fromStdString(p.preset);
+        o.preset = fromWord(p.preset);
     if (p.app.count("--log") > 0) {
         if (p.log.empty())
             return fail(QStringLiteral("--log needs a file name"));
-        o.log = QString::fromStdString(p.log);
+        o.log = fromWord(p.log);
     }
     for (const std::string &tag : p.tags) {
         const QString t = QString::fromStdString(tag);
@@ -406,9 +466,9 @@ ParsedOptions parseCliOptions(const QStringList &args)
     o.command = QString::fromStdString(chosen.front()->get_name());
     const CliCommand &command = *commandNamed(o.command);
     for (const std::string &a : p.arguments[command.name])
-        o.arguments << QString::fromStdString(a);
+        o.arguments << fromWord(a);
     for (const std::string &w : extra)
-        o.arguments << QString::fromStdString(w);
+        o.arguments << fromWord(w);
     const qsizetype n = o.arguments.size();
     if (n < command.minArguments || (command.maxArguments >= 0 && n > command.maxArguments))
         return fail(command.maxArguments == 0 ? QStringLiteral("%1 takes no arguments, not %2")
@@ -424,6 +484,9 @@ ParsedOptions parseCliOptions(const QStringList &args)
          o.onResultStops || p.app.count("--retry-failed") > 0))
         return fail(QStringLiteral("--preset, --log, --count, --tag, --on-result, "
                                    "--on-result-stops and --retry-failed are options of station"));
+    if (o.forceLineChange && o.command != QLatin1String("write") &&
+        o.command != QLatin1String("set"))
+        return fail(QStringLiteral("--force-line-change is an option of write and set"));
     out.ok = true;
     return out;
 }

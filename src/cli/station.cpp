@@ -605,11 +605,12 @@ StationEvent Station::watchUnit()
     }
     // Back after a whole poll went unanswered: it was off the line, and
     // whatever answers now is another unit, though it may hold the same.
+    // One that took the place of a unit at other settings is looked for at
+    // the station's own, as any new one is.
     const bool wasAway = std::exchange(m_silent, 0) > 0;
-    if (wasAway && answered(*m_link))
-        return StationEvent::Swapped;
-    if (full && swappedIn(*m_link))
-        return StationEvent::Swapped;
+    if ((wasAway && answered(*m_link)) || (full && swappedIn(*m_link)))
+        return m_unit.result == UnitRecord::Result::NotConfigured ? StationEvent::Gone
+                                                                   : StationEvent::Swapped;
     waitUntil(m_clock, started + kPollIntervalMs);
     return StationEvent::StillThere;
 }

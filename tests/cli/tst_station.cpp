@@ -147,6 +147,7 @@ private slots:
     void interruptInTheMiddleOfAUnit();
     void logSurvivesKillNineAndIsContinued();
     void unitAtOtherLineSettingsIsNamedNotConfigured();
+    void unitAtOtherSettingsSwappedIsNotWritten();
     void quickSwapIsSeen_data();
     void quickSwapIsSeen();
     void unitStillPluggedInAfterARestartIsAlreadyConfigured();
@@ -492,6 +493,24 @@ void TestStation::unitAtOtherLineSettingsIsNamedNotConfigured()
                                   "encoder-cli set, or see encoder-cli scan"));
     QVERIFY2(lines[1].startsWith("#2  OK  Ver0082"), lines[1].constData());
     QCOMPARE(m_sim->out().count(kAnyConfigWrite), 1);
+}
+
+void TestStation::unitAtOtherSettingsSwappedIsNotWritten()
+{
+    // Both listen at 9600 baud; the second takes the first one's place 700 ms
+    // after it left, where the station waits for the first.
+    QVERIFY(startSim({{"0x1B 83\n0x01 1\n", "leave-after=2500"}, {"0x1B 84\n0x01 1\n", ""}},
+                     {"--unplug-after", "1500", "--absent", "700"}));
+    auto station = startStation({"--count", "2"});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("2 units"), station->err().constData());
+    QVERIFY(station->finished());
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith("#1  NOT CONFIGURED  answers at 9600 baud"), lines[0].constData());
+    QVERIFY2(lines[1].startsWith("#2  NOT CONFIGURED  answers at 9600 baud"), lines[1].constData());
+    QVERIFY2(lines[2].startsWith("2 units: 0 OK, 0 failed, 2 not configured"), lines[2].constData());
+    QCOMPARE(m_sim->out().count("rx  00 10"), 0);
 }
 
 void TestStation::quickSwapIsSeen_data()

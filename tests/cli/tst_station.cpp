@@ -145,6 +145,7 @@ private slots:
     void unitLeftPluggedInIsNotConfiguredTwice();
     void interruptInTheMiddleOfAUnit_data();
     void interruptInTheMiddleOfAUnit();
+    void signalDuringAMatchingReadBackIsOk();
     void logSurvivesKillNineAndIsContinued();
     void unitAtOtherLineSettingsIsNamedNotConfigured();
     void unitAtOtherSettingsSwappedIsNotWritten();
@@ -431,6 +432,33 @@ void TestStation::interruptInTheMiddleOfAUnit()
     QCOMPARE(log[0], unit);
     // The write in flight was finished, not cut off.
     QVERIFY(m_sim->waitFor("tx  00 10 00 00 00 13"));
+}
+
+void TestStation::signalDuringAMatchingReadBackIsOk()
+{
+    // Every reply comes 1.5 s late: the signal comes while the read-back is on its way.
+    QVERIFY(startSim({{"0x1B 62\n", ""}}, {"--delay", "1500"}));
+    auto station = std::make_unique<Program>(
+        QStringLiteral(ENCODER_CLI_PROGRAM),
+        QStringList{"--port", m_port, "--timeout", "5000", "station",
+                    m_dir->filePath(QStringLiteral("config.json")), "--log", logPath(), "--json"});
+    QVERIFY(station->started());
+    QVERIFY(m_sim->waitFor(kAnyConfigWrite));
+    // The read-back: the configuration read after the write.
+    const QByteArray read = "rx  00 03 00 00 00 15 85 D4";
+    QVERIFY(QTest::qWaitFor(
+        [&] { return m_sim->out().indexOf(read, m_sim->out().indexOf(kAnyConfigWrite)) > 0; },
+        kUnitMs));
+    station->signal(SIGTERM);
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(station->exitCode(), 0);
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QJsonObject unit = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(unit.value("result").toString(), QStringLiteral("OK"));
+    QVERIFY(unit.value("error").isNull());
+    QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value("ok").toInt(), 1);
 }
 
 void TestStation::logSurvivesKillNineAndIsContinued()

@@ -175,6 +175,9 @@ private:
     // The same, with the device also at the link `link` (the port from then on).
     bool startSimAt(const QString &link, const QList<Unit> &units, const QStringList &options);
     std::unique_ptr<Program> startStation(const QStringList &options);
+    // A station that waits long for each answer, logging, with --json; null
+    // unless it started and the encoder got its configuration write.
+    std::unique_ptr<Program> startSlowStation();
     QString logPath() const { return m_dir->filePath(QStringLiteral("station.log")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -241,6 +244,15 @@ std::unique_ptr<Program> TestStation::startStation(const QStringList &options)
                                                    m_dir->filePath(QStringLiteral("config.json"))} +
                                            options);
     return p->started() ? std::move(p) : nullptr;
+}
+
+std::unique_ptr<Program> TestStation::startSlowStation()
+{
+    auto p = std::make_unique<Program>(
+        QStringLiteral(ENCODER_CLI_PROGRAM),
+        QStringList{"--port", m_port, "--timeout", "5000", "station",
+                    m_dir->filePath(QStringLiteral("config.json")), "--log", logPath(), "--json"});
+    return p->started() && m_sim->waitFor(kAnyConfigWrite) ? std::move(p) : nullptr;
 }
 
 const QStringList kBatchTiming = {"--unplug-after", "1500", "--absent", "3000"};
@@ -406,12 +418,8 @@ void TestStation::interruptInTheMiddleOfAUnit()
     QFETCH(int, signal);
     // Every reply comes 1.5 s late, so the signal comes while the unit is in progress.
     QVERIFY(startSim({{"0x1B 61\n", ""}}, {"--delay", "1500"}));
-    auto station = std::make_unique<Program>(
-        QStringLiteral(ENCODER_CLI_PROGRAM),
-        QStringList{"--port", m_port, "--timeout", "5000", "station",
-                    m_dir->filePath(QStringLiteral("config.json")), "--log", logPath(), "--json"});
-    QVERIFY(station->started());
-    QVERIFY(m_sim->waitFor(kAnyConfigWrite));
+    auto station = startSlowStation();
+    QVERIFY(station);
     station->signal(signal);
     QVERIFY(station->finished());
     QCOMPARE(station->exitStatus(), QProcess::NormalExit);
@@ -438,12 +446,8 @@ void TestStation::signalDuringAMatchingReadBackIsOk()
 {
     // Every reply comes 1.5 s late: the signal comes while the read-back is on its way.
     QVERIFY(startSim({{"0x1B 62\n", ""}}, {"--delay", "1500"}));
-    auto station = std::make_unique<Program>(
-        QStringLiteral(ENCODER_CLI_PROGRAM),
-        QStringList{"--port", m_port, "--timeout", "5000", "station",
-                    m_dir->filePath(QStringLiteral("config.json")), "--log", logPath(), "--json"});
-    QVERIFY(station->started());
-    QVERIFY(m_sim->waitFor(kAnyConfigWrite));
+    auto station = startSlowStation();
+    QVERIFY(station);
     // The read-back: the configuration read after the write.
     const QByteArray read = "rx  00 03 00 00 00 15 85 D4";
     QVERIFY(QTest::qWaitFor(

@@ -301,8 +301,9 @@ StationEvent Station::work(StationState state)
     case StationState::Waiting:
         return waitForUnit();
     case StationState::Elsewhere:
-        // Every try of it: a lost answer must not make a unit at home one elsewhere.
-        return pollHome(*m_link);
+        // Its second chance at home (the poll before the probes was its first):
+        // one try, as the first.
+        return pollHome(*m_waitLink);
     case StationState::Reading:
         return readUnit();
     case StationState::Writing:

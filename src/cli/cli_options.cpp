@@ -114,7 +114,7 @@ struct Parser {
                             "further tries of an unanswered request (default 2; scan 0)"))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
-        once(app.add_flag("--trace", o.trace, "every frame on standard error"));
+        once(app.add_flag("--trace", o.trace, "the frames the master sends and the runs it reads, on standard error"));
         once(app.add_flag("--json", o.json, "output for programs"));
         once(app.add_flag("--version", o.version, "the program's version"));
         // The station's own: on the program, like the others, so that they may stand anywhere.

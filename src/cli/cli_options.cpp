@@ -150,7 +150,8 @@ struct Parser {
                             "further tries of an unanswered request (default 2; scan 0)"))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
-        once(app.add_flag("--trace", o.trace, "every frame on standard error"));
+        once(app.add_flag("--trace", o.trace,
+                          "the frames the master sends and the runs it reads, on standard error"));
         once(app.add_flag("--force-line-change", o.forceLineChange,
                           "write, set: write a new baud rate or parity even over tcp://,\n"
                           "whose device server keeps its own line settings (no read-back)"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "configuration.h"
 #include "field_binding.h"
 #include "portprobe.h"
 #include "serialcomm.h"
@@ -43,6 +44,8 @@ public:
     Module1 &module() { return m_session.module(); }
     const Session &session() const { return m_session; }
     SerialComm *comm() const { return MSComm1; }
+    // The configuration the controls last showed from a reply.
+    const std::optional<Configuration> &lastConfiguration() const { return m_lastConfig; }
 
     // The controls as "保存配置" would write them, or nothing, after the box
     // it raises for a value it refuses.
@@ -76,6 +79,14 @@ public:
     QPushButton *Command1, *Command2, *Command3, *Command4, *Command5;
     QTimer *Timer1, *Timer2, *Timer3;
     SerialComm *MSComm1;
+
+signals:
+    // What the window has just shown, for a view that follows it; the window
+    // itself needs none.
+    void positionShown(qint64 count);
+    void positionStaleShown(bool stale);
+    void portShown(bool open);
+    void configurationShown(const Configuration &config);
 
 private:
     void buildControls();
@@ -115,6 +126,7 @@ private:
         QString text, informative;
         std::function<void()> after;
     };
+    std::optional<Configuration> m_lastConfig;
     std::deque<Box> m_boxes; // the one on screen first, then those waiting
     bool m_showingBoxes = false;
 };

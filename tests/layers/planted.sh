@@ -73,6 +73,7 @@ src/sim/encodersim.cpp|#include "module1.h"|src/sim/encodersim.cpp:.*module1.h
 tools/encoder-sim/main.cpp|#include "frame.h"|tools/encoder-sim/main.cpp:.*frame.h
 fuzz/fuzz_receive.cpp|#include "form1.h"|fuzz/fuzz_receive.cpp:.*form1.h
 src/rtu/frame.cpp|#include "../../tests/support/replies.h"|src/rtu/frame.cpp:.*outside src
+src/record/json_lines_log.cpp|#include "frame.h"|src/record/json_lines_log.cpp:.*frame.h
 CASES
 
 # A folder the table does not name.

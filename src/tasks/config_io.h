@@ -37,7 +37,7 @@ struct EncoderState {
     std::optional<int> version;      // nothing when the encoder refused the read
     bool versionRead = true;
     // Fields no key names that hold a value outside their range (a new unit's preset).
-    QList<EncoderLink::HeldOutside> heldOutside;
+    QList<EncoderLink::HeldOutside> heldOutside{};
 };
 
 // What a field no key names holds outside its range, and the repair that

@@ -74,12 +74,18 @@ struct WindowOnPty {
     QStringList details;     // the informative text of every box, in the same order
     QStringList traceLines;  // the encoder's trace
     QStringList windowTrace; // the window's, from its "encoder.line" category
+    QStringList questions;   // the text of every question asked before a step
+    bool answer = true;      // how each question is answered
 
     WindowOnPty()
     {
         w.setMessageBox([this](const QString &text, const QString &informative) {
             messages << text;
             details << informative;
+        });
+        w.setQuestion([this](const QString &text, const QString &) {
+            questions << text;
+            return answer;
         });
         // E2E_TRACE=1 shows both traces as they are written.
         const bool echo = qEnvironmentVariableIntValue("E2E_TRACE") == 1;

@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     gForm = new Form1(std::move(port));
     gForm->setMessageBox([](const QString &, const QString &) { messageBox(); });
     // A save that changes the encoder's line asks first: the script answers.
-    gForm->setQuestion([](const QString &, const QString &) {
+    gForm->setQuestion([](const QString &, const QString &, const QString &) {
         return !gScript || gScript->atEnd() || (gScript->next() & 1);
     });
     gForm->Form_Load();

@@ -114,10 +114,10 @@ Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
         box.setInformativeText(informative);
         box.exec();
     };
-    m_question = [this](const QString &text, const QString &informative) {
+    m_question = [this](const QString &text, const QString &informative, const QString &go) {
         QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::NoButton, this);
         box.setInformativeText(informative);
-        QPushButton *yes = box.addButton(tr("保存"), QMessageBox::AcceptRole);
+        QPushButton *yes = box.addButton(go, QMessageBox::AcceptRole);
         box.setDefaultButton(box.addButton(tr("取消"), QMessageBox::RejectRole));
         box.exec();
         return box.clickedButton() == yes;
@@ -489,7 +489,7 @@ void Form1::Command3_Click()
     if (!checkSave(config, enc))
         return;
     if (!keepsTheLine(config)) {
-        if (!m_question(tr("保存配置将改变编码器的通讯参数"), cutLineWarning(config)))
+        if (!m_question(tr("保存配置将改变编码器的通讯参数"), cutLineWarning(config), tr("保存")))
             return;
         // The line may have gone while the question was up.
         if (m_session.module().PollState == StateIdle)

@@ -41,9 +41,20 @@ public:
     using MessageBox = std::function<void(const QString &text, const QString &informative)>;
     void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
     // Asks before a step that cannot be undone from the window (text,
-    // informative text); true to go on. Tests replace it.
-    using Question = std::function<bool(const QString &text, const QString &informative)>;
+    // informative text, the caption of the button that goes on, beside
+    // "取消"); true to go on. Tests replace it.
+    using Question =
+        std::function<bool(const QString &text, const QString &informative, const QString &go)>;
     void setQuestion(Question question) { m_question = std::move(question); }
+    // The window's boxes, for what is done around the form.
+    void tell(const QString &text, const QString &informative = QString())
+    {
+        message(text, informative);
+    }
+    bool ask(const QString &text, const QString &informative, const QString &go)
+    {
+        return m_question(text, informative, go);
+    }
 
     Module1 &module() { return m_session.module(); }
     const Session &session() const { return m_session; }

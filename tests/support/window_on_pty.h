@@ -75,6 +75,7 @@ struct WindowOnPty {
     QStringList traceLines;  // the encoder's trace
     QStringList windowTrace; // the window's, from its "encoder.line" category
     QStringList questions;   // the text of every question asked before a step
+    QStringList questionDetails; // their informative texts
     bool answer = true;      // how each question is answered
 
     WindowOnPty()
@@ -83,8 +84,9 @@ struct WindowOnPty {
             messages << text;
             details << informative;
         });
-        w.setQuestion([this](const QString &text, const QString &) {
+        w.setQuestion([this](const QString &text, const QString &info, const QString &) {
             questions << text;
+            questionDetails << info;
             return answer;
         });
         // E2E_TRACE=1 shows both traces as they are written.

@@ -132,7 +132,7 @@ struct Window {
             if (duringMessage)
                 duringMessage();
         });
-        w.setQuestion([this](const QString &text, const QString &info) {
+        w.setQuestion([this](const QString &text, const QString &info, const QString &) {
             questions << text;
             questionDetails << info;
             if (duringQuestion)

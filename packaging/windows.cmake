@@ -34,6 +34,7 @@ install(FILES ${runtime} DESTINATION ${bindir})
 include(${CMAKE_CURRENT_LIST_DIR}/windows_resources.cmake)
 encoder_windows_resources(encoder-config "${ENCODER_PRODUCT_NAME}")
 encoder_windows_resources(encoder-cli "${ENCODER_PRODUCT_NAME}（命令行）")
+encoder_windows_resources(encoder-sim "${ENCODER_PRODUCT_NAME}（虚拟编码器）")
 
 # What the installer and the uninstaller run to put bin\ on PATH once and
 # take exactly that entry off again (windows/path): beside Uninstall.exe.

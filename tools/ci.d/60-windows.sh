@@ -13,6 +13,8 @@
 #     COM5 and reads the configuration, a save lands in the encoder's
 #     registers, pulling the pseudo-terminal away ends in "串口错误";
 #     encoder-cli.exe reads the same JSON as the Linux CLI;
+#   - the window opens tcp://127.0.0.1:5020, which encoder-sim.exe --listen
+#     serves, and reads the configuration;
 #   - cpack makes the zip and the installer; the installer runs silently,
 #     the installed program starts, the uninstaller removes it;
 #   - the notices, licence texts and manual are in the zip and the
@@ -130,7 +132,7 @@ fixed_version() {
 le() { printf '%s' "$1" | sed 's/\(..\)\(..\)/\2\1/'; }
 want_fixed=$(echo "$version.0.0.0" | cut -d. -f1-4)
 rsvg-convert --width 32 --height 32 --output "$rig/svg-32.png" "$root/packaging/encoder-config.svg"
-for exe in encoder-config encoder-cli; do
+for exe in encoder-config encoder-cli encoder-sim encoder-path; do
     file=$wbuild/$exe.exe
     manifest=$(wrestool -x --raw --type=24 --name=1 "$file") || fail "$exe.exe has no application manifest"
     printf '%s\n' "$manifest" | grep -q '<dpiAwareness[^>]*>PerMonitorV2</dpiAwareness>' ||
@@ -252,6 +254,32 @@ wait "$tool" || fail "the window ended with status $?"
 tool=""
 echo "window: closed cleanly"
 
+echo "-- the window on encoder-sim.exe over TCP"
+# Trying it without an encoder, as on Windows: the virtual encoder serves
+# raw RTU on a TCP port, the window opens tcp://127.0.0.1:5020.
+run "$wbuild/encoder-sim.exe" --listen 127.0.0.1:5020 --trace >"$rig/winsim.out" 2>&1 &
+sim=$!
+wait_for "$rig/winsim.out" 60 '^tcp://127.0.0.1:5020' || fail "encoder-sim.exe did not listen: $(cat "$rig/winsim.out")"
+run "$wbuild/encoder-config.exe" -qwindowgeometry +0+0 2>"$rig/tcp.trace" &
+tool=$!
+wait_window || fail "the window did not start"
+click 150 125 # the port field (Combo1)
+xdotool key ctrl+a type 'tcp://127.0.0.1:5020'
+click 120 195 # 打开串口
+wait_for "$rig/tcp.trace" 60 'status 配置参数读取成功' || fail "the window read no configuration from encoder-sim.exe: $(tail -5 "$rig/tcp.trace")"
+wait_for "$rig/winsim.out" 10 'client 127.0.0.1 port [0-9]* connected' || fail "encoder-sim.exe saw no client"
+wait_for "$rig/winsim.out" 10 'tx  00 03 2A ' || fail "encoder-sim.exe sent no configuration"
+"$WINE" taskkill /IM encoder-config.exe >/dev/null 2>&1 || true
+n=0
+while kill -0 "$tool" 2>/dev/null; do
+    n=$((n + 1))
+    [ "$n" -le 120 ] || fail "the window on tcp:// did not close"
+    sleep 0.25
+done
+tool=""
+stop_sim
+echo "window: read the configuration from encoder-sim.exe --listen 127.0.0.1:5020 (tcp://127.0.0.1:5020)"
+
 echo "-- encoder-cli.exe on COM5"
 start_sim
 run "$wbuild/encoder-cli.exe" --port COM5 read --json | tr -d '\r' >"$rig/win.json"
@@ -266,6 +294,7 @@ zip=$(ls "$rig"/pkg/encoder-config-*-win64.zip)
 setup=$(ls "$rig"/pkg/encoder-config-*-win64-setup.exe)
 echo "packages: $(basename "$zip") $(basename "$setup")"
 unzip -l "$zip" | grep -q 'bin/platforms/qwindows.dll' || fail "the zip has no Qt platform plugin"
+unzip -l "$zip" | grep -q 'bin/encoder-sim.exe' || fail "the zip has no encoder-sim.exe"
 run "$setup" /S
 installed="$WINEPREFIX/drive_c/Program Files/encoder-config"
 [ -f "$installed/bin/encoder-config.exe" ] || fail "the installer installed no program"
@@ -313,7 +342,7 @@ notices=$(tr -d '\r' <"$unpacked/THIRD-PARTY-NOTICES.txt")
 # Everything in bin\ but the two programs is someone else's: a DLL, a plugin,
 # Qt's translations.
 for shipped in $(printf '%s\n' "$listing" | sed -n 's|^[^/]*/bin/\(.*/\)*\([^/][^/]*\)$|\2|p'); do
-    case $shipped in encoder-config.exe | encoder-cli.exe) continue ;; esac
+    case $shipped in encoder-config.exe | encoder-cli.exe | encoder-sim.exe) continue ;; esac
     printf '%s\n' "$notices" | grep -q -F "$shipped" ||
         fail "THIRD-PARTY-NOTICES.txt does not name $shipped, which the zip ships"
 done

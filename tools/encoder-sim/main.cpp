@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
         "A virtual absolute encoder: a MODBUS RTU slave for registers 0x00-0x1B on a "
         "pseudo-terminal, or on a TCP port (--listen). Prints the device path or the tcp:// "
         "address to open, then runs until interrupted."));
-    p.addHelpOption();
+    const QCommandLineOption help = p.addHelpOption();
     const auto opt = [&p](const char *name, const char *help, const char *valueName = nullptr,
                           const char *defaultValue = nullptr) {
         QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(help));
@@ -137,6 +137,11 @@ int main(int argc, char *argv[])
                       "replies can run together; the tool then drops both.");
     opt("repeat", "Fault: send each reply twice, back to back in one write, as a line that "
                   "repeats what it carries does.");
+    // Printed: Qt shows it in a message box on Windows when there is no console.
+    if (p.parse(QCoreApplication::arguments()) && p.isSet(help)) {
+        std::fputs(qPrintable(p.helpText()), stdout);
+        return 0;
+    }
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         die(QStringLiteral("unexpected argument %1; see --help")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "configuration.h"
 #include "field_binding.h"
 #include "portprobe.h"
 #include "serialcomm.h"
@@ -12,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -20,6 +22,7 @@ class QPushButton;
 class QTimer;
 class Selector;
 struct Configuration;
+struct ConfigEncoding;
 
 // The tool's only window: every control, the three timers, the serial
 // control, and the handlers: each reads its controls, calls the session
@@ -41,6 +44,19 @@ public:
     Module1 &module() { return m_session.module(); }
     const Session &session() const { return m_session; }
     SerialComm *comm() const { return MSComm1; }
+    // The configuration the controls last showed from a reply.
+    const std::optional<Configuration> &lastConfiguration() const { return m_lastConfig; }
+
+    // The controls as "保存配置" would write them, or nothing, after the box
+    // it raises for a value it refuses.
+    std::optional<Configuration> checkedConfiguration();
+    // Shows a configuration file in read --json's form in the fields; writes
+    // nothing to the encoder. A file that cannot be read or is wrong anywhere
+    // raises one box naming it and what is wrong, and changes no field.
+    bool importConfiguration(const QString &path);
+    // Writes `config` to `path` in read --json's form (the configuration's
+    // members); a box when the file cannot be written.
+    bool exportConfiguration(const QString &path, const Configuration &config);
 
     // Handlers, named after control and event.
     void Form_Load();
@@ -64,8 +80,17 @@ public:
     QTimer *Timer1, *Timer2, *Timer3;
     SerialComm *MSComm1;
 
+signals:
+    // What the window has just shown, for a view that follows it; the window
+    // itself needs none.
+    void positionShown(qint64 count);
+    void positionStaleShown(bool stale);
+    void portShown(bool open);
+    void configurationShown(const Configuration &config);
+
 private:
     void buildControls();
+    bool checkSave(Configuration &config, ConfigEncoding &enc);
     void bindControls();
     const FieldBinding &bound(const ConfigField &field) const;
     void probePorts();
@@ -101,6 +126,7 @@ private:
         QString text, informative;
         std::function<void()> after;
     };
+    std::optional<Configuration> m_lastConfig;
     std::deque<Box> m_boxes; // the one on screen first, then those waiting
     bool m_showingBoxes = false;
 };

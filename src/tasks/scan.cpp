@@ -1,6 +1,5 @@
 #include "scan.h"
 
-#include "cli_port.h"
 #include "config_keys.h"
 #include "network_address.h"
 #include "port_naming.h"
@@ -44,7 +43,8 @@ ScanReport scanPorts(
                     f == EncoderLink::Failure::Undecodable) {
                     ++scanned.tried;
                     scanned.end = ScanPort::End::Found;
-                    report.hits << ScanHit{port, line, config, boxLine};
+                    report.hits << ScanHit{port, line, config, config ? QString() : link.message(),
+                                           boxLine};
                     break;
                 }
                 if (f == EncoderLink::Failure::PortFailed) {

@@ -195,8 +195,9 @@ void TestSession::silentDeviceKeepsAskingUntilTheTimeout()
 {
     Rig r;
     r.open();
+    // One read at a time: asked again only once the answer wait is over.
     for (int i = 0; i < 25; ++i)
-        QCOMPARE(r.tick(), Frames{kReadConfig});
+        QCOMPARE(r.tick(), i % (Session::kAnswerWaitTicks + 1) == 0 ? Frames{kReadConfig} : Frames{});
     QCOMPARE(r.m().PollState, uint8_t(StateConnectLoad));
     const SessionView v = r.session.loadTimeout(5000);
     QCOMPARE(v.boxes.size(), std::size_t(1));
@@ -239,6 +240,8 @@ void TestSession::waitsAreBounded()
         r.open();
         r.tick();
         r.feed(replies::config(replies::configRegisters()));
+        for (int i = 1; i < Session::kAnswerWaitTicks; ++i)
+            QCOMPARE(r.tick(), Frames{}); // the check reply is awaited
         QCOMPARE(r.tick(), Frames{kReadConfig}); // the check reply has not come
         r.feed(replies::config(replies::configRegisters()));
     } else {
@@ -257,7 +260,8 @@ void TestSession::waitsAreBounded()
     SessionView v;
     for (int i = 1; i < Session::kAnswerWaitTicks; ++i) {
         const Frames sent = r.tick(&v);
-        QCOMPARE(sent, waiting == StateVersionRequest ? Frames{kReadVersion} : Frames{});
+        // The version is asked once, not on every tick of the wait.
+        QCOMPARE(sent, waiting == StateVersionRequest && i == 1 ? Frames{kReadVersion} : Frames{});
         QCOMPARE(r.m().PollState, waiting);
         QVERIFY(!v.check && !v.version && !v.commandsEnabled);
     }
@@ -329,6 +333,8 @@ void TestSession::echoOfAnEarlierRequestInFront()
     r.feed(kReadConfig + replies::config(replies::configRegisters()));
     QCOMPARE(r.comm.sent().last(), kReadCheck);
     r.comm.receive(kReadCheck + replies::check({0, 0, 0, 0, 0, 1}));
+    for (int i = 1; i < Session::kAnswerWaitTicks; ++i)
+        QCOMPARE(r.tick(), Frames{}); // the check is awaited
     QCOMPARE(r.tick(), Frames{kReadConfig}); // before the end of the run
     r.comm.receive(kReadConfig + replies::config(replies::configRegisters()));
     const SessionView v = r.session.endOfRun();

@@ -147,7 +147,6 @@ SessionView Session::openPort(const QString &portText)
     m_loadDue = true;
     m_waitTicks = 0;
     m_positionTicks = 0;
-    m_roundTrips.clear();
     m_probeTicks = kAnswerWaitTicks;
     m_closed = false;
     // Whatever came for an earlier open is not this one's: neither what the
@@ -370,7 +369,7 @@ void Session::ageOwed(SessionView &view)
     }
     m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
                                 [&](const Owed &o) {
-                                    return o.earlier ? now - o.sentMs > m_carryMs
+                                    return o.earlier ? now - o.sentMs >= m_carryMs
                                                      : o.ageTicks > 4 * wait;
                                 }),
                  m_owed.end());
@@ -382,7 +381,7 @@ Session::Claim Session::claim(const DecodedReply &reply)
     const qint64 now = m_clock();
     m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
                                 [&](const Owed &o) {
-                                    return o.earlier && now - o.sentMs > m_carryMs;
+                                    return o.earlier && now - o.sentMs >= m_carryMs;
                                 }),
                  m_owed.end());
     const uint8_t *bytes = m.RxBuffer.data();

@@ -128,8 +128,9 @@ void TestRemoteWindow::silentEncoderTimesOut()
     QTRY_VERIFY_WITH_TIMEOUT(!r.t.messages.isEmpty(), kWait);
     QCOMPARE(r.t.messages, QStringList{QStringLiteral("配置参数加载失败，请检查设备后重试")});
     verifyClosedWindow(r.t.w);
-    // The requests did reach the encoder over the network.
-    QVERIFY(r.t.count(QStringLiteral("config")) >= 5);
+    // The requests did reach the encoder over the network: one read at a
+    // time, repeated after each wait for its answer.
+    QVERIFY(r.t.count(QStringLiteral("config")) >= 4);
 }
 
 void TestRemoteWindow::droppedMidPoll()

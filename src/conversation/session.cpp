@@ -53,6 +53,8 @@ QString presetUnansweredText()
 }
 
 constexpr std::size_t kOwedKept = 64;
+// How long a line that has answered nothing yet may still answer.
+constexpr qint64 kUnknownLineCarryMs = 3000;
 constexpr std::size_t kRoundTripsKept = 4;
 constexpr uint8_t kWriteRefused = 0x90;
 } // namespace
@@ -148,6 +150,7 @@ SessionView Session::openPort(const QString &portText)
     m_waitTicks = 0;
     m_positionTicks = 0;
     m_probeTicks = kAnswerWaitTicks;
+    m_probing = false;
     m_closed = false;
     // Whatever came for an earlier open is not this one's: neither what the
     // line holds now nor a run still being collected.
@@ -174,7 +177,9 @@ SessionView Session::closePort()
     m_loadDue = false;
     // Answers still on their way belong to this open: a reopen drops them
     // while they may still come.
-    m_carryMs = 3 * roundTripMs();
+    // A line that has answered nothing yet may still answer within the wait.
+    const bool answered = !m_roundTrips.empty() || m_comm.networkRoundTripMs();
+    m_carryMs = answered ? 3 * roundTripMs() : kUnknownLineCarryMs;
     m_closed = true;
     for (Owed &o : m_owed)
         o.earlier = true;
@@ -335,7 +340,7 @@ bool Session::holdsBack(RequestFrame frame) const
         // Asked once in each wait for it; a read that a click abandoned is asked again.
         return owedYoung(RequestFrame::ReadVersion, m_waitTicks);
     case RequestFrame::ReadPosition: {
-        if (m_stale)
+        if (m_probing)
             return owedYoung(RequestFrame::ReadPosition, m_probeTicks);
         if (!m_comm.networkRoundTripMs())
             return false;
@@ -463,13 +468,14 @@ SessionView Session::tick()
 
     const TickAction action = schedulerTick(m.PollState);
     if (action.send == RequestFrame::ReadPosition && ++m_positionTicks > kStalePositionTicks &&
-        !m_stale) {
-        m_stale = true;
-        view.positionStale = true;
+        !m_probing) {
+        m_probing = true;
+        if (!std::exchange(m_stale, true))
+            view.positionStale = true;
     }
     if (action.send != RequestFrame::None && (!lineTakesRequest() || holdsBack(action.send)))
         return view; // the request waits for the next tick, and so does its state
-    if (action.send == RequestFrame::ReadPosition && m_stale && m_comm.networkRoundTripMs())
+    if (action.send == RequestFrame::ReadPosition && m_probing && m_comm.networkRoundTripMs())
         m_probeTicks = std::min(2 * m_probeTicks, kMaxProbeTicks);
     const int lost = m_linesLost;
     try {
@@ -536,11 +542,10 @@ void Session::HandleResponse(SessionView &view)
     }
     if (reply.kind == ReplyKind::Position && !reply.failed) {
         m_positionTicks = 0;
-        if (m_stale) {
-            m_stale = false;
-            m_probeTicks = kAnswerWaitTicks;
+        m_probing = false;
+        m_probeTicks = kAnswerWaitTicks;
+        if (std::exchange(m_stale, false))
             shown.positionStale = false;
-        }
     }
     const ReplyOutcome outcome = replyTransition(reply, m.linkState());
     apply(outcome, shown);

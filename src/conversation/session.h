@@ -127,7 +127,8 @@ private:
     bool m_timeoutMarked = false; // the connect timeout is in the line trace
     int m_waitTicks = 0;          // ticks that found the same state waiting for an answer
     int m_positionTicks = 0;      // polls since the last position answer
-    bool m_stale = false;
+    bool m_stale = false;   // Text10 shows a position no longer current
+    bool m_probing = false; // polls have gone unanswered: the line is probed
     bool m_checkStale = false;   // Label19 shows an earlier open's result
     bool m_versionStale = false; // Label20 too
     int m_probeTicks = kAnswerWaitTicks; // between two probes of a stale line

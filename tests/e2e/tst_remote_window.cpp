@@ -7,6 +7,8 @@
 #include "window_on_pty.h"
 
 #include <QLabel>
+#include <QTcpSocket>
+#include <QUrl>
 
 namespace {
 constexpr int kWait = 15000;
@@ -54,6 +56,7 @@ private slots:
     void connectSaveAndPreset();
     void silentEncoderTimesOut_data() { addKinds(); }
     void silentEncoderTimesOut();
+    void portInUseIsQuoted();
     void droppedMidPoll_data() { addKinds(); }
     void droppedMidPoll();
     void unreachableLines_data();
@@ -131,6 +134,29 @@ void TestRemoteWindow::silentEncoderTimesOut()
     // The requests did reach the encoder over the network: one read at a
     // time, repeated after each wait for its answer.
     QVERIFY(r.t.count(QStringLiteral("config")) >= 4);
+}
+
+// A device server whose port another client holds says so and hangs up:
+// the operator reads its words with the connection error, and the window's
+// trace calls them text, not a bad frame.
+void TestRemoteWindow::portInUseIsQuoted()
+{
+    REQUIRE_SER2NET();
+    RemoteWindow r;
+    r.server.setKickOldUser(false);
+    QVERIFY(r.start(Kind::Raw));
+    QTcpSocket holder;
+    holder.connectToHost(QHostAddress::LocalHost, quint16(QUrl(r.server.url()).port()));
+    QVERIFY(holder.waitForConnected(kWait));
+    QVERIFY(r.t.openPort(r.server.url()));
+    QTRY_VERIFY_WITH_TIMEOUT(!r.t.messages.isEmpty(), kWait);
+    QCOMPARE(r.t.messages, QStringList{QStringLiteral("串口错误")});
+    QVERIFY2(r.t.details.first().contains(QStringLiteral("\"Port already in use\"")),
+             qPrintable(r.t.details.first()));
+    QVERIFY2(r.t.details.first().startsWith(QStringLiteral("连接已断开")),
+             qPrintable(r.t.details.first()));
+    verifyClosedWindow(r.t.w);
+    QVERIFY(r.t.windowTrace.filter(QStringLiteral("bad CRC")).isEmpty());
 }
 
 void TestRemoteWindow::droppedMidPoll()

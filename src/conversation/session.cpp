@@ -11,6 +11,7 @@
 #include "session_trace.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <memory>
@@ -374,8 +375,9 @@ void Session::ageOwed(SessionView &view)
     }
     m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
                                 [&](const Owed &o) {
+                                    // A probe stays owed for as long as the next waits.
                                     return o.earlier ? now - o.sentMs >= m_carryMs
-                                                     : o.ageTicks > 4 * wait;
+                                                     : o.ageTicks > std::max(4 * wait, m_probeTicks);
                                 }),
                  m_owed.end());
 }
@@ -467,12 +469,16 @@ SessionView Session::tick()
         apply(answerLost(m.linkState()), view);
 
     const TickAction action = schedulerTick(m.PollState);
+    // The poll of the tick that finds the position stale still goes out;
+    // probing starts after it.
+    bool probeFromNow = false;
     if (action.send == RequestFrame::ReadPosition && ++m_positionTicks > kStalePositionTicks &&
         !m_probing) {
-        m_probing = true;
+        probeFromNow = true;
         if (!std::exchange(m_stale, true))
             view.positionStale = true;
     }
+    const auto probing = qScopeGuard([&] { m_probing = m_probing || probeFromNow; });
     if (action.send != RequestFrame::None && (!lineTakesRequest() || holdsBack(action.send)))
         return view; // the request waits for the next tick, and so does its state
     if (action.send == RequestFrame::ReadPosition && m_probing && m_comm.networkRoundTripMs())

@@ -903,10 +903,14 @@ void TestSession::staleLineIsProbed()
     for (int i = 0; i <= Session::kStalePositionTicks; ++i)
         sent += int(r.tick().size());
     QVERIFY(r.session.positionStale());
-    // Until the position went stale a network line kept two outstanding.
-    QCOMPARE(sent, network ? 2 : Session::kStalePositionTicks);
+    // Until the position went stale a network line kept no more than two
+    // outstanding within an answer wait.
+    if (network)
+        QVERIFY2(sent <= 3, qPrintable(QString::number(sent)));
+    else
+        QCOMPARE(sent, Session::kStalePositionTicks + 1);
     QList<int> probes; // ticks at which a probe went out
-    for (int i = 1; i <= 60; ++i)
+    for (int i = 1; i <= 200; ++i) // a stall of 40 s
         if (!r.tick().isEmpty())
             probes << i;
     QVERIFY2(!probes.isEmpty(), "a stale line is still probed");
@@ -917,9 +921,9 @@ void TestSession::staleLineIsProbed()
             QVERIFY(gap > probes[k - 1] - probes[k - 2]);
     }
     if (network)
-        QVERIFY(probes.size() <= 5);
+        QVERIFY2(probes.size() <= 5, "a few requests pile up, however long the stall");
     else
-        QVERIFY(probes.size() >= 60 / (Session::kAnswerWaitTicks + 1));
+        QVERIFY(probes.size() >= 200 / (Session::kAnswerWaitTicks + 1));
     QCOMPARE(r.feed(replies::position(8)).positionStale, std::optional<bool>(false));
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(r.tick(), Frames{kReadPosition});

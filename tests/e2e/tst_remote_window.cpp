@@ -3,9 +3,11 @@
 // virtual encoder's pseudo-terminal, as raw TCP and as RFC 2217.
 
 #include "closed_window.h"
+#include "delaying_proxy.h"
 #include "ser2net_server.h"
 #include "window_on_pty.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTcpSocket>
 #include <QUrl>
@@ -57,6 +59,7 @@ private slots:
     void silentEncoderTimesOut_data() { addKinds(); }
     void silentEncoderTimesOut();
     void portInUseIsQuoted();
+    void stalledServerGetsNoPile();
     void droppedMidPoll_data() { addKinds(); }
     void droppedMidPoll();
     void unreachableLines_data();
@@ -157,6 +160,35 @@ void TestRemoteWindow::portInUseIsQuoted()
              qPrintable(r.t.details.first()));
     verifyClosedWindow(r.t.w);
     QVERIFY(r.t.windowTrace.filter(QStringLiteral("bad CRC")).isEmpty());
+}
+
+// A relay in front of the device server that stalls for 10 s, taking every
+// request and forwarding none: the window probes instead of polling, so the
+// encoder gets only a few requests when the line resumes, and polling goes on.
+void TestRemoteWindow::stalledServerGetsNoPile()
+{
+    REQUIRE_SER2NET();
+    RemoteWindow r;
+    QVERIFY(r.start(Kind::Raw));
+    DelayingProxy relay(quint16(QUrl(r.server.url()).port()), 0, 0);
+    QVERIFY(relay.listen());
+    QVERIFY(r.t.openPort(relay.url()));
+    QVERIFY(r.t.waitConnected());
+    QElapsedTimer stall;
+    stall.start();
+    relay.setStalled(true);
+    QTRY_COMPARE_WITH_TIMEOUT(r.t.w.Text10->accessibleDescription(), QStringLiteral("位置未更新"),
+                              kWait);
+    QTest::qWait(int(std::max<qint64>(0, 10000 - stall.elapsed()))); // the stall's length
+    const int before = int(r.t.sim.received().size());
+    relay.setStalled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(r.t.w.Text10->accessibleDescription().isEmpty(), kWait);
+    const int piled = int(r.t.sim.received().size()) - before;
+    QVERIFY2(piled <= 6, qPrintable(QStringLiteral("%1 requests came at once").arg(piled)));
+    // And the position is polled again, several times a second.
+    const int polled = r.t.count(QStringLiteral("position"));
+    QTRY_VERIFY_WITH_TIMEOUT(r.t.count(QStringLiteral("position")) >= polled + 5, 3000);
+    QVERIFY(r.t.messages.isEmpty());
 }
 
 void TestRemoteWindow::droppedMidPoll()

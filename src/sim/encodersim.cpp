@@ -278,7 +278,7 @@ QByteArray EncoderSim::reply(const QByteArray &request)
         function == kFunctionWrite && n >= 9 && readU16(p + 2) == Reg::ConfigFirst;
     if (configWrite)
         armUnplug(m_unplugAfterMs);
-    if (m_faults.silent)
+    if (m_faults.silent || (m_faults.dropWrites && function == kFunctionWrite))
         return {};
     if (m_unitIndex >= 0)
         armUnplug(m_units[m_unitIndex].leaveAfterMs);

@@ -28,6 +28,7 @@ struct SimFaults {
     bool topBitSet = false;         // configuration shows a cycle value with its top bit set
     bool glueCheckReply = false;    // send each check reply together with the next reply
     bool refuseConfigWrite = false; // answer a write from register 0x00 with exception 0x04
+    bool dropWrites = false;        // neither carry out nor answer a write
     bool repeatReply = false;       // send each reply twice, back to back
     QByteArray trailer;             // sent right behind each reply, in the same write
 };

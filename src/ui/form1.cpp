@@ -431,8 +431,12 @@ void Form1::apply(const SessionView &view)
         setStatus(text);
     if (view.check)
         Label19->setText(*view.check);
+    if (view.checkStale)
+        showIndicatorStale(Label19, *view.checkStale, checkIndicatorText());
     if (view.version)
         Label20->setText(*view.version);
+    if (view.versionStale)
+        showIndicatorStale(Label20, *view.versionStale, versionIndicatorText());
     change(Timer1, view.timer1);
     change(Timer2, view.timer2);
     change(Timer3, view.timer3);
@@ -579,6 +583,16 @@ void Form1::showPositionStale(bool stale)
             p.setColor(g, QPalette::Text, p.color(QPalette::Disabled, QPalette::Text));
     Text10->setPalette(stale ? p : QPalette());
     Text10->setAccessibleDescription(stale ? positionStaleText() : QString());
+}
+
+void Form1::showIndicatorStale(QLabel *label, bool stale, const QString &description)
+{
+    QPalette p = palette();
+    if (stale)
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            p.setColor(g, QPalette::WindowText, p.color(QPalette::Disabled, QPalette::WindowText));
+    label->setPalette(stale ? p : QPalette());
+    label->setAccessibleDescription(stale ? staleText(description) : description);
 }
 
 void Form1::setStatus(const QString &text)

@@ -119,6 +119,8 @@ private:
     void setStatus(const QString &text);
     // Text10 shows whether its number is still current.
     void showPositionStale(bool stale);
+    // Label19 or Label20 shows whether its text is still current.
+    void showIndicatorStale(QLabel *label, bool stale, const QString &description);
 
     // Shows what the session returned.
     void apply(const SessionView &view);

@@ -132,6 +132,8 @@ int main(int argc, char *argv[])
     opt("absent", "With --units: how long the line stays quiet between two units.", "MS", "2000");
     opt("refuse-write", "Fault: answer the configuration write (from register 0x00) with "
                         "exception 0x04.");
+    opt("drop-writes", "Fault: neither carry out nor answer a write, as a line that loses "
+                       "them.");
     opt("glue-check", "Fault: hold each reply to a read of the check registers 0x17-0x19 back "
                       "and send it in one piece with the next reply, as a late encoder's "
                       "replies can run together; the tool then drops both.");
@@ -205,6 +207,7 @@ int main(int argc, char *argv[])
     faults.glueCheckReply = p.isSet(QStringLiteral("glue-check"));
     faults.repeatReply = p.isSet(QStringLiteral("repeat"));
     faults.refuseConfigWrite = p.isSet(QStringLiteral("refuse-write"));
+    faults.dropWrites = p.isSet(QStringLiteral("drop-writes"));
     sim.setFaults(faults);
 
     if (p.isSet(QStringLiteral("trace"))) {

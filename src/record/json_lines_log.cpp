@@ -76,8 +76,8 @@ bool JsonLinesLog::open(const QString &path, QString *error)
         return false;
     }
     // Unbuffered: a failed write reports the system's own reason.
-    if (!openFileNamed(m_file, path, QIODevice::ReadWrite | QIODevice::Append |
-                                         QIODevice::Unbuffered, error))
+    if (!openFileNamed(m_file, path,
+                       QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, error))
         return false;
     QString why;
     switch (lockExclusively(m_file, &why)) {

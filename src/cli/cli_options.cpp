@@ -4,6 +4,8 @@
 #include "file_name.h"
 #include "number_text.h"
 
+#include <QProcess>
+
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -106,6 +108,8 @@ struct Parser {
     std::map<std::string, std::vector<std::string>> arguments; // per command
     std::string preset;
     std::string log;
+    std::vector<std::string> tags;
+    std::string onResult;
 
     explicit Parser(CliOptions &o)
     {
@@ -146,7 +150,8 @@ struct Parser {
                             "further tries of an unanswered request (default 2; scan 0)"))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
-        once(app.add_flag("--trace", o.trace, "every frame on standard error"));
+        once(app.add_flag("--trace", o.trace,
+                          "the frames the master sends and the runs it reads, on standard error"));
         once(app.add_flag("--force-line-change", o.forceLineChange,
                           "write, set: write a new baud rate or parity even over tcp://,\n"
                           "whose device server keeps its own line settings (no read-back)"));
@@ -167,6 +172,25 @@ struct Parser {
                             "SIGTERM)"))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(1, kMaxCount, "a whole number"), ""))
+            ->group(station);
+        app.add_option("--tag", tags,
+                       "put KEY=VALUE in every log line (operator, batch, ...);\n"
+                       "may be given more than once")
+            ->type_name("KEY=VALUE")
+            ->group(station);
+        once(app.add_option("--on-result", onResult,
+                            "run PROGRAM after each encoder, its log line on standard\n"
+                            "input (a program and its arguments; no shell)"))
+            ->type_name("PROGRAM")
+            ->group(station);
+        once(app.add_flag("--on-result-stops", o.onResultStops,
+                          "a failed --on-result ends the station"))
+            ->group(station);
+        once(app.add_option("--retry-failed", o.retryFailed,
+                            "try a failed encoder again N times where it stands (default 0;\n"
+                            "on a terminal Enter tries it again)"))
+            ->type_name("N")
+            ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""))
             ->group(station);
 
         for (const CliCommand &c : cliCommands()) {
@@ -217,7 +241,9 @@ struct Parser {
             return false;
         if (name == "--force-line-change")
             return command == "write" || command == "set";
-        const bool stationOwn = name == "--preset" || name == "--log" || name == "--count";
+        const bool stationOwn = name == "--preset" || name == "--log" || name == "--count" ||
+                                name == "--tag" || name == "--on-result" ||
+                                name == "--on-result-stops" || name == "--retry-failed";
         return !stationOwn || command == "station";
     }
 
@@ -398,6 +424,23 @@ ParsedOptions parseCliOptions(const QStringList &args)
             return fail(QStringLiteral("--log needs a file name"));
         o.log = fromWord(p.log);
     }
+    for (const std::string &tag : p.tags) {
+        const QString t = QString::fromStdString(tag);
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return fail(QStringLiteral("--tag needs KEY=VALUE, such as operator=li, not %1")
+                            .arg(quoted(t)));
+        const QString key = t.left(eq);
+        for (const auto &[k, v] : o.tags)
+            if (k == key)
+                return fail(QStringLiteral("--tag %1 is given twice").arg(key));
+        o.tags.emplace_back(key, t.mid(eq + 1));
+    }
+    if (p.app.count("--on-result") > 0) {
+        o.onResult = QProcess::splitCommand(QString::fromStdString(p.onResult));
+        if (o.onResult.isEmpty())
+            return fail(QStringLiteral("--on-result needs a program"));
+    }
     const std::vector<CLI::App *> chosen = p.app.get_subcommands();
     // What CLI11 did not take: unknown options, or words where none belong.
     std::vector<std::string> extra = p.app.remaining();
@@ -437,8 +480,11 @@ ParsedOptions parseCliOptions(const QStringList &args)
                                    "do not apply to it"));
     if (o.command != QLatin1String("scan") && o.ports.size() > 1)
         return fail(QStringLiteral("only scan takes more than one --port"));
-    if (o.command != QLatin1String("station") && (o.preset || !o.log.isEmpty() || o.count))
-        return fail(QStringLiteral("--preset, --log and --count are options of station"));
+    if (o.command != QLatin1String("station") &&
+        (o.preset || !o.log.isEmpty() || o.count || !o.tags.empty() || !o.onResult.isEmpty() ||
+         o.onResultStops || p.app.count("--retry-failed") > 0))
+        return fail(QStringLiteral("--preset, --log, --count, --tag, --on-result, "
+                                   "--on-result-stops and --retry-failed are options of station"));
     if (o.forceLineChange && o.command != QLatin1String("write") &&
         o.command != QLatin1String("set"))
         return fail(QStringLiteral("--force-line-change is an option of write and set"));

@@ -505,8 +505,11 @@ int runCli(const CliOptions &options, CliEnvironment &env)
         return kExitOk;
     }
     if (options.command == QLatin1String("station"))
-        return runStation(
-            options, {options.arguments.first(), options.preset, options.log, options.count}, env);
+        return runStation(options,
+                          {options.arguments.first(), options.preset, options.log, options.count,
+                           options.tags, options.onResult, options.onResultStops,
+                           options.retryFailed},
+                          env);
     return Run(options, env).run();
 }
 

@@ -116,6 +116,8 @@ int main(int argc, char *argv[])
             std::signal(s, onSignal);
     };
     env.stopRequested = [] { return g_stop != 0; };
+    if (standardInputIsTerminal())
+        env.retryRequested = [] { return lineTypedAtTerminal(); };
     env.trace = [&err](const QString &line) { err << line << Qt::endl; };
     // Written over with blanks, not a terminal's control sequence, so that
     // any console shows it.

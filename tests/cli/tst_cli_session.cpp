@@ -101,6 +101,8 @@ private slots:
     void fileNamesAreTheirBytes_data();
     void fileNamesAreTheirBytes();
     void aStationLogIsNamedByItsBytes();
+    void aNewUnitsErasedPresetFailsNoStation_data();
+    void aNewUnitsErasedPresetFailsNoStation();
     void aClosedOutputIsSaidToBeClosed_data();
     void aClosedOutputIsSaidToBeClosed();
     void aPortThisUserMayNotOpenNamesTheGroup();
@@ -796,6 +798,35 @@ void TestCliSession::aStationLogIsNamedByItsBytes()
     ::close(fd);
     QVERIFY2(n > 0 && QByteArray(buffer, int(n)).contains("\"unit\":1"), buffer);
     QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+}
+
+void TestCliSession::aNewUnitsErasedPresetFailsNoStation_data()
+{
+    QTest::addColumn<QStringList>("preset"); // the station's --preset, if any
+    QTest::newRow("configured") << QStringList{};
+    QTest::newRow("configured and preset") << QStringList{"--preset", "0"};
+}
+
+void TestCliSession::aNewUnitsErasedPresetFailsNoStation()
+{
+    QFETCH(QStringList, preset);
+    const CliOutcome read = runCliProgram(at({"read", "--json"}));
+    QVERIFY2(read.exitCode == 0, qPrintable(read.err));
+    m_sim->setReg(0x13, 0xFFFF);
+    m_sim->setReg(0x14, 0xFFFF);
+    m_sim->setPosition(5);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("standard.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(read.out.toUtf8().replace("\"resolution\": 1024", "\"resolution\": 2048"));
+    file.close();
+    const CliOutcome station = runCliProgram(
+        at(QStringList{"station", file.fileName(), "--count", "1"} + preset), {}, 20000);
+    QVERIFY2(station.finished && station.exitCode == 0, qPrintable(station.out + station.err));
+    QVERIFY2(station.out.contains(QLatin1String("  OK  ")), qPrintable(station.out));
+    QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+    QCOMPARE(m_sim->reg(0x13), uint16_t(preset.isEmpty() ? 0xFFFF : 0));
 }
 
 void TestCliSession::aClosedOutputIsSaidToBeClosed_data()

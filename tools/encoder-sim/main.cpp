@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStringList>
 
@@ -136,6 +137,10 @@ int main(int argc, char *argv[])
     opt("glue-check", "Fault: hold each reply to a read of the check registers 0x17-0x19 back "
                       "and send it in one piece with the next reply, as a late encoder's "
                       "replies can run together; the tool then drops both.");
+    opt("tail",
+        "Fault: send these bytes (hex, for example 0000) right behind each reply, in the "
+        "same write, as a line that idles low gives zero bytes.",
+        "HEX");
     opt("repeat", "Fault: send each reply twice, back to back in one write, as a line that "
                   "repeats what it carries does.");
     p.process(app);
@@ -201,6 +206,15 @@ int main(int argc, char *argv[])
     faults.glueCheckReply = p.isSet(QStringLiteral("glue-check"));
     faults.repeatReply = p.isSet(QStringLiteral("repeat"));
     faults.refuseConfigWrite = p.isSet(QStringLiteral("refuse-write"));
+    if (p.isSet(QStringLiteral("tail"))) {
+        const QString text = p.value(QStringLiteral("tail")).remove(QLatin1Char(' '));
+        static const QRegularExpression hexPairs(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
+        if (!hexPairs.match(text).hasMatch())
+            die(QStringLiteral("--tail wants bytes in hex, two digits each (for example 0000), "
+                               "not \"%1\"")
+                    .arg(p.value(QStringLiteral("tail"))));
+        faults.trailer = QByteArray::fromHex(text.toLatin1());
+    }
     sim.setFaults(faults);
 
     if (p.isSet(QStringLiteral("trace"))) {

@@ -394,16 +394,27 @@ void Form1::Command2_Click()
 
 void Form1::apply(const SessionView &view)
 {
-    if (view.config)
+    if (view.config) {
         DecodeConfigReply(*view.config);
+        m_lastConfig = view.config;
+        emit configurationShown(*view.config);
+    }
     if (view.portOpen) {
         Command1->setText(*view.portOpen ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
         Combo1->setEnabled(!*view.portOpen);
+        emit portShown(*view.portOpen);
     }
-    if (view.position)
+    if (view.position) {
         Text10->setText(*view.position);
-    if (view.positionStale)
+        bool number = false;
+        const qint64 count = view.position->toLongLong(&number);
+        if (number)
+            emit positionShown(count);
+    }
+    if (view.positionStale) {
         showPositionStale(*view.positionStale);
+        emit positionStaleShown(*view.positionStale);
+    }
     for (const QString &text : view.status)
         setStatus(text);
     if (view.check)

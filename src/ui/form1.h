@@ -1,5 +1,6 @@
 #pragma once
 
+#include "configuration.h"
 #include "field_binding.h"
 #include "portprobe.h"
 #include "serialcomm.h"
@@ -12,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -19,7 +21,6 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class Selector;
-struct Configuration;
 
 // The tool's only window: every control, the three timers, the serial
 // control, and the handlers: each reads its controls, calls the session
@@ -41,6 +42,8 @@ public:
     Module1 &module() { return m_session.module(); }
     const Session &session() const { return m_session; }
     SerialComm *comm() const { return MSComm1; }
+    // The configuration the controls last showed from a reply.
+    const std::optional<Configuration> &lastConfiguration() const { return m_lastConfig; }
 
     // Handlers, named after control and event.
     void Form_Load();
@@ -63,6 +66,14 @@ public:
     QPushButton *Command1, *Command2, *Command3, *Command4, *Command5;
     QTimer *Timer1, *Timer2, *Timer3;
     SerialComm *MSComm1;
+
+signals:
+    // What the window has just shown, for a view that follows it; the window
+    // itself needs none.
+    void positionShown(qint64 count);
+    void positionStaleShown(bool stale);
+    void portShown(bool open);
+    void configurationShown(const Configuration &config);
 
 private:
     void buildControls();
@@ -101,6 +112,7 @@ private:
         QString text, informative;
         std::function<void()> after;
     };
+    std::optional<Configuration> m_lastConfig;
     std::deque<Box> m_boxes; // the one on screen first, then those waiting
     bool m_showingBoxes = false;
 };

@@ -3,7 +3,8 @@
 # through AT-SPI: every visible control is named, and once connected to the
 # virtual encoder the status texts are what the window shows and the position
 # field says when its number is stale; a message box reads in the window's
-# language, its button "确定". Uses the build folder of tools/test.sh, or
+# language, its button "确定"; the live position view's readouts read what it
+# shows. Uses the build folder of tools/test.sh, or
 # $BUILD_DIR.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log=$work/log
 failed=""
-for check in names status box; do
+for check in names status box view; do
     status=0
     # Debian's interpreter: python3-pyatspi is installed for it. Each check
     # has an X server, a session bus and a runtime folder of its own: without

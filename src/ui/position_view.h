@@ -1,0 +1,141 @@
+#pragma once
+
+#include "position_trace.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class Form1;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+struct Configuration;
+
+// The curve of the position over a span of time, drawn from a trace.
+class PositionPlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit PositionPlot(QWidget *parent = nullptr);
+
+    // What to draw: the span (fromMs, toMs] of `trace`, counts low to high.
+    void setSpan(const PositionTrace *trace, qint64 fromMs, qint64 toMs, double low,
+                 double high);
+    // Where a time and a count lie on the widget.
+    QPointF toPixel(qint64 ms, double count) const;
+    // The time under a pixel column.
+    qint64 timeAt(int x) const;
+    QRect plotRect() const;
+    int paints() const { return m_paints; }
+
+    static QColor curveColor() { return QColor(0, 70, 180); }
+    static QColor cursorColor() { return QColor(200, 60, 0); }
+
+    // The time the cursor stands at; nothing when it is off the plot.
+    std::optional<qint64> cursor() const { return m_cursor; }
+    void setCursorAt(std::optional<qint64> ms);
+
+signals:
+    void cursorMoved();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    const PositionTrace *m_trace = nullptr;
+    qint64 m_from = 0, m_to = 1;
+    double m_low = 0, m_high = 1;
+    std::optional<qint64> m_cursor;
+    int m_paints = 0;
+};
+
+// 位置曲线: the position the window polls, over the last 10 s to 10 min, with
+// the readouts an operator checks while turning the shaft. A window of its
+// own: it follows what the form shows and sends nothing on the line.
+class PositionView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PositionView(QWidget *parent = nullptr);
+
+    // Milliseconds since the epoch; tests set their own.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // Asks for the file to export to (a caption, a filter); an empty name
+    // exports nothing. Tests replace it.
+    using FileChooser = std::function<QString(const QString &caption, const QString &filter)>;
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    // Shows a message about an export that failed. Tests replace it.
+    using MessageBox = std::function<void(const QString &text)>;
+    void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
+
+    // What the form shows.
+    void addPosition(qint64 count);
+    void positionStale(bool stale);
+    void portOpen(bool open);
+    void configurationRead(const Configuration &config);
+
+    // The redraw timer's handler: the readouts and the curve are brought up
+    // to date at most this often, however fast positions come.
+    void redrawTick();
+    static constexpr int kRedrawMs = 100;
+
+    void setPaused(bool paused);
+    bool paused() const { return m_paused; }
+    // The span shown, in seconds (10 to 600).
+    void setSpanSeconds(int seconds);
+    int spanSeconds() const { return m_spanSeconds; }
+    // A manual range; nothing: the span's own minimum and maximum.
+    void setManualRange(std::optional<std::pair<qint64, qint64>> range);
+
+    // The visible span written out; false, with a message, when it could not be.
+    bool exportCsv(const QString &path);
+    bool exportPng(const QString &path);
+
+    const PositionTrace &trace() const { return m_trace; }
+    PositionPlot *plot() const { return m_plot; }
+    // The span's end: now, or when it was paused.
+    qint64 spanEnd() const;
+
+    QLabel *countLabel, *rateLabel, *directionLabel, *turnsLabel, *minLabel, *maxLabel,
+        *cursorLabel;
+    QComboBox *spanBox;
+    QPushButton *pauseButton, *csvButton, *pngButton;
+    QCheckBox *autoBox;
+    QSpinBox *lowBox, *highBox;
+    QTimer *redrawTimer;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void refresh();
+    void exportAs(bool png);
+    const PositionTrace &shown() const { return m_paused ? m_frozen : m_trace; }
+    void rangeEdited();
+
+    PositionTrace m_trace;
+    PositionTrace m_frozen; // what was held when paused
+    PositionPlot *m_plot;
+    std::function<qint64()> m_clock;
+    FileChooser m_chooseFile;
+    MessageBox m_messageBox;
+    bool m_dirty = true;
+    int m_idle = 0; // redraw ticks without a change
+    bool m_paused = false;
+    qint64 m_pausedAt = 0;
+    int m_spanSeconds = 60;
+    std::optional<std::pair<qint64, qint64>> m_manual;
+};
+
+// The view of `form`, made (and fed from then on) at its first call, raised
+// at each.
+PositionView *openPositionView(Form1 &form);
+// Ctrl+L on the form opens its view.
+void addPositionViewShortcut(Form1 &form);

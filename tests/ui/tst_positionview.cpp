@@ -1,0 +1,460 @@
+#include "form1_rig.h"
+#include "position_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+constexpr qint64 kNow = 1'800'000'000'000; // the view's clock in these tests
+
+// The view on a clock the test moves, shown so that it lays out and paints.
+struct View {
+    qint64 now = kNow;
+    PositionView v;
+    QStringList messages;
+    View()
+    {
+        v.setClock([this] { return now; });
+        v.setMessageBox([this](const QString &text) { messages << text; });
+        v.show();
+        // Handlers are driven directly.
+        redrawOnShow = v.redrawTimer->isActive();
+        v.redrawTimer->stop();
+        v.redrawTick();
+    }
+    bool redrawOnShow = false;
+    // A position every 200 ms for `seconds` up to now, starting at `start` and
+    // moving `perPoll` a poll, wrapped into `range`.
+    void ramp(int seconds, qint64 start, qint64 perPoll, qint64 range = PositionTrace::kCountRange)
+    {
+        const qint64 end = now;
+        const int polls = seconds * 5;
+        for (int i = 0; i <= polls; ++i) {
+            now = end - qint64(polls - i) * 200;
+            v.addPosition(((start + perPoll * i) % range + range) % range);
+        }
+        now = end;
+    }
+    QImage image()
+    {
+        v.redrawTick();
+        return v.plot()->grab().toImage();
+    }
+};
+
+bool isCurve(QRgb pixel)
+{
+    const QColor c(pixel), curve = PositionPlot::curveColor();
+    return std::abs(c.red() - curve.red()) < 40 && std::abs(c.green() - curve.green()) < 40 &&
+           std::abs(c.blue() - curve.blue()) < 40;
+}
+
+// The rows of one column of the plot that show the curve.
+QList<int> curveRows(const QImage &image, const QRect &plot, int x)
+{
+    QList<int> rows;
+    for (int y = plot.top() + 1; y < plot.bottom(); ++y)
+        if (isCurve(image.pixel(x, y)))
+            rows << y;
+    return rows;
+}
+} // namespace
+
+class TestPositionView : public QObject {
+    Q_OBJECT
+private slots:
+    void drawsAKnownRamp();
+    void readoutsOfTheRamp_data();
+    void readoutsOfTheRamp();
+    void wrapIsDrawnAsAWrap();
+    void staleStretchIsBlank();
+    void redrawsOnlyOnItsTick();
+    void pauseHoldsTheSpan();
+    void spanIsChosen();
+    void cursorReadsTimeAndCount();
+    void manualRangeScalesTheCurve();
+    void exportsTheVisibleSpan();
+    void failedExportSaysSo();
+    void formFeedsTheViewWithoutARequestOfItsOwn();
+    void shortcutOpensTheView();
+};
+
+void TestPositionView::drawsAKnownRamp()
+{
+    View t;
+    t.ramp(60, 1000, 10); // 1000 to 4000 over the span
+    const QImage image = t.image();
+    const QRect plot = t.v.plot()->plotRect();
+    int checked = 0;
+    for (int second = 2; second <= 58; second += 4) {
+        const qint64 ms = kNow - 60000 + second * 1000;
+        const QPointF at = t.v.plot()->toPixel(ms, 1000 + 50.0 * second);
+        const QList<int> rows = curveRows(image, plot, int(std::lround(at.x())));
+        QVERIFY2(!rows.isEmpty(), qPrintable(QStringLiteral("no curve at %1 s").arg(second)));
+        for (int y : rows)
+            QVERIFY2(std::abs(y - at.y()) <= 3,
+                     qPrintable(QStringLiteral("%1 s: curve at row %2, expected %3")
+                                    .arg(second).arg(y).arg(at.y())));
+        ++checked;
+    }
+    QCOMPARE(checked, 15);
+    // Autoscaled: the ramp spans the plot's height, its ends near the edges.
+    const QPointF first = t.v.plot()->toPixel(kNow - 60000, 1000);
+    const QPointF last = t.v.plot()->toPixel(kNow, 4000);
+    QVERIFY(first.y() > plot.bottom() - plot.height() / 10);
+    QVERIFY(last.y() < plot.top() + plot.height() / 10);
+}
+
+void TestPositionView::readoutsOfTheRamp_data()
+{
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("perPoll");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<QStringList>("texts");
+
+    // The span is the 60 s after its start: the position read at its very
+    // start is no longer in it.
+    QTest::newRow("rising")
+        << qint64(1000) << qint64(10) << 4096
+        << QStringList{QStringLiteral("当前计数 4000"), QStringLiteral("速度 50.0 计数/秒"),
+                       QStringLiteral("方向 增加"), QStringLiteral("圈数 0.977"),
+                       QStringLiteral("最小 1010"), QStringLiteral("最大 4000")};
+    QTest::newRow("falling, no resolution read")
+        << qint64(90000) << qint64(-100) << 0
+        << QStringList{QStringLiteral("当前计数 60000"), QStringLiteral("速度 -500.0 计数/秒"),
+                       QStringLiteral("方向 减少"), QStringLiteral("圈数 —（每圈分辨率未读）"),
+                       QStringLiteral("最小 60000"), QStringLiteral("最大 89900")};
+    QTest::newRow("still")
+        << qint64(12345) << qint64(0) << 1000
+        << QStringList{QStringLiteral("当前计数 12345"), QStringLiteral("速度 0.0 计数/秒"),
+                       QStringLiteral("方向 静止"), QStringLiteral("圈数 12.345"),
+                       QStringLiteral("最小 12345"), QStringLiteral("最大 12345")};
+}
+
+void TestPositionView::readoutsOfTheRamp()
+{
+    QFETCH(qint64, start);
+    QFETCH(qint64, perPoll);
+    QFETCH(int, resolution);
+    QFETCH(QStringList, texts);
+
+    View t;
+    Configuration c;
+    c.turnMode = 1; // multi-turn: the count's own range
+    c.workMode = 0;
+    c.resolution = resolution;
+    t.v.configurationRead(c);
+    t.ramp(60, start, perPoll);
+    t.v.redrawTick();
+    const QStringList shown = {t.v.countLabel->text(),     t.v.rateLabel->text(),
+                               t.v.directionLabel->text(), t.v.turnsLabel->text(),
+                               t.v.minLabel->text(),       t.v.maxLabel->text()};
+    QCOMPARE(shown, texts);
+}
+
+void TestPositionView::wrapIsDrawnAsAWrap()
+{
+    View t;
+    Configuration c;
+    c.turnMode = 0; // one turn of 4096
+    c.workMode = 0;
+    c.resolution = 4096;
+    t.v.configurationRead(c);
+    t.v.setSpanSeconds(10);
+    t.v.setManualRange(std::make_pair(qint64(0), qint64(4095)));
+    // 1000 counts a second: across the edge 7.2 s and 3.1 s before now.
+    t.ramp(10, -2804, 200, 4096);
+    const QImage image = t.image();
+    const QRect plot = t.v.plot()->plotRect();
+    // A jump back across the plot would fill a column top to bottom; the
+    // steepest column of the curve is a poll's worth of it.
+    int steepest = 0;
+    for (int x = plot.left() + 2; x < plot.right() - 1; ++x) {
+        const QList<int> rows = curveRows(image, plot, x);
+        if (!rows.isEmpty())
+            steepest = std::max(steepest, rows.back() - rows.front());
+    }
+    QVERIFY2(steepest < plot.height() / 3, qPrintable(QString::number(steepest)));
+    // The curve reaches the top edge before the wrap and leaves the bottom after it.
+    const qint64 wrapMs = kNow - 3100;
+    const int before = int(t.v.plot()->toPixel(wrapMs - 100, 0).x());
+    const int after = int(t.v.plot()->toPixel(wrapMs + 100, 0).x());
+    QVERIFY(!curveRows(image, plot, before).isEmpty());
+    QVERIFY(curveRows(image, plot, before).front() < plot.top() + plot.height() / 8);
+    QVERIFY(curveRows(image, plot, after).back() > plot.bottom() - plot.height() / 8);
+    // Between the two polls around the wrap the curve keeps to the edges.
+    for (int x = before; x <= after; ++x)
+        for (int y : curveRows(image, plot, x))
+            QVERIFY2(y < plot.top() + plot.height() / 4 || y > plot.bottom() - plot.height() / 4,
+                     qPrintable(QStringLiteral("column %1, row %2").arg(x).arg(y)));
+    t.v.redrawTick();
+    QCOMPARE(t.v.rateLabel->text(), QStringLiteral("速度 1000.0 计数/秒"));
+    QCOMPARE(t.v.directionLabel->text(), QStringLiteral("方向 增加"));
+}
+
+void TestPositionView::staleStretchIsBlank()
+{
+    View t;
+    t.v.setSpanSeconds(10);
+    const qint64 end = t.now;
+    t.now = end - 6000;
+    t.ramp(4, 100, 5); // 10 to 6 s before the end
+    t.v.positionStale(true);
+    t.now = end - 3000;
+    t.ramp(0, 500, 0);
+    t.now = end;
+    t.ramp(3, 500, 5); // 3 s before the end on
+    const QImage image = t.image();
+    const QRect plot = t.v.plot()->plotRect();
+    for (qint64 ms = end - 5800; ms < end - 3200; ms += 200) {
+        const int x = int(std::lround(t.v.plot()->toPixel(ms, 0).x()));
+        QVERIFY2(curveRows(image, plot, x).isEmpty(),
+                 qPrintable(QStringLiteral("curve in the gap, %1 ms before now").arg(end - ms)));
+    }
+    QVERIFY(!curveRows(image, plot, int(t.v.plot()->toPixel(end - 7000, 0).x())).isEmpty());
+    QVERIFY(!curveRows(image, plot, int(t.v.plot()->toPixel(end - 1000, 0).x())).isEmpty());
+
+    // While stale the current count is not shown.
+    t.v.positionStale(true);
+    t.v.redrawTick();
+    QCOMPARE(t.v.countLabel->text(), QStringLiteral("当前计数 —"));
+    QCOMPARE(t.v.rateLabel->text(), QStringLiteral("速度 — 计数/秒"));
+}
+
+void TestPositionView::redrawsOnlyOnItsTick()
+{
+    View t;
+    QCOMPARE(t.v.redrawTimer->interval(), 100); // at most 10 redraws a second
+    QVERIFY(t.redrawOnShow);
+    QCoreApplication::processEvents();
+    const int paints = t.v.plot()->paints();
+    const QString count = t.v.countLabel->text();
+    for (int i = 0; i < 20; ++i) {
+        t.now += 10;
+        t.v.addPosition(100 + i);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(t.v.plot()->paints(), paints);
+    QCOMPARE(t.v.countLabel->text(), count);
+    t.v.redrawTick();
+    QCoreApplication::processEvents();
+    QCOMPARE(t.v.plot()->paints(), paints + 1);
+    QCOMPARE(t.v.countLabel->text(), QStringLiteral("当前计数 119"));
+    // Nothing new: no redraw until a second has gone by.
+    for (int i = 0; i < 9; ++i)
+        t.v.redrawTick();
+    QCoreApplication::processEvents();
+    QCOMPARE(t.v.plot()->paints(), paints + 1);
+    t.v.redrawTick();
+    QCoreApplication::processEvents();
+    QCOMPARE(t.v.plot()->paints(), paints + 2);
+    t.v.hide();
+    t.v.show();
+    QVERIFY(t.v.redrawTimer->isActive());
+    t.v.hide();
+    QVERIFY(!t.v.redrawTimer->isActive());
+}
+
+void TestPositionView::pauseHoldsTheSpan()
+{
+    View t;
+    t.ramp(10, 0, 1);
+    t.v.pauseButton->click();
+    QVERIFY(t.v.paused());
+    QCOMPARE(t.v.pauseButton->text(), QStringLiteral("继续"));
+    const qint64 pausedAt = t.now;
+    t.now += 5000;
+    t.ramp(5, 5000, 1);
+    t.v.redrawTick();
+    QCOMPARE(t.v.spanEnd(), pausedAt);
+    QCOMPARE(t.v.countLabel->text(), QStringLiteral("当前计数 50"));
+    // What came meanwhile is kept: it shows on going on.
+    t.v.pauseButton->click();
+    QVERIFY(!t.v.paused());
+    QCOMPARE(t.v.pauseButton->text(), QStringLiteral("暂停"));
+    QCOMPARE(t.v.countLabel->text(), QStringLiteral("当前计数 5025"));
+}
+
+void TestPositionView::spanIsChosen()
+{
+    View t;
+    QCOMPARE(t.v.spanSeconds(), 60);
+    QCOMPARE(t.v.spanBox->currentText(), QStringLiteral("1 分钟"));
+    QStringList entries;
+    for (int i = 0; i < t.v.spanBox->count(); ++i)
+        entries << t.v.spanBox->itemText(i);
+    QCOMPARE(entries, (QStringList{QStringLiteral("10 秒"), QStringLiteral("30 秒"),
+                                   QStringLiteral("1 分钟"), QStringLiteral("2 分钟"),
+                                   QStringLiteral("5 分钟"), QStringLiteral("10 分钟")}));
+    t.ramp(600, 0, 1); // 3000 polls over 10 minutes
+    t.v.spanBox->setCurrentIndex(0);
+    emit t.v.spanBox->activated(0);
+    QCOMPARE(t.v.spanSeconds(), 10);
+    QCOMPARE(t.v.minLabel->text(), QStringLiteral("最小 2951"));
+    t.v.spanBox->setCurrentIndex(5);
+    emit t.v.spanBox->activated(5);
+    QCOMPARE(t.v.spanSeconds(), 600);
+    QCOMPARE(t.v.minLabel->text(), QStringLiteral("最小 1"));
+    QCOMPARE(t.v.maxLabel->text(), QStringLiteral("最大 3000"));
+}
+
+void TestPositionView::cursorReadsTimeAndCount()
+{
+    View t;
+    t.ramp(60, 0, 3);
+    t.v.redrawTick();
+    const QPointF at = t.v.plot()->toPixel(kNow - 20000 + 50, 0);
+    QTest::mouseMove(t.v.plot(), QPoint(int(std::ceil(at.x())), t.v.plot()->plotRect().center().y()));
+    QVERIFY(t.v.plot()->cursor());
+    const qint64 ms = *t.v.plot()->cursor();
+    QVERIFY(std::abs(ms - (kNow - 20000)) < 200);
+    const qint64 count = t.v.trace().valueAt(ms)->count;
+    QCOMPARE(count, 3 * ((ms - (kNow - 60000)) / 200));
+    QCOMPARE(t.v.cursorLabel->text(),
+             QStringLiteral("光标 %1 秒  计数 %2").arg(double(ms - kNow) / 1000, 0, 'f', 1).arg(count));
+    // Off the curve's data: said so.
+    t.v.plot()->setCursorAt(kNow - 60000 - 100);
+    QVERIFY(t.v.cursorLabel->text().endsWith(QStringLiteral("无数据")));
+}
+
+void TestPositionView::manualRangeScalesTheCurve()
+{
+    View t;
+    t.ramp(60, 1000, 10);
+    t.v.setManualRange(std::make_pair(qint64(0), qint64(8000)));
+    QVERIFY(!t.v.autoBox->isChecked());
+    QVERIFY(t.v.lowBox->isEnabled());
+    const QImage image = t.image();
+    const QRect plot = t.v.plot()->plotRect();
+    // At the end the ramp stands at 4000: half way up.
+    const int x = int(t.v.plot()->toPixel(kNow - 1000, 0).x());
+    const QList<int> rows = curveRows(image, plot, x);
+    QVERIFY(!rows.isEmpty());
+    const double middle = plot.bottom() - (3950.0 / 8000) * plot.height();
+    QVERIFY2(std::abs(rows.front() - middle) <= 3, qPrintable(QString::number(rows.front())));
+    t.v.autoBox->setChecked(true);
+    QVERIFY(!t.v.lowBox->isEnabled());
+    QVERIFY(std::abs(t.v.plot()->toPixel(kNow, 4000).y() - plot.top()) < plot.height() / 10);
+}
+
+void TestPositionView::exportsTheVisibleSpan()
+{
+    View t;
+    t.v.setSpanSeconds(10);
+    t.ramp(20, 0, 2);
+    QTemporaryDir dir;
+    QString asked;
+    t.v.setFileChooser([&](const QString &caption, const QString &) {
+        asked = caption;
+        return dir.filePath(caption.endsWith(QLatin1String("CSV")) ? QStringLiteral("span.csv")
+                                                                   : QStringLiteral("span.png"));
+    });
+    t.v.csvButton->click();
+    QCOMPARE(asked, QStringLiteral("导出 CSV"));
+    QFile csv(dir.filePath(QStringLiteral("span.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().trimmed().split('\n');
+    QCOMPARE(lines.front(), QByteArray("time,seconds,count"));
+    QCOMPARE(lines.size(), 1 + 50); // the 10 s after the span's start, not the 20 s read
+    const QList<QByteArray> last = lines.back().split(',');
+    QCOMPARE(last.size(), 3);
+    QCOMPARE(last[1], QByteArray("0.000"));
+    QCOMPARE(last[2], QByteArray("200"));
+    QCOMPARE(lines[1].split(',')[1], QByteArray("-9.800"));
+    QCOMPARE(QDateTime::fromString(QString::fromLatin1(last[0]), Qt::ISODateWithMs)
+                 .toMSecsSinceEpoch(),
+             kNow);
+
+    t.v.pngButton->click();
+    QCOMPARE(asked, QStringLiteral("导出 PNG"));
+    QImage png(dir.filePath(QStringLiteral("span.png")));
+    QVERIFY(!png.isNull());
+    QCOMPARE(png.size(), t.v.size() * t.v.devicePixelRatio());
+    QVERIFY(t.messages.isEmpty());
+
+    // A gap is a row without a count.
+    t.v.positionStale(true);
+    t.now += 3000;
+    t.v.addPosition(999);
+    QVERIFY(t.v.exportCsv(dir.filePath(QStringLiteral("gap.csv"))));
+    QFile gap(dir.filePath(QStringLiteral("gap.csv")));
+    QVERIFY(gap.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = gap.readAll().trimmed().split('\n');
+    QVERIFY(rows[rows.size() - 2].endsWith(','));
+    QVERIFY(rows.back().endsWith(",999"));
+}
+
+void TestPositionView::failedExportSaysSo()
+{
+    View t;
+    t.ramp(5, 0, 1);
+    const QString nowhere = QStringLiteral("/nonexistent-folder/span.csv");
+    QVERIFY(!t.v.exportCsv(nowhere));
+    QCOMPARE(t.messages.size(), 1);
+    QVERIFY2(t.messages.front().startsWith(QStringLiteral("无法导出到 ") + nowhere),
+             qPrintable(t.messages.front()));
+    QVERIFY(!t.v.exportPng(QStringLiteral("/nonexistent-folder/span.png")));
+    QCOMPARE(t.messages.size(), 2);
+}
+
+void TestPositionView::formFeedsTheViewWithoutARequestOfItsOwn()
+{
+    rig::Window r;
+    rig::EncoderConfig config;
+    config.turns = 0; // one turn of 3600 counts
+    config.resolution = 3600;
+    r.connectWith(config);
+    PositionView *view = openPositionView(r.w);
+    QCOMPARE(openPositionView(r.w), view); // one view, raised again
+    QVERIFY(view->isWindow());
+    QCOMPARE(view->trace().range(), qint64(3600));
+    QCOMPARE(view->trace().resolution(), 3600);
+    for (int p : {100, 250, 400}) {
+        QCOMPARE(r.tick(), QList<QByteArray>{rig::readPosition()});
+        r.feed(replies::position(uint32_t(p)));
+    }
+    QCOMPARE(view->trace().size(), std::size_t(3));
+    QCOMPARE(view->trace().latest()->count, qint64(400));
+    view->redrawTick();
+    QCOMPARE(view->countLabel->text(), QStringLiteral("当前计数 400"));
+    QCOMPARE(view->turnsLabel->text(), QStringLiteral("圈数 0.111"));
+    // Polls gone unanswered: the form greys its field, the view has a gap.
+    for (int i = 0; i <= Session::kStalePositionTicks; ++i)
+        QCOMPARE(r.tick(), QList<QByteArray>{rig::readPosition()});
+    QVERIFY(view->trace().stale());
+    view->redrawTick();
+    QCOMPARE(view->countLabel->text(), QStringLiteral("当前计数 —"));
+    r.feed(replies::position(500));
+    QVERIFY(!view->trace().stale());
+    QVERIFY(!view->trace().latest()->joined);
+    // Closing the port ends the curve there.
+    r.w.Command1_Click();
+    QVERIFY(view->trace().stale());
+}
+
+void TestPositionView::shortcutOpensTheView()
+{
+    rig::Window r;
+    addPositionViewShortcut(r.w);
+    r.w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&r.w));
+    QVERIFY(!r.w.findChild<PositionView *>());
+    QTest::keyClick(&r.w, Qt::Key_L, Qt::ControlModifier);
+    auto *view = r.w.findChild<PositionView *>();
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->windowTitle(), QStringLiteral("位置曲线"));
+}
+
+QTEST_MAIN(TestPositionView)
+#include "tst_positionview.moc"

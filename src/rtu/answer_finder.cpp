@@ -223,6 +223,8 @@ FoundAnswers findAnswers(const Asked &asked, const uint8_t *bytes, int count)
     const Finder finder(asked, bytes, count);
     int at = 0;
     int ownerFrom = 0;
+    const uint8_t *previous = asked.previous.data();
+    int previousLength = int(asked.previous.size());
     while (at < count) {
         const int echo = finder.echoBeforeAnswer(at);
         const int length = finder.sealedAt(at + echo);
@@ -231,6 +233,11 @@ FoundAnswers findAnswers(const Asked &asked, const uint8_t *bytes, int count)
         if (found.answers.empty())
             found.echo = echo;
         found.answers.push_back(finder.answerAt(at + echo, length, ownerFrom));
+        const uint8_t *here = bytes + at + echo;
+        if (length == previousLength && std::equal(here, here + length, previous))
+            found.answers.back().owner = -1;
+        previous = here;
+        previousLength = length;
         if (found.answers.back().owner >= 0)
             ownerFrom = found.answers.back().owner + 1;
         at += echo + length;

@@ -80,6 +80,10 @@ private slots:
     void readMarksAValueOutsideItsList();
     void answersInPiecesAreNotCut_data();
     void answersInPiecesAreNotCut();
+    void answersInPiecesNeverJoinTwo_data();
+    void answersInPiecesNeverJoinTwo();
+    void aSlowAnswerIsAwaitedByItsLength_data();
+    void aSlowAnswerIsAwaitedByItsLength();
     void anAnswerCountsWhateverFollowsIt_data();
     void anAnswerCountsWhateverFollowsIt();
     void refusedVersionIsShownBlank();
@@ -457,6 +461,82 @@ void TestCliSession::answersInPiecesAreNotCut()
     const CliOutcome r = runCliProgram(at({"--retries", "0", "read", "--json"}));
     QVERIFY(r.finished);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(parsed(r.out).value("reciprocating").toInt(), 654321);
+    QCOMPARE(parsed(r.out).value("version").toInt(), 291);
+    // One try of each of the four requests.
+    QCOMPARE(m_sim->received().size(), 4);
+}
+
+void TestCliSession::answersInPiecesNeverJoinTwo_data()
+{
+    QTest::addColumn<QStringList>("timeout");
+    QTest::addColumn<bool>("done");
+    // Each answer in two halves 200 ms apart: longer than the default timeout
+    // waits for the rest, so every answer is spoilt; within a 400 ms timeout.
+    QTest::newRow("the default timeout") << QStringList{} << false;
+    QTest::newRow("--timeout 400") << QStringList{"--timeout", "400"} << true;
+}
+
+// The preset's read-back and the position read have answers of one shape,
+// whose first halves are alike: the first half of one and the second of the
+// other are a frame with a valid CRC. The position shown is always the one
+// the encoder sent, never the preset value; what is dropped is traced with why.
+void TestCliSession::answersInPiecesNeverJoinTwo()
+{
+    QFETCH(QStringList, timeout);
+    QFETCH(bool, done);
+    SimFaults f;
+    f.splitPauseMs = 200;
+    m_sim->setFaults(f);
+    m_sim->setStepPerSecond(100);
+    for (int run = 0; run < 3; ++run) {
+        const CliOutcome r = runCliProgram(at(timeout + QStringList{"--trace", "preset", "7"}));
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode == 0, done);
+        const QRegularExpressionMatch shown =
+            QRegularExpression(QStringLiteral("^position  (\\d+)$"),
+                               QRegularExpression::MultilineOption)
+                .match(r.out);
+        if (done) {
+            QVERIFY2(shown.hasMatch(), qPrintable(r.out));
+            // The encoder moves on from 7 at once, and the position is read
+            // well after the preset.
+            const uint32_t position = shown.captured(1).toUInt();
+            QVERIFY2(position > 7 && position <= m_sim->position(), qPrintable(r.out + r.err));
+        } else {
+            QVERIFY2(!shown.hasMatch(), qPrintable(r.out));
+            QVERIFY2(r.err.contains(QStringLiteral("(dropped: an answer cut short)")),
+                     qPrintable(r.err));
+            QVERIFY2(r.err.contains(QStringLiteral(
+                         "(dropped: came while the line settled after a spoilt run)")),
+                     qPrintable(r.err));
+        }
+    }
+}
+
+void TestCliSession::aSlowAnswerIsAwaitedByItsLength_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::newRow("4800 baud") << 4800;
+    QTest::newRow("9600 baud") << 9600;
+}
+
+// --timeout is the wait for an answer to begin. Each answer here comes a byte
+// every 5 ms: the configuration's 47 bytes take about 235 ms, far beyond
+// twice --timeout 50, and are awaited byte by byte.
+void TestCliSession::aSlowAnswerIsAwaitedByItsLength()
+{
+    QFETCH(int, baud);
+    QVERIFY(m_sim->setBaudRate(baud));
+    SimFaults f;
+    f.byteGapMs = 5;
+    m_sim->setFaults(f);
+    m_sim->clearReceived();
+    const CliOutcome r =
+        runCliProgram(at({"--timeout", "50", "--retries", "0", "read", "--json"}));
+    QVERIFY(r.finished);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(parsed(r.out).value("baud").toString(), QString::number(baud));
     QCOMPARE(parsed(r.out).value("reciprocating").toInt(), 654321);
     QCOMPARE(parsed(r.out).value("version").toInt(), 291);
     // One try of each of the four requests.

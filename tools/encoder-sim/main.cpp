@@ -117,6 +117,8 @@ int main(int argc, char *argv[])
         "MS");
     opt("split-pause", "Fault: send each reply in two parts, MS apart (over 50 cuts it in two).",
         "MS");
+    opt("byte-gap", "Fault: send each reply a byte at a time, MS apart, as a slow adapter does.",
+        "MS");
     opt("bad-crc-every", "Fault: every Nth reply has a wrong CRC.", "N");
     opt("bad-list-index", "Fault: the configuration shows baud-rate index 6 (past the list).");
     opt("bad-protocol-code", "Fault: the configuration shows protocol code 6.");
@@ -198,6 +200,8 @@ int main(int argc, char *argv[])
         faults.jitterMs = intOption(p, QStringLiteral("jitter"), 0, 60000);
     if (p.isSet(QStringLiteral("split-pause")))
         faults.splitPauseMs = intOption(p, QStringLiteral("split-pause"), 0, 60000);
+    if (p.isSet(QStringLiteral("byte-gap")))
+        faults.byteGapMs = intOption(p, QStringLiteral("byte-gap"), 0, 1000);
     if (p.isSet(QStringLiteral("bad-crc-every")))
         faults.badCrcEvery = intOption(p, QStringLiteral("bad-crc-every"), 1, 1000000);
     faults.badListIndex = p.isSet(QStringLiteral("bad-list-index"));

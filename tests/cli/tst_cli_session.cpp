@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 // A try's wait for an answer that is coming: long enough that neither the CLI
 // nor this process (which serves the encoder) stalling on a loaded machine
@@ -89,6 +91,8 @@ private slots:
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
     void watchNamesTheLineItLost();
+    void watchSkipsWhatItMissed_data();
+    void watchSkipsWhatItMissed();
     void traceShowsEveryFrame_data();
     void traceShowsEveryFrame();
     void scanFindsTheEncoderAt19200_data();
@@ -648,6 +652,65 @@ void TestCliSession::watchPollsUntilInterrupted()
     QVERIFY(uint32_t(last) <= m_sim->position());
     for (const SimFrame &f : m_sim->received())
         QCOMPARE(f.bytes, QByteArray::fromHex("00030015 0002 D41E"));
+}
+
+void TestCliSession::watchSkipsWhatItMissed_data()
+{
+    QTest::addColumn<bool>("stopped"); // the program stopped, else the encoder silent
+    QTest::newRow("SIGSTOP for a second") << true;
+    QTest::newRow("the encoder silent for a second and a half") << false;
+}
+
+// After a stop or an outage, watch polls on at its own times: the polls it
+// missed are skipped, none is made up in a burst and no answer is shown twice.
+void TestCliSession::watchSkipsWhatItMissed()
+{
+    QFETCH(bool, stopped);
+    m_sim->setStepPerSecond(1000);
+    QProcess p;
+    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
+    p.setArguments(at({"watch", "--json"}));
+    QSignalSpy done(&p, &QProcess::finished);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= 3, 20000);
+    if (stopped) {
+        QCOMPARE(::kill(pid_t(p.processId()), SIGSTOP), 0);
+        QTest::qWait(1000);
+        QCOMPARE(::kill(pid_t(p.processId()), SIGCONT), 0);
+    } else {
+        SimFaults silent;
+        silent.silent = true;
+        m_sim->setFaults(silent);
+        QTest::qWait(1500);
+        m_sim->setFaults(SimFaults());
+    }
+    const qsizetype before = out.count('\n');
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= before + 8, 20000);
+    p.terminate();
+    QVERIFY(done.wait(20000));
+    out += p.readAllStandardOutput();
+    QList<QDateTime> times;
+    QList<int> positions;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        times << QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs);
+        positions << o.value("position").toInt(-1);
+    }
+    const QString all = QString::fromUtf8(out);
+    for (qsizetype i = 1; i < times.size(); ++i) {
+        const qint64 gap = times[i - 1].msecsTo(times[i]);
+        // Five polls a second, each at its own time: never two within one interval.
+        QVERIFY2(gap >= 100, qPrintable(QStringLiteral("%1 ms apart:\n%2").arg(gap).arg(all)));
+        // Each a fresh answer: the encoder has moved on by about the time between.
+        QVERIFY2(positions[i] - positions[i - 1] >= 100, qPrintable(all));
+    }
+    // No more samples than intervals passed.
+    const qint64 span = times.first().msecsTo(times.last());
+    QVERIFY2(times.size() <= span / 200 + 2, qPrintable(all));
 }
 
 void TestCliSession::watchNamesTheLineItLost()

@@ -299,6 +299,10 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
                 --result.tries;
                 return result;
             }
+            // What came since is traced before the input is emptied.
+            const QByteArray stray = m_comm.input();
+            if (!stray.isEmpty() && onDiscarded)
+                onDiscarded(stray, QStringLiteral("dropped: came before the request"));
             m_comm.setInBufferCount(0);
             m_comm.setOutBufferCount(0);
             m_comm.output(frame);

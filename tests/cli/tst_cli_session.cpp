@@ -91,6 +91,8 @@ private slots:
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
     void watchNamesTheLineItLost();
+    void watchTracesEveryByte_data();
+    void watchTracesEveryByte();
     void watchSkipsWhatItMissed_data();
     void watchSkipsWhatItMissed();
     void traceShowsEveryFrame_data();
@@ -108,6 +110,16 @@ private:
         return args.contains(QLatin1String("scan"))
                    ? port + args
                    : port + QStringList{"--baud", QString::number(m_sim->baudRate())} + args;
+    }
+
+    // Starts `watch --json` on the encoder, whose position moves on.
+    bool startWatch(QProcess &p)
+    {
+        m_sim->setStepPerSecond(1000);
+        p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
+        p.setArguments(at({"watch", "--json"}));
+        p.start();
+        return p.waitForStarted(10000);
     }
 
     std::unique_ptr<EncoderSim> m_sim;
@@ -620,13 +632,9 @@ void TestCliSession::refusedVersionIsShownBlank()
 
 void TestCliSession::watchPollsUntilInterrupted()
 {
-    m_sim->setStepPerSecond(1000);
     QProcess p;
-    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
-    p.setArguments(at({"watch", "--json"}));
     QSignalSpy done(&p, &QProcess::finished);
-    p.start();
-    QVERIFY(p.waitForStarted(10000));
+    QVERIFY(startWatch(p));
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= 4, 20000);
     p.terminate();
@@ -654,6 +662,56 @@ void TestCliSession::watchPollsUntilInterrupted()
         QCOMPARE(f.bytes, QByteArray::fromHex("00030015 0002 D41E"));
 }
 
+void TestCliSession::watchTracesEveryByte_data()
+{
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QByteArray>("trailer");
+    QTest::newRow("healthy") << false << QByteArray();
+    QTest::newRow("every answer twice") << true << QByteArray();
+    QTest::newRow("zero bytes behind every answer") << false << QByteArray(2, '\0');
+}
+
+// watch --trace shows every byte that came, between the polls too.
+void TestCliSession::watchTracesEveryByte()
+{
+    QFETCH(bool, repeat);
+    QFETCH(QByteArray, trailer);
+    SimFaults f;
+    f.repeatReply = repeat;
+    f.trailer = trailer;
+    m_sim->setFaults(f);
+    QByteArray sent;
+    connect(m_sim.get(), &EncoderSim::replySent, this,
+            [&sent](const QByteArray &bytes) { sent += bytes; });
+    QProcess p;
+    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
+    p.setArguments(at({"--trace", "watch"}));
+    QSignalSpy done(&p, &QProcess::finished);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= 10, 20000);
+    // No answer on its way when it stops.
+    SimFaults silent;
+    silent.silent = true;
+    m_sim->setFaults(silent);
+    QTest::qWait(500);
+    const QByteArray sentBeforeStop = sent;
+    p.terminate();
+    QVERIFY(done.wait(20000));
+    disconnect(m_sim.get(), &EncoderSim::replySent, this, nullptr);
+    QByteArray traced;
+    int polls = 0;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardError()).split('\n')) {
+        const TraceLine l = parseTraceLine(line);
+        if (l.direction == QLatin1String("rx"))
+            traced += l.bytes;
+        polls += l.direction == QLatin1String("tx");
+    }
+    QVERIFY(polls >= 10);
+    QCOMPARE(traced.toHex(' '), sentBeforeStop.toHex(' '));
+}
+
 void TestCliSession::watchSkipsWhatItMissed_data()
 {
     QTest::addColumn<bool>("stopped"); // the program stopped, else the encoder silent
@@ -666,13 +724,9 @@ void TestCliSession::watchSkipsWhatItMissed_data()
 void TestCliSession::watchSkipsWhatItMissed()
 {
     QFETCH(bool, stopped);
-    m_sim->setStepPerSecond(1000);
     QProcess p;
-    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
-    p.setArguments(at({"watch", "--json"}));
     QSignalSpy done(&p, &QProcess::finished);
-    p.start();
-    QVERIFY(p.waitForStarted(10000));
+    QVERIFY(startWatch(p));
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= 3, 20000);
     if (stopped) {

@@ -63,6 +63,8 @@ private slots:
     void anAnswerBegunInTimeIsAwaitedByItsLength_data();
     void anAnswerBegunInTimeIsAwaitedByItsLength();
     void listenTracesWhatComesBetweenRequests();
+    void aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet_data();
+    void aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet();
 
 private:
     std::unique_ptr<MemorySerialComm> m_comm;
@@ -690,6 +692,45 @@ void TestTransaction::listenTracesWhatComesBetweenRequests()
         t.listen(100);
     QCOMPARE(trace, (QStringList{"late " + replies::position(1).toHex(' '),
                                  "11 22 dropped: came while no request was out"}));
+}
+
+void TestTransaction::aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet_data()
+{
+    QTest::addColumn<QList<LinePiece>>("first"); // what comes back to the first try
+    QTest::addColumn<int>("quietFromMs");         // the last of it, -1: none before the retry
+    QTest::addColumn<int>("requests");
+    const QByteArray version = replies::version(22);
+    QTest::newRow("a bad CRC, then stray bytes")
+        << QList<LinePiece>{{5, corrupted(version)}, {150, QByteArray("\x01\x02")}} << 150 << 2;
+    QTest::newRow("a bad CRC, then the answer while the line settles")
+        << QList<LinePiece>{{5, QByteArray("\x11\x22\x33")}, {200, version}} << -1 << 1;
+    QTest::newRow("an answer cut short, its rest after the wait for it")
+        << QList<LinePiece>{{5, version.left(3)}, {350, version.mid(3)}} << 350 << 2;
+}
+
+// After a run that holds bytes of no whole frame, the rest of an answer may
+// still come: nothing is sent until the line has been quiet for the timeout
+// and an answer's time on the line, and an answer to the try given up that
+// comes meanwhile is the answer.
+void TestTransaction::aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet()
+{
+    QFETCH(QList<LinePiece>, first);
+    QFETCH(int, quietFromMs);
+    QFETCH(int, requests);
+    int served = 0;
+    m_line->setResponder([&](const QByteArray &, const LineSettings &) {
+        return served++ == 0 ? first : QList<LinePiece>{{5, replies::version(22)}};
+    });
+    SerialTransaction t(*m_comm, *m_line, {300, 2});
+    const TransactionResult r = t.exchange(versionRequest());
+    QCOMPARE(r.status, TransactionStatus::Answered);
+    QCOMPARE(r.reply, replies::version(22));
+    QCOMPARE(r.tries, requests);
+    const auto sent = m_line->requests();
+    QCOMPARE(sent.size(), requests);
+    // At 9600 baud the version answer takes 8 ms on the line.
+    if (requests > 1)
+        QVERIFY2(sent[1].atMs >= quietFromMs + 300 + 8, qPrintable(QString::number(sent[1].atMs)));
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

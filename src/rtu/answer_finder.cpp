@@ -142,7 +142,8 @@ public:
         int missing = 0;
         for (const std::vector<uint8_t> &echo : m_asked.echoes) {
             const int length = int(echo.size());
-            if (length > 0 && have < length && std::equal(m_bytes + at, m_bytes + m_count, echo.begin()))
+            if (length > 0 && have < length &&
+                std::equal(m_bytes + at, m_bytes + m_count, echo.begin()))
                 missing = std::max(missing, length - have + kExceptionLength);
         }
         const int echo = echoAt(at, m_count);
@@ -155,8 +156,8 @@ public:
             return std::max(missing, length - rest);
         }
         for (int i = std::max(ownerFrom, 0); i < int(m_asked.owed.size()); ++i)
-            missing = std::max(
-                missing, lacking(m_asked.owed[i], m_bytes + from, rest, m_asked.anyAddress));
+            missing = std::max(missing,
+                               lacking(m_asked.owed[i], m_bytes + from, rest, m_asked.anyAddress));
         return missing;
     }
 

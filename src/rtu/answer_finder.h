@@ -39,8 +39,8 @@ struct FoundAnswer {
 
 struct FoundAnswers {
     std::vector<FoundAnswer> answers; // in order
-    int echo = 0; // bytes of an echo in front of the first answer
-    int end = 0;  // first byte after the last answer (0 when none)
+    int echo = 0;                     // bytes of an echo in front of the first answer
+    int end = 0;                      // first byte after the last answer (0 when none)
     // The bytes from `end` on are the start of an answer (or of an echo and
     // the answer behind it) that may still lack up to this many bytes; 0:
     // they are not, or there are none.

@@ -229,7 +229,7 @@ void TestFaultyDevice::zeroBytesBehindEachReplyHideNone()
     QVERIFY2(t.messages.isEmpty(), qPrintable(t.messages.join(QLatin1Char('\n'))));
 
     // The configuration reply was taken, and the trace says the zeros were not.
-    const QByteArray config = t.replyTo(QByteArray::fromHex("000300000015" "85d4"));
+    const QByteArray config = t.replyTo(QByteArray::fromHex("00030000001585d4"));
     const QString note = QStringLiteral("accepted: the first answer; dropped: %1 bytes behind "
                                         "that form no answer")
                              .arg(zeros);

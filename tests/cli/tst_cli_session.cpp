@@ -548,8 +548,7 @@ void TestCliSession::aSlowAnswerIsAwaitedByItsLength()
     f.byteGapMs = 5;
     m_sim->setFaults(f);
     m_sim->clearReceived();
-    const CliOutcome r =
-        runCliProgram(at({"--timeout", "50", "--retries", "0", "read", "--json"}));
+    const CliOutcome r = runCliProgram(at({"--timeout", "50", "--retries", "0", "read", "--json"}));
     QVERIFY(r.finished);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(parsed(r.out).value("baud").toString(), QString::number(baud));

@@ -202,7 +202,6 @@ void TestFaultyDevice::repliesWithAWrongCrcAreDropped()
     QVERIFY(t.messages.isEmpty());
 }
 
-
 void TestFaultyDevice::zeroBytesBehindEachReplyHideNone_data()
 {
     QTest::addColumn<int>("zeros");

@@ -630,8 +630,9 @@ void TestTransaction::aHostileSlaveNeverGivesAValueItDidNotSend()
             continue;
         ++answered;
         QVERIFY2(sentThisExchange.contains(r.reply),
-                 qPrintable(QStringLiteral("exchange %1 took %2").arg(i).arg(
-                     QString::fromLatin1(r.reply.toHex(' ')))));
+                 qPrintable(QStringLiteral("exchange %1 took %2")
+                                .arg(i)
+                                .arg(QString::fromLatin1(r.reply.toHex(' ')))));
     }
     // The slave answers whole often enough for most exchanges to succeed.
     QVERIFY2(answered > 100, qPrintable(QString::number(answered)));
@@ -697,7 +698,7 @@ void TestTransaction::listenTracesWhatComesBetweenRequests()
 void TestTransaction::aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet_data()
 {
     QTest::addColumn<QList<LinePiece>>("first"); // what comes back to the first try
-    QTest::addColumn<int>("quietFromMs");         // the last of it, -1: none before the retry
+    QTest::addColumn<int>("quietFromMs");        // the last of it, -1: none before the retry
     QTest::addColumn<int>("requests");
     const QByteArray version = replies::version(22);
     QTest::newRow("a bad CRC, then stray bytes")

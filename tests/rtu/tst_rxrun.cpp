@@ -196,14 +196,14 @@ void TestRxRun::answersGoToTheRequestsOwed_data()
     QTest::newRow("the oldest request a reply fits")
         << Owed{preset, position} << four << QList<int>{0};
     const QByteArray eight = replies::position(8);
-    QTest::newRow("two alike, in order") << Owed{preset, position} << four + eight
-                                         << QList<int>{0, 1};
+    QTest::newRow("two alike, in order")
+        << Owed{preset, position} << four + eight << QList<int>{0, 1};
     // A slave answers in order: nothing answers a request older than the one before.
     QTest::newRow("a third one answers nothing owed")
         << Owed{preset, position} << four + eight + four << QList<int>{0, 1, -1};
     // A line that repeats what it carries: the copy answers no later request.
-    QTest::newRow("the same answer twice") << Owed{preset, position} << four + four
-                                           << QList<int>{0, -1};
+    QTest::newRow("the same answer twice")
+        << Owed{preset, position} << four + four << QList<int>{0, -1};
     QTest::newRow("a reply of another shape skips ahead")
         << Owed{preset, version} << two + four << QList<int>{1, -1};
     QTest::newRow("a refusal") << Owed{version} << replies::exception(0x83, 2) << QList<int>{0};

@@ -290,10 +290,10 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
     m_restWaitMs = timeout;
     for (result.tries = 1; result.tries <= tries; ++result.tries) {
         try {
-            // What is waiting is not an answer to this request: it is judged
-            // and traced, and after a spoilt run the rest of an answer owed
-            // may still be coming, so the line settles first.
-            // The answer to an earlier try may come before the next goes out.
+            // What is waiting is judged and traced; after a spoilt run the rest
+            // of an answer owed may still be coming, so the line settles
+            // first. An answer to an earlier try that comes meanwhile is the
+            // answer.
             if ((!m_unsettled && drainBefore(bound, result)) ||
                 (m_unsettled && settle(bound, result))) {
                 --result.tries;

@@ -36,6 +36,7 @@ private slots:
     void bytesBehindAnAnswer();
     void answersGoToTheRequestsOwed_data();
     void answersGoToTheRequestsOwed();
+    void aRepeatOfTheAnswerBeforeAnswersNothing();
     void whatAnAnswerBegunStillLacks_data();
     void whatAnAnswerBegunStillLacks();
 };
@@ -228,6 +229,20 @@ void TestRxRun::answersGoToTheRequestsOwed()
         got << a.owner;
     QCOMPARE(got, owners);
     QCOMPARE(found.end, int(bytes.size()));
+}
+
+// Bytes that go on from an answer already taken: the same answer again is
+// that one repeated, another one answers what is owed.
+void TestRxRun::aRepeatOfTheAnswerBeforeAnswersNothing()
+{
+    const QByteArray seven = replies::position(7);
+    Asked asked;
+    asked.owed.push_back(readRequest(0, 0x15, 2));
+    asked.previous = vec(seven);
+    QCOMPARE(find(asked, seven).answers.front().owner, -1);
+    QCOMPARE(find(asked, replies::position(8)).answers.front().owner, 0);
+    asked.previous.clear();
+    QCOMPARE(find(asked, seven).answers.front().owner, 0);
 }
 
 void TestRxRun::whatAnAnswerBegunStillLacks_data()

@@ -116,11 +116,43 @@ bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const L
     return true;
 }
 
+QString lineSettingsText(const SerialComm &comm, const LineChoice &line)
+{
+    return comm.setsLineSettings() ? line.describe()
+                                   : QStringLiteral("the device server's own line settings");
+}
+
+QString fixedLineReason(const SerialComm &comm, const QString &port)
+{
+    const auto address = parseNetworkAddress(port);
+    if (address && address->kind == NetworkAddress::Kind::Raw)
+        return QStringLiteral("over tcp:// the device server keeps its own line settings");
+    (void)comm;
+    return QStringLiteral("the device server of %1 does not let the tool set its line "
+                          "settings, so it keeps its own")
+        .arg(port);
+}
+
+QString scanHint(const SerialComm &comm, const QString &port)
+{
+    if (comm.setsLineSettings())
+        return QStringLiteral("is the encoder set to another baud rate or parity? "
+                              "encoder-cli --port %1 scan tries all %2")
+            .arg(port)
+            .arg(scanOrder().size());
+    return QStringLiteral("is the device server's line set to the encoder's baud rate and "
+                          "parity? %1, so encoder-cli --port %2 scan tries only those, one "
+                          "setting (rfc2217:// lets it try all %3)")
+        .arg(fixedLineReason(comm, port), port)
+        .arg(scanOrder().size());
+}
+
 QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line)
 {
-    return comm.setsLineSettings()
-               ? QStringLiteral("%1, %2").arg(port, line.describe())
-               : QStringLiteral("%1, the device server's line settings").arg(port);
+    return QStringLiteral("%1, %2").arg(port, comm.setsLineSettings()
+                                                  ? line.describe()
+                                                  : QStringLiteral("the device server's line "
+                                                                   "settings"));
 }
 
 uint8_t readBackAddress(uint8_t current, int written, QString *note)

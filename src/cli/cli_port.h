@@ -57,6 +57,20 @@ QString writeFailure(const EncoderLink &link);
 // The same for a write of the preset.
 QString presetFailure(const EncoderLink &link);
 
+// A line's settings as they are, for people: "115200 baud, no parity" where
+// the tool sets them, "the device server's own line settings" where it
+// cannot (tcp://, or a device server that refused RFC 2217's COM-PORT-OPTION).
+QString lineSettingsText(const SerialComm &comm, const LineChoice &line);
+
+// Why the tool cannot set the line's settings, for people (`comm` does not
+// set them): "over tcp:// the device server keeps its own line settings".
+QString fixedLineReason(const SerialComm &comm, const QString &port);
+
+// What scan can try on `port`, for a hint: "encoder-cli --port P scan tries
+// all 18", or, where the line's settings are the device server's, that it
+// tries only those.
+QString scanHint(const SerialComm &comm, const QString &port);
+
 // Where the encoder is, for messages: "/dev/ttyUSB0, 115200 baud, no parity", or
 // the device server's settings on a network port that does not set them.
 QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line);

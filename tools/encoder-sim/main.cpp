@@ -68,12 +68,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("encoder-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ENCODER_SIM_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "A virtual absolute encoder: a MODBUS RTU slave for registers 0x00-0x1B on a "
         "pseudo-terminal. Prints the device path to open, then runs until interrupted."));
     p.addHelpOption();
+    p.addVersionOption();
     const auto opt = [&p](const char *name, const char *help, const char *valueName = nullptr,
                           const char *defaultValue = nullptr) {
         QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(help));
@@ -256,8 +258,10 @@ int main(int argc, char *argv[])
         std::signal(s, onSignal);
 
     const int rc = app.exec();
-    sim.close();
-    if (!link.isEmpty())
+    // A later encoder may have taken the link over since: it stays its own.
+    if (!link.isEmpty() &&
+        QFileInfo(link).symLinkTarget() == QFileInfo(sim.slavePath()).absoluteFilePath())
         QFile::remove(link);
+    sim.close();
     return rc;
 }

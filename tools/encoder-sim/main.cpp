@@ -62,6 +62,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("encoder-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ENCODER_SIM_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
         "pseudo-terminal, or on a TCP port (--listen). Prints the device path or the tcp:// "
         "address to open, then runs until interrupted."));
     const QCommandLineOption help = p.addHelpOption();
+    p.addVersionOption();
     const auto opt = [&p](const char *name, const char *help, const char *valueName = nullptr,
                           const char *defaultValue = nullptr) {
         QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(help));
@@ -283,8 +285,10 @@ int main(int argc, char *argv[])
     quitOnSignal(app);
 
     const int rc = app.exec();
-    sim.close();
-    if (!link.isEmpty())
+    // A later encoder may have taken the link over since: it stays its own.
+    if (!link.isEmpty() &&
+        QFileInfo(link).symLinkTarget() == QFileInfo(sim.slavePath()).absoluteFilePath())
         QFile::remove(link);
+    sim.close();
     return rc;
 }

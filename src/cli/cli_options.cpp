@@ -3,6 +3,7 @@
 #include "config_keys.h"
 #include "file_name.h"
 #include "number_text.h"
+#include "port_naming.h"
 
 #include <QProcess>
 
@@ -121,10 +122,12 @@ struct Parser {
         const auto once = [](CLI::Option *opt) {
             return opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
         };
+        // The port names of this platform, as the error messages give them.
         app.add_option("--port", ports,
-                       "COMn, a device path, tcp://HOST:PORT or rfc2217://HOST:PORT\n"
-                       "(scan: may be repeated); default: the first port the window\n"
-                       "would list (scan: every one)")
+                       "COMn, " + otherPortForm().toStdString() +
+                           ", tcp://HOST:PORT or rfc2217://HOST:PORT\n"
+                           "(scan: may be repeated); default: the first port the window\n"
+                           "would list (scan: every one)")
             ->type_name("PORT")
             ->allow_extra_args(false);
         once(app.add_option("--baud", o.line.baudIndex,
@@ -329,7 +332,7 @@ std::optional<QString> equalsFormProblem(const QStringList &args)
             return QStringLiteral("--%1 takes no value").arg(name);
         if (word.endsWith(QLatin1Char('=')))
             return name == QLatin1String("port")
-                       ? QStringLiteral("--port needs a port name (COMn or a device path)")
+                       ? QStringLiteral("--port needs a port name (COMn or %1)").arg(otherPortForm())
                        : QStringLiteral("--%1 needs a value").arg(name);
     }
     return std::nullopt;
@@ -413,7 +416,7 @@ ParsedOptions parseCliOptions(const QStringList &args)
     }
     for (const std::string &port : p.ports) {
         if (port.empty())
-            return fail(QStringLiteral("--port needs a port name (COMn or a device path)"));
+            return fail(QStringLiteral("--port needs a port name (COMn or %1)").arg(otherPortForm()));
         o.ports << fromWord(port);
     }
     o.lineGiven = p.app.count("--baud") + p.app.count("--parity") > 0;

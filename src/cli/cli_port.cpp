@@ -157,10 +157,11 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
                                     "rfc2217://HOST:PORT, the port from 1 to 65535")
                          .arg(quoted(port));
         else
-            *error = QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device "
-                                    "path, nor tcp://HOST:PORT or rfc2217://HOST:PORT")
+            *error = QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor %3, nor "
+                                    "tcp://HOST:PORT or rfc2217://HOST:PORT")
                          .arg(quoted(port))
-                         .arg(SerialComm::kMaxPortNumber);
+                         .arg(SerialComm::kMaxPortNumber)
+                         .arg(otherPortForm());
         return false;
     }
     return true;

@@ -325,8 +325,16 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     args("scan with --baud", {"--baud", "9600", "scan"}, {"--baud and --parity do not apply"});
     args("two ports for read", {"--port", "COM1", "--port", "COM2", "read"},
          {"only scan takes more than one --port"});
+    // Each platform's port names, as --help gives them.
+#ifdef Q_OS_WIN
+    args("port that is no port", {"--port", "tty0", "read"},
+         {"--port: \"tty0\" is neither COMn (n from 1 to 255) nor \\\\.\\COMn, nor tcp://"});
+    args("a Unix device path on Windows", {"--port", "/dev/ttyS0", "read"},
+         {"--port: \"/dev/ttyS0\" is neither COMn (n from 1 to 255) nor \\\\.\\COMn"});
+#else
     args("port that is no port", {"--port", "tty0", "read"},
          {"--port: \"tty0\" is neither COMn (n from 1 to 255) nor a device path"});
+#endif
     args("port number 0", {"--port", "COM0", "read"}, {"--port: \"COM0\""});
     // A negative number after an option is its value, refused for what it is.
     args("negative address", {"--address", "-1", "read"},
@@ -569,6 +577,11 @@ void TestCliInput::helpNeedsNoPort()
         CliTestEnv t;
         QCOMPARE(t.run({"read", word}), int(kExitOk));
         QVERIFY(t.out.startsWith(QStringLiteral("Usage: encoder-cli")));
+#ifdef Q_OS_WIN
+        QVERIFY2(t.out.contains(QStringLiteral("COMn, \\\\.\\COMn, tcp://HOST:PORT")), qPrintable(t.out));
+#else
+        QVERIFY2(t.out.contains(QStringLiteral("COMn, a device path, tcp://HOST:PORT")), qPrintable(t.out));
+#endif
         for (const CliField &f : cliFields())
             QVERIFY2(t.out.contains(QLatin1String(f.key)), f.key);
         QCOMPARE(t.commsMade, 0);

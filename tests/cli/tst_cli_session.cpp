@@ -109,6 +109,9 @@ private slots:
     void portTextWithBlanksAround();
     void fileNamesAreTheirBytes_data();
     void fileNamesAreTheirBytes();
+    void aStationLogIsNamedByItsBytes();
+    void aNewUnitsErasedPresetFailsNoStation_data();
+    void aNewUnitsErasedPresetFailsNoStation();
     void aClosedOutputIsSaidToBeClosed_data();
     void aClosedOutputIsSaidToBeClosed();
     void aPortThisUserMayNotOpenNamesTheGroup();
@@ -963,6 +966,62 @@ void TestCliSession::fileNamesAreTheirBytes()
     QVERIFY2(missing.err.contains(QStringLiteral("cannot read %1.gone: No such file or directory")
                                       .arg(shown)),
              qPrintable(missing.err));
+}
+
+void TestCliSession::aStationLogIsNamedByItsBytes()
+{
+    const CliOutcome read = runCliProgram(at({"read", "--json"}));
+    QVERIFY2(read.exitCode == 0, qPrintable(read.err));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString standard = dir.filePath(QStringLiteral("standard.json"));
+    QFile file(standard);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Another configuration than the unit holds, so that it is configured.
+    file.write(read.out.toUtf8().replace("\"resolution\": 1024", "\"resolution\": 2048"));
+    file.close();
+    const QByteArray log = QFile::encodeName(dir.path()) + "/\xfe batch.log";
+    const auto unlink = qScopeGuard([&log] { ::unlink(log.constData()); });
+    const CliOutcome station =
+        runCliWithBytes(at({"station", standard, "--count", "1", "--log"}), log, {}, 20000);
+    QVERIFY2(station.finished && station.exitCode == 0, qPrintable(station.err));
+    // The log is the file named, byte for byte, and holds the unit.
+    const int fd = ::open(log.constData(), O_RDONLY);
+    QVERIFY2(fd >= 0, "the log was not created under the name given");
+    char buffer[4096] = {};
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    QVERIFY2(n > 0 && QByteArray(buffer, int(n)).contains("\"unit\":1"), buffer);
+    QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+}
+
+void TestCliSession::aNewUnitsErasedPresetFailsNoStation_data()
+{
+    QTest::addColumn<QStringList>("preset"); // the station's --preset, if any
+    QTest::newRow("configured") << QStringList{};
+    QTest::newRow("configured and preset") << QStringList{"--preset", "0"};
+}
+
+void TestCliSession::aNewUnitsErasedPresetFailsNoStation()
+{
+    QFETCH(QStringList, preset);
+    const CliOutcome read = runCliProgram(at({"read", "--json"}));
+    QVERIFY2(read.exitCode == 0, qPrintable(read.err));
+    m_sim->setReg(0x13, 0xFFFF);
+    m_sim->setReg(0x14, 0xFFFF);
+    m_sim->setPosition(5);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("standard.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(read.out.toUtf8().replace("\"resolution\": 1024", "\"resolution\": 2048"));
+    file.close();
+    const CliOutcome station = runCliProgram(
+        at(QStringList{"station", file.fileName(), "--count", "1"} + preset), {}, 20000);
+    QVERIFY2(station.finished && station.exitCode == 0, qPrintable(station.out + station.err));
+    QVERIFY2(station.out.contains(QLatin1String("  OK  ")), qPrintable(station.out));
+    QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+    QCOMPARE(m_sim->reg(0x13), uint16_t(preset.isEmpty() ? 0xFFFF : 0));
 }
 
 void TestCliSession::aClosedOutputIsSaidToBeClosed_data()

@@ -168,12 +168,13 @@ private slots:
     void programOptions_data();
     void programOptions();
     void programRefusesAnUnknownSpeed();
-    void programTailFollowsEachReply_data();
-    void programTailFollowsEachReply();
     void servesOneTcpClientAtATime();
     void programListens();
     void programRefusesABadListenAddress_data();
     void programRefusesABadListenAddress();
+    void programTailFollowsEachReply_data();
+    void programTailFollowsEachReply();
+    void linkTakenOverStaysWithItsEncoder();
     void unitsFollowOneAnother();
     void unitFaults_data();
     void unitFaults();
@@ -652,6 +653,36 @@ void TestEncoderSim::programOptions()
     sim.terminate();
     QVERIFY(sim.waitForFinished(10000));
     QCOMPARE(sim.exitCode(), 0);
+}
+
+// Two encoders at one link: the second takes it over, and the first, ending,
+// leaves it to the second; the second removes it as it ends.
+void TestEncoderSim::linkTakenOverStaysWithItsEncoder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("encoder"));
+    const auto start = [&link](QProcess &sim) {
+        sim.start(QStringLiteral(ENCODER_SIM_PROGRAM), {QStringLiteral("--link"), link});
+        if (!sim.waitForStarted(10000) ||
+            !QTest::qWaitFor([&sim] { return sim.canReadLine(); }, 10000))
+            return QString();
+        return QString::fromLocal8Bit(sim.readLine()).trimmed();
+    };
+    QProcess first, second;
+    const QString one = start(first);
+    QVERIFY(!one.isEmpty());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), one);
+    const QString two = start(second);
+    QVERIFY(!two.isEmpty());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), two);
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(QFileInfo(link).symLinkTarget(), two);
+    second.terminate();
+    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 void TestEncoderSim::programRefusesAnUnknownSpeed()

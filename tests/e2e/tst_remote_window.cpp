@@ -58,10 +58,10 @@ private slots:
     void connectSaveAndPreset();
     void silentEncoderTimesOut_data() { addKinds(); }
     void silentEncoderTimesOut();
-    void zeroBytesBehindEachReplyHideNone_data() { addKinds(); }
-    void zeroBytesBehindEachReplyHideNone();
     void portInUseIsQuoted();
     void stalledServerGetsNoPile();
+    void zeroBytesBehindEachReplyHideNone_data() { addKinds(); }
+    void zeroBytesBehindEachReplyHideNone();
     void droppedMidPoll_data() { addKinds(); }
     void droppedMidPoll();
     void unreachableLines_data();

@@ -62,6 +62,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("encoder-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ENCODER_SIM_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
         "pseudo-terminal, or on a TCP port (--listen). Prints the device path or the tcp:// "
         "address to open, then runs until interrupted."));
     const QCommandLineOption help = p.addHelpOption();
+    p.addVersionOption();
     const auto opt = [&p](const char *name, const char *help, const char *valueName = nullptr,
                           const char *defaultValue = nullptr) {
         QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(help));
@@ -216,6 +218,7 @@ int main(int argc, char *argv[])
     faults.glueCheckReply = p.isSet(QStringLiteral("glue-check"));
     faults.repeatReply = p.isSet(QStringLiteral("repeat"));
     faults.refuseConfigWrite = p.isSet(QStringLiteral("refuse-write"));
+    faults.dropWrites = p.isSet(QStringLiteral("drop-writes"));
     if (p.isSet(QStringLiteral("tail"))) {
         const QString text = p.value(QStringLiteral("tail")).remove(QLatin1Char(' '));
         static const QRegularExpression hexPairs(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
@@ -225,7 +228,6 @@ int main(int argc, char *argv[])
                     .arg(p.value(QStringLiteral("tail"))));
         faults.trailer = QByteArray::fromHex(text.toLatin1());
     }
-    faults.dropWrites = p.isSet(QStringLiteral("drop-writes"));
     sim.setFaults(faults);
 
     if (p.isSet(QStringLiteral("trace"))) {
@@ -283,8 +285,10 @@ int main(int argc, char *argv[])
     quitOnSignal(app);
 
     const int rc = app.exec();
-    sim.close();
-    if (!link.isEmpty())
+    // A later encoder may have taken the link over since: it stays its own.
+    if (!link.isEmpty() &&
+        QFileInfo(link).symLinkTarget() == QFileInfo(sim.slavePath()).absoluteFilePath())
         QFile::remove(link);
+    sim.close();
     return rc;
 }

@@ -710,13 +710,12 @@ void TestTransaction::anAnswerOwedIsRememberedWhileTheLineIsBusy()
     bool asked = false; // the first try of the read-back gets it all
     bool positionAsked = false;
     m_line->setResponder([&](const QByteArray &request, const LineSettings &) {
-        if (request == bytesOf(readBack))
-            return std::exchange(asked, true)
-                       ? QList<LinePiece>{}
-                       : QList<LinePiece>{{250, stray},
-                                          {290, stray},
-                                          {330, stray},
-                                          {350, replies::position(7)}};
+        if (request == bytesOf(readBack)) {
+            QList<LinePiece> pieces;
+            if (!std::exchange(asked, true))
+                pieces = {{250, stray}, {290, stray}, {330, stray}, {350, replies::position(7)}};
+            return pieces;
+        }
         // The position read's first try meets the stray bytes, its second its answer.
         return std::exchange(positionAsked, true) ? QList<LinePiece>{{5, replies::position(57)}}
                                                   : QList<LinePiece>{};

@@ -92,8 +92,8 @@ void SessionView::add(const SessionView &later)
         version = later.version;
     if (later.versionStale)
         versionStale = later.versionStale;
-    for (auto [mine, theirs] : {std::pair{&timer1, later.timer1}, std::pair{&timer2, later.timer2},
-                                std::pair{&timer3, later.timer3}})
+    for (auto [mine, theirs] : {std::pair{&silenceTimer, later.silenceTimer}, std::pair{&tickTimer, later.tickTimer},
+                                std::pair{&loadTimer, later.loadTimer}})
         if (theirs != TimerChange::Keep)
             *mine = theirs;
     if (later.commandsEnabled)
@@ -161,10 +161,10 @@ SessionView Session::openPort(const QString &portText)
     }
     m_rx.finishRun();
     SessionView view;
-    view.timer1 = TimerChange::Stop;
+    view.silenceTimer = TimerChange::Stop;
     view.portOpen = true;
-    view.timer2 = TimerChange::Start;
-    view.timer3 = TimerChange::Start;
+    view.tickTimer = TimerChange::Start;
+    view.loadTimer = TimerChange::Start;
     m_module.LoadOnConnect = 1;
     m_module.PollState = StateConnectLoad;
     m_module.connectPhase = ConnectPhase::Connecting;
@@ -190,8 +190,8 @@ SessionView Session::closePort()
     m_stale = m_checkStale = m_versionStale = true;
     view.positionStale = view.checkStale = view.versionStale = true;
     view.portOpen = false;
-    view.timer2 = TimerChange::Stop;
-    view.timer3 = TimerChange::Stop;
+    view.tickTimer = TimerChange::Stop;
+    view.loadTimer = TimerChange::Stop;
     view.commandsEnabled = false;
     view.status << QStringLiteral("串口关闭");
     m_module.PollState = StateIdle;
@@ -441,7 +441,7 @@ SessionView Session::commEvent()
         m_comm.setInBufferCount(0);
         m_rx.collect(bytes);
         SessionView view;
-        view.timer1 = TimerChange::Restart;
+        view.silenceTimer = TimerChange::Restart;
         return view;
     }
     case CommEvent::DeviceLost: {
@@ -509,9 +509,9 @@ SessionView Session::tick(qint64 nowMs, int intervalMs)
     const bool late = m_lastTickMs && nowMs - *m_lastTickMs > intervalMs + intervalMs / 10;
     m_lastTickMs = nowMs;
     SessionView view = tick();
-    // Timer2 runs only while the port is open.
-    if (late && view.timer2 == TimerChange::Keep && m_comm.portOpen())
-        view.timer2 = TimerChange::Restart;
+    // The scheduler runs only while the port is open.
+    if (late && view.tickTimer == TimerChange::Keep && m_comm.portOpen())
+        view.tickTimer = TimerChange::Restart;
     return view;
 }
 
@@ -572,22 +572,22 @@ void Session::HandleResponse(SessionView &view)
 
 void Session::apply(const ReplyOutcome &outcome, SessionView &view)
 {
-    if (outcome.label18)
-        view.status << *outcome.label18;
-    if (outcome.label19) {
-        view.check = outcome.label19;
+    if (outcome.status)
+        view.status << *outcome.status;
+    if (outcome.check) {
+        view.check = outcome.check;
         if (std::exchange(m_checkStale, false))
             view.checkStale = false;
     }
-    if (outcome.label20) {
-        view.version = outcome.label20;
+    if (outcome.version) {
+        view.version = outcome.version;
         if (std::exchange(m_versionStale, false))
             view.versionStale = false;
     }
-    if (outcome.text10)
-        view.position = outcome.text10;
-    if (outcome.stopTimer3) {
-        view.timer3 = TimerChange::Stop;
+    if (outcome.position)
+        view.position = outcome.position;
+    if (outcome.stopLoadTimeout) {
+        view.loadTimer = TimerChange::Stop;
         m_loadDue = false;
     }
     if (outcome.enableCommands)
@@ -638,7 +638,7 @@ SessionView Session::readRequest()
 {
     request(StateReadRequest);
     SessionView view;
-    view.timer2 = TimerChange::Start;
+    view.tickTimer = TimerChange::Start;
     return view;
 }
 
@@ -647,7 +647,7 @@ SessionView Session::saveRequest(const std::array<uint8_t, Module1::kWriteConfig
     fillWriteRequest(m_module.FrameWriteConfig, data);
     request(StateSaveRequest);
     SessionView view;
-    view.timer2 = TimerChange::Start;
+    view.tickTimer = TimerChange::Start;
     return view;
 }
 

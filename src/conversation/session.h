@@ -123,14 +123,14 @@ private:
     std::function<qint64()> m_clock;
     Module1 m_module;
     RxCollector m_rx{m_module};
-    bool m_loadDue = false;       // Timer3 runs: no configuration reply since the open
+    bool m_loadDue = false;       // the connect timeout runs: no configuration reply since the open
     bool m_timeoutMarked = false; // the connect timeout is in the line trace
     int m_waitTicks = 0;          // ticks that found the same state waiting for an answer
     int m_positionTicks = 0;      // polls since the last position answer
-    bool m_stale = false;   // Text10 shows a position no longer current
+    bool m_stale = false;   // the position shown is no longer current
     bool m_probing = false; // polls have gone unanswered: the line is probed
-    bool m_checkStale = false;   // Label19 shows an earlier open's result
-    bool m_versionStale = false; // Label20 too
+    bool m_checkStale = false;   // the check shown is an earlier open's
+    bool m_versionStale = false; // the version too
     int m_probeTicks = kAnswerWaitTicks; // between two probes of a stale line
     std::deque<uint8_t> m_queued;        // clicked behind the request PollState holds
     std::deque<Owed> m_owed;             // oldest first

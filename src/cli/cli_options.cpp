@@ -115,6 +115,9 @@ struct Parser {
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
         once(app.add_flag("--trace", o.trace, "every frame on standard error"));
+        once(app.add_flag("--force-line-change", o.forceLineChange,
+                          "write, set: write a new baud rate or parity even over tcp://,\n"
+                          "whose device server keeps its own line settings (no read-back)"));
         once(app.add_flag("--json", o.json, "output for programs"));
         once(app.add_flag("--version", o.version, "the program's version"));
         // The station's own: on the program, like the others, so that they may stand anywhere.
@@ -169,6 +172,8 @@ struct Parser {
             return false;
         if (command == "scan" && (name == "--baud" || name == "--parity"))
             return false;
+        if (name == "--force-line-change")
+            return command == "write" || command == "set";
         const bool stationOwn = name == "--preset" || name == "--log" || name == "--count";
         return !stationOwn || command == "station";
     }
@@ -250,7 +255,8 @@ std::optional<QString> equalsFormProblem(const QStringList &args)
             continue;
         const QString name = word.mid(2, word.indexOf(QLatin1Char('=')) - 2);
         if (name == QLatin1String("trace") || name == QLatin1String("json") ||
-            name == QLatin1String("version") || name == QLatin1String("help"))
+            name == QLatin1String("version") || name == QLatin1String("help") ||
+            name == QLatin1String("force-line-change"))
             return QStringLiteral("--%1 takes no value").arg(name);
         if (word.endsWith(QLatin1Char('=')))
             return name == QLatin1String("port")
@@ -379,6 +385,9 @@ ParsedOptions parseCliOptions(const QStringList &args)
         return fail(QStringLiteral("only scan takes more than one --port"));
     if (o.command != QLatin1String("station") && (o.preset || !o.log.isEmpty() || o.count))
         return fail(QStringLiteral("--preset, --log and --count are options of station"));
+    if (o.forceLineChange && o.command != QLatin1String("write") &&
+        o.command != QLatin1String("set"))
+        return fail(QStringLiteral("--force-line-change is an option of write and set"));
     out.ok = true;
     return out;
 }

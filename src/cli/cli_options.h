@@ -19,6 +19,9 @@ struct CliOptions {
     std::optional<int> timeoutMs; // follows the line when not given
     std::optional<int> retries; // the command's default when not given
     bool trace = false;
+    // Write a new baud rate or parity over a line whose settings the tool
+    // cannot follow (tcp://), which it otherwise refuses.
+    bool forceLineChange = false;
     bool json = false;
     bool help = false;
     QString helpCommand; // "CMD --help": the command whose help is asked for

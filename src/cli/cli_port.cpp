@@ -61,20 +61,14 @@ std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QS
                                                    QStringList *errors)
 {
     QString why;
-    const auto bytes = env.readFile(path, kMaxInputBytes, &why);
+    const auto bytes = env.readFile(path, kMaxConfigurationBytes, &why);
     if (!bytes) {
         *errors << QStringLiteral("cannot read %1: %2").arg(shortened(path), why);
         return std::nullopt;
     }
-    if (bytes->size() > kMaxInputBytes) {
-        *errors << QStringLiteral("%1 is larger than 1 MiB (%2 bytes); a configuration in "
-                                  "read --json's form is about 500 bytes")
-                       .arg(path == QLatin1String("-") ? QStringLiteral("standard input")
-                                                       : quoted(path))
-                       .arg(kMaxInputBytes);
-        return std::nullopt;
-    }
-    return configurationFromJson(*bytes, errors);
+    return configurationFromFile(
+        *bytes, path == QLatin1String("-") ? QStringLiteral("standard input") : quoted(path),
+        errors);
 }
 
 QStringList portsOrProbed(SerialComm &comm, const QStringList &given)
@@ -122,17 +116,43 @@ bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const L
     return true;
 }
 
-QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line)
+QString lineSettingsText(const SerialComm &comm, const LineChoice &line)
 {
-    return comm.setsLineSettings()
-               ? QStringLiteral("%1, %2").arg(port, line.describe())
-               : QStringLiteral("%1, the device server's line settings").arg(port);
+    return comm.setsLineSettings() ? line.describe()
+                                   : QStringLiteral("the device server's own line settings");
 }
 
-QString lineName(const QString &port)
+QString fixedLineReason(const SerialComm &comm, const QString &port)
 {
     const auto address = parseNetworkAddress(port);
-    return address ? address->hostAndPort() : port;
+    if (address && address->kind == NetworkAddress::Kind::Raw)
+        return QStringLiteral("over tcp:// the device server keeps its own line settings");
+    (void)comm;
+    return QStringLiteral("the device server of %1 does not let the tool set its line "
+                          "settings, so it keeps its own")
+        .arg(port);
+}
+
+QString scanHint(const SerialComm &comm, const QString &port)
+{
+    if (comm.setsLineSettings())
+        return QStringLiteral("is the encoder set to another baud rate or parity? "
+                              "encoder-cli --port %1 scan tries all %2")
+            .arg(port)
+            .arg(scanOrder().size());
+    return QStringLiteral("is the device server's line set to the encoder's baud rate and "
+                          "parity? %1, so encoder-cli --port %2 scan tries only those, one "
+                          "setting (rfc2217:// lets it try all %3)")
+        .arg(fixedLineReason(comm, port), port)
+        .arg(scanOrder().size());
+}
+
+QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line)
+{
+    return QStringLiteral("%1, %2").arg(port, comm.setsLineSettings()
+                                                  ? line.describe()
+                                                  : QStringLiteral("the device server's line "
+                                                                   "settings"));
 }
 
 uint8_t readBackAddress(uint8_t current, int written, QString *note)

@@ -38,7 +38,8 @@ public:
 private:
     bool checkInput();
     int read();
-    int write(const Configuration &c);
+    int write(const Configuration &c, std::optional<LineChoice> held = std::nullopt);
+    std::optional<int> refuseLineChange(const Configuration &c, std::optional<LineChoice> &held);
     int set();
     int preset();
     int watch();
@@ -72,10 +73,7 @@ int Run::failed(const QString &message)
     note(message);
     // Silence at the line settings used: the encoder may be set to others.
     if (m_link && m_link->failure() == EncoderLink::Failure::NoAnswer)
-        note(QStringLiteral("is the encoder set to another baud rate or parity? "
-                            "encoder-cli --port %1 scan tries all %2")
-                 .arg(m_port)
-                 .arg(scanOrder().size()));
+        note(scanHint(*m_comm, m_port));
     return kExitFailed;
 }
 
@@ -234,15 +232,71 @@ int Run::read()
 }
 
 // The 19-register write, then the read-back where the encoder answers now.
-int Run::write(const Configuration &c)
+// The line settings a configuration holds, when it holds both.
+std::optional<LineChoice> lineOf(const Configuration &c)
 {
+    if (!c.baud || !c.parity)
+        return std::nullopt;
+    return LineChoice{*c.baud, *c.parity};
+}
+
+// Over a line whose settings stay the device server's, an encoder moved to
+// another baud rate or parity could not be reached again: refused unless
+// asked for. `held` is where the encoder answers now, when known; otherwise
+// it is read (and kept there). The exit status when refused (or the read failed), nothing
+// when the write may go on.
+std::optional<int> Run::refuseLineChange(const Configuration &c,
+                                         std::optional<LineChoice> &held)
+{
+    if (m_comm->setsLineSettings())
+        return std::nullopt;
+    if (!held) {
+        const auto now = m_link->readConfiguration();
+        if (!now && m_link->failure() != EncoderLink::Failure::Undecodable)
+            return failed(m_link->message() + QStringLiteral("; nothing was written"));
+        held = lineOf(now ? *now : m_link->partialConfiguration());
+    }
+    const auto next = lineOf(c);
+    if (held && next && *held == *next)
+        return std::nullopt;
+    const QString what =
+        held && next ? QStringLiteral("the configuration moves the encoder from %1 to %2")
+                           .arg(held->describe(), next->describe())
+                     : QStringLiteral("the configuration may move the encoder to another baud "
+                                      "rate or parity (what it is set to now cannot be read)");
+    const QString why = fixedLineReason(*m_comm, m_port);
+    if (m_o.forceLineChange) {
+        note(QStringLiteral("%1; %2, so it cannot be read back after the write "
+                            "(--force-line-change)")
+                 .arg(what, why));
+        return std::nullopt;
+    }
+    note(QStringLiteral("%1, but %2: the encoder could not be reached again after the write; "
+                        "nothing was written")
+             .arg(what, why));
+    note(QStringLiteral("use rfc2217://, whose line settings the tool sets and follows, or give "
+                        "--force-line-change to write it all the same (then set the device "
+                        "server's line to match)"));
+    return kExitFailed;
+}
+
+int Run::write(const Configuration &c, std::optional<LineChoice> held)
+{
+    if (const auto refused = refuseLineChange(c, held))
+        return *refused;
     if (!m_link->writeConfiguration(c))
         return failed(writeFailure(*m_link) + (m_link->failure() == EncoderLink::Failure::Refused
                                                    ? QString()
                                                    : QStringLiteral(": read it to see")));
     // A new line setting or address takes effect once the encoder has acknowledged.
     const LineChoice now{c.baud.value_or(0), c.parity.value_or(0)};
-    if (!(now == m_line)) {
+    if (!m_comm->setsLineSettings() && m_o.forceLineChange && !(lineOf(c) == held)) {
+        note(QStringLiteral("written and acknowledged; the encoder now answers only at %1: set "
+                            "the device server's line to that, then encoder-cli --port %2 read")
+                 .arg(now.describe(), m_port));
+        return kExitOk;
+    }
+    if (m_comm->setsLineSettings() && !(now == m_line)) {
         note(QStringLiteral("the encoder now answers at %1; reading back there")
                  .arg(now.describe()));
         if (!open(now))
@@ -295,9 +349,10 @@ int Run::set()
     }
     if (!config)
         return failed(m_link->message() + QStringLiteral("; nothing was written"));
+    const auto held = lineOf(*config);
     for (const auto &change : m_changes)
         (*config)[cliField(change.first)->field] = change.second;
-    return write(*config);
+    return write(*config, held);
 }
 
 int Run::preset()

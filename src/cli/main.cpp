@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 
 namespace {
@@ -21,6 +22,26 @@ volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int)
 {
     g_stop = 1;
+}
+
+QTextStream *g_err = nullptr;
+
+// The serial layer's notes (a device server that refuses to set the line) are
+// the program's own messages: said in its name, not in the logging
+// category's. Debug lines (encoder.line.debug) keep their category.
+void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool debug = type == QtDebugMsg || type == QtInfoMsg;
+    const QString prefix = debug && context.category && qstrcmp(context.category, "default") != 0
+                               ? QString::fromLatin1(context.category) + QStringLiteral(": ")
+                           : debug ? QString()
+                                   : QStringLiteral("encoder-cli: ");
+    if (g_err)
+        *g_err << prefix << message << Qt::endl;
+    else
+        std::fprintf(stderr, "%s%s\n", qUtf8Printable(prefix), qUtf8Printable(message));
+    if (type == QtFatalMsg)
+        std::abort();
 }
 
 std::optional<QByteArray> readFile(const QString &path, qint64 limit, QString *error)
@@ -61,6 +82,8 @@ int main(int argc, char *argv[])
         out.setDevice(console);
     if (QIODevice *console = consoleDevice(stderr, &app))
         err.setDevice(console);
+    g_err = &err;
+    qInstallMessageHandler(onMessage);
 
     EventLoopWaiter waiter;
     CliEnvironment env;

@@ -3,12 +3,15 @@
 #include "accessible_names.h"
 #include "app_icon.h"
 #include "config_display.h"
+#include "config_io.h"
 #include "config_save.h"
 #include "field_binding.h"
 #include "selector.h"
 #include "serialcomm.h"
 #include "transportchooser.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
@@ -16,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -448,18 +452,38 @@ void Form1::DecodeConfigReply(const Configuration &config)
 
 // ---- save and preset -----------------------------------------------------------
 
+// The controls as a save would write them, checked as a save checks them.
+// Refused as a whole with the box of the first field that fails.
+bool Form1::checkSave(Configuration &config, ConfigEncoding &enc)
+{
+    config = readConfiguration(m_fields);
+    enc = encodeConfig(config);
+    if (enc.ok)
+        return true;
+    // A hidden field is set only by reading the parameters: point there.
+    const FieldBinding &failed = bound(*enc.error.field);
+    QWidget *w = failed.field->hidden ? Command2 : failed.control;
+    w->setFocus();
+    message(enc.error.message, QString(), [w] { w->setFocus(); });
+    return false;
+}
+
+std::optional<Configuration> Form1::checkedConfiguration()
+{
+    Configuration config;
+    ConfigEncoding enc;
+    if (!checkSave(config, enc))
+        return std::nullopt;
+    return config;
+}
+
 void Form1::Command3_Click()
 {
-    const ConfigEncoding enc = encodeConfig(readConfiguration(m_fields));
-    if (!enc.ok) {
-        // Refused as a whole: the frame and a pending request stay as they were.
-        // A hidden field is set only by reading the parameters: point there.
-        const FieldBinding &failed = bound(*enc.error.field);
-        QWidget *w = failed.field->hidden ? Command2 : failed.control;
-        w->setFocus();
-        message(enc.error.message, QString(), [w] { w->setFocus(); });
+    Configuration config;
+    ConfigEncoding enc;
+    // Refused: the frame and a pending request stay as they were.
+    if (!checkSave(config, enc))
         return;
-    }
     apply(m_session.saveRequest(enc.data));
 }
 
@@ -477,6 +501,41 @@ void Form1::Command4_Click()
 void Form1::Command5_Click()
 {
     // Zero calibration has no action; the button is never shown.
+}
+
+// ---- configuration files -------------------------------------------------------
+
+bool Form1::importConfiguration(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QStringList problems;
+    std::optional<Configuration> config;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        problems << file.errorString();
+    else
+        config = configurationFromFile(file.read(kMaxConfigurationBytes + 1), shown, &problems);
+    if (!config) {
+        // Nothing shown from a file that is wrong anywhere.
+        message(tr("无法导入配置文件 %1").arg(shown),
+                problems.join(QLatin1Char('\n')) + QLatin1Char('\n') + tr("窗口中的参数未改变。"));
+        return false;
+    }
+    DecodeConfigReply(*config);
+    setStatus(tr("配置已导入，尚未保存"));
+    return true;
+}
+
+bool Form1::exportConfiguration(const QString &path, const Configuration &config)
+{
+    QSaveFile file(path);
+    const QByteArray text = (configurationJson(config, std::nullopt) + QLatin1Char('\n')).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        message(tr("无法导出配置文件 %1").arg(QDir::toNativeSeparators(path)), file.errorString());
+        return false;
+    }
+    setStatus(tr("配置已导出"));
+    return true;
 }
 
 // ---- helpers -----------------------------------------------------------------

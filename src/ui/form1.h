@@ -21,6 +21,8 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class Selector;
+struct Configuration;
+struct ConfigEncoding;
 
 // The tool's only window: every control, the three timers, the serial
 // control, and the handlers: each reads its controls, calls the session
@@ -44,6 +46,17 @@ public:
     SerialComm *comm() const { return MSComm1; }
     // The configuration the controls last showed from a reply.
     const std::optional<Configuration> &lastConfiguration() const { return m_lastConfig; }
+
+    // The controls as "保存配置" would write them, or nothing, after the box
+    // it raises for a value it refuses.
+    std::optional<Configuration> checkedConfiguration();
+    // Shows a configuration file in read --json's form in the fields; writes
+    // nothing to the encoder. A file that cannot be read or is wrong anywhere
+    // raises one box naming it and what is wrong, and changes no field.
+    bool importConfiguration(const QString &path);
+    // Writes `config` to `path` in read --json's form (the configuration's
+    // members); a box when the file cannot be written.
+    bool exportConfiguration(const QString &path, const Configuration &config);
 
     // Handlers, named after control and event.
     void Form_Load();
@@ -77,6 +90,7 @@ signals:
 
 private:
     void buildControls();
+    bool checkSave(Configuration &config, ConfigEncoding &enc);
     void bindControls();
     const FieldBinding &bound(const ConfigField &field) const;
     void probePorts();

@@ -61,8 +61,8 @@ void MainWindow::buildMenus()
         return a;
     };
     m_file = menu("fileMenu");
-    m_import = action(m_file, "importAction", nullptr);
-    m_export = action(m_file, "exportAction", nullptr);
+    m_import = action(m_file, "importAction", &MainWindow::importConfiguration);
+    m_export = action(m_file, "exportAction", &MainWindow::exportConfiguration);
     m_file->addSeparator();
     m_quit = action(m_file, "quitAction", nullptr);
     m_quit->setMenuRole(QAction::QuitRole);
@@ -116,6 +116,46 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::showFitted()
 {
     m_frame = ::showFitted(*m_form, this);
+}
+
+// ---- configuration files -------------------------------------------------------
+
+QString MainWindow::lastFolder() const
+{
+    const QString folder = QSettings().value(QLatin1String(kFolderKey)).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void MainWindow::rememberFolder(const QString &file)
+{
+    QSettings().setValue(QLatin1String(kFolderKey), QFileInfo(file).absolutePath());
+}
+
+void MainWindow::importConfiguration()
+{
+    const QString path = m_chooseFile(false, tr("导入配置"), lastFolder());
+    if (path.isEmpty())
+        return;
+    rememberFolder(path);
+    m_form->importConfiguration(path);
+}
+
+void MainWindow::exportConfiguration()
+{
+    // Checked before a file is asked for: a value the save would refuse
+    // writes no file either.
+    const auto config = m_form->checkedConfiguration();
+    if (!config)
+        return;
+    QString path = m_chooseFile(true, tr("导出配置"), lastFolder());
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".json");
+    rememberFolder(path);
+    m_form->exportConfiguration(path, *config);
 }
 
 // ---- help ------------------------------------------------------------------------

@@ -33,6 +33,10 @@ public:
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
 
+    // 导入配置 and 导出配置: a file chosen, in the folder of the last one.
+    void importConfiguration();
+    void exportConfiguration();
+
     // Shows the window whole on its screen, or with the form scrolled in a
     // window the screen holds.
     void showFitted();
@@ -43,6 +47,8 @@ protected:
 private:
     void buildMenus();
     void retranslate();
+    QString lastFolder() const;
+    void rememberFolder(const QString &file);
     void showManual();
     void showAbout();
 

@@ -7,6 +7,7 @@
 
 #include "encodersim.h"
 #include "form1.h"
+#include "mainwindow.h"
 #include "line_trace.h"
 #include "module1.h"
 #include "selector.h"
@@ -67,7 +68,8 @@ inline TraceLine parseTraceLine(const QString &line)
 
 struct WindowOnPty {
     EncoderSim sim;
-    Form1 w;
+    MainWindow window; // the program's window: the menus above the form
+    Form1 &w = window.form();
     QStringList messages;    // the text of every box, in order
     QStringList details;     // the informative text of every box, in the same order
     QStringList traceLines;  // the encoder's trace
@@ -125,7 +127,7 @@ struct WindowOnPty {
             return false;
         }
         w.Form_Load();
-        w.show();
+        window.show();
         return true;
     }
 

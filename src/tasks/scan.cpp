@@ -1,6 +1,5 @@
 #include "scan.h"
 
-#include "cli_port.h"
 #include "config_keys.h"
 #include "network_address.h"
 #include "port_naming.h"

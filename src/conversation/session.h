@@ -3,6 +3,7 @@
 #include "module1.h"
 #include "reply_transition.h"
 #include "rxcollector.h"
+#include "serialcomm.h"
 #include "session_view.h"
 
 #include <QString>
@@ -85,7 +86,8 @@ public:
     SessionView presetRequest(const std::array<uint8_t, Module1::kPresetData> &data);
 
 private:
-    class Call;
+    // What a send came to.
+    enum class Sent { Nothing, Written, LineLost };
 
     // A request written and not yet answered.
     struct Owed {
@@ -102,8 +104,8 @@ private:
     SessionView lineLost();
     // The line takes a new request: it carries bytes, and the last request has left.
     bool lineTakesRequest() const;
-    template <std::size_t N> bool SendFrame(const std::array<uint8_t, N> &frame);
-    void sendRequest(RequestFrame which);
+    template <std::size_t N> Sent SendFrame(const std::array<uint8_t, N> &frame, SessionView &view);
+    Sent sendRequest(RequestFrame which, SessionView &view);
     void HandleResponse(SessionView &view);
     void apply(const ReplyOutcome &outcome, SessionView &view);
     // The operator's request `state` joins those waiting for a tick.
@@ -116,8 +118,11 @@ private:
     bool owedYoung(RequestFrame frame, int ticks) const;
     void ageOwed(SessionView &view);
     Claim claim(const DecodedReply &reply);
-    // Adds the loss that came during a send, if one did since `linesLost`.
-    bool lostSince(int linesLost, SessionView &view);
+    // Takes up the serial control's events held during a call: a lost line
+    // closes the window (true), bytes that came are collected.
+    bool takeUp(const QList<CommEvent> &events, SessionView &view);
+    // Takes the control's received bytes into the run being collected.
+    void collectInput(SessionView &view);
 
     SerialComm &m_comm;
     std::function<qint64()> m_clock;
@@ -138,7 +143,4 @@ private:
     bool m_closed = false; // closed since the last open
     qint64 m_carryMs = 0; // how long an earlier open's request may still be answered
     std::optional<qint64> m_lastTickMs;
-    int m_linesLost = 0; // how often the device went away while open
-    int m_depth = 0;     // calls under way: a loss inside one is reported by it
-    SessionView m_loss;  // what a loss inside a call changed
 };

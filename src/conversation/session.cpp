@@ -408,7 +408,7 @@ void Session::ageOwed(SessionView &view)
                  m_owed.end());
 }
 
-Session::Claim Session::claim(const DecodedReply &reply)
+Session::Claim Session::claim(const DecodedReply &reply, const uint8_t *bytes)
 {
     const Module1 &m = m_module;
     const qint64 now = m_clock();
@@ -417,7 +417,6 @@ Session::Claim Session::claim(const DecodedReply &reply)
                                     return o.earlier && now - o.sentMs >= m_carryMs;
                                 }),
                  m_owed.end());
-    const uint8_t *bytes = m.RxBuffer.data();
     const auto startsAt = [bytes](const auto &frame) {
         return bytes[2] == frame[2] && bytes[3] == frame[3];
     };
@@ -536,18 +535,19 @@ SessionView Session::endOfRun()
     SessionView view;
     if (m_rx.cutRun()) {
         do
-            HandleResponse(view);
+            HandleResponse(QByteArray(m_rx.reply()), view);
         while (m_rx.nextReply());
     }
     m_rx.finishRun();
     return view;
 }
 
-void Session::HandleResponse(SessionView &view)
+void Session::HandleResponse(const QByteArray &bytes, SessionView &view)
 {
     Module1 &m = m_module;
-    DecodedReply reply = decodeReply(m.RxBuffer.data(), m.RxCount);
-    const Claim claimed = claim(reply);
+    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+    DecodedReply reply = decodeReply(data, static_cast<int>(bytes.size()));
+    const Claim claimed = claim(reply, data);
     // Nothing handled after a close changes what the window shows.
     if (m_closed)
         return;
@@ -557,7 +557,7 @@ void Session::HandleResponse(SessionView &view)
     }
     SessionView shown;
     if (reply.kind == ReplyKind::Config) {
-        ConfigDecoding decoded = decodeConfig(m.RxBuffer.data());
+        ConfigDecoding decoded = decodeConfig(data);
         reply.failed = decoded.failed != nullptr;
         shown.config = std::move(decoded.config);
     }

@@ -106,7 +106,8 @@ private:
     bool lineTakesRequest() const;
     template <std::size_t N> Sent SendFrame(const std::array<uint8_t, N> &frame, SessionView &view);
     Sent sendRequest(RequestFrame which, SessionView &view);
-    void HandleResponse(SessionView &view);
+    // One reply, as the collector handed it over: decoded, applied, followed up.
+    void HandleResponse(const QByteArray &reply, SessionView &view);
     void apply(const ReplyOutcome &outcome, SessionView &view);
     // The operator's request `state` joins those waiting for a tick.
     void request(uint8_t state);
@@ -117,7 +118,7 @@ private:
     bool holdsBack(RequestFrame frame) const;
     bool owedYoung(RequestFrame frame, int ticks) const;
     void ageOwed(SessionView &view);
-    Claim claim(const DecodedReply &reply);
+    Claim claim(const DecodedReply &reply, const uint8_t *bytes);
     // Takes up the serial control's events held during a call: a lost line
     // closes the window (true), bytes that came are collected.
     bool takeUp(const QList<CommEvent> &events, SessionView &view);

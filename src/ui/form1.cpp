@@ -114,6 +114,14 @@ Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
         box.setInformativeText(informative);
         box.exec();
     };
+    m_question = [this](const QString &text, const QString &informative, const QString &go) {
+        QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::NoButton, this);
+        box.setInformativeText(informative);
+        QPushButton *yes = box.addButton(go, QMessageBox::AcceptRole);
+        box.setDefaultButton(box.addButton(tr("取消"), QMessageBox::RejectRole));
+        box.exec();
+        return box.clickedButton() == yes;
+    };
 }
 
 Form1::~Form1()
@@ -484,6 +492,13 @@ void Form1::Command3_Click()
     // Refused: the frame and a pending request stay as they were.
     if (!checkSave(config, enc))
         return;
+    if (!keepsTheLine(config)) {
+        if (!m_question(tr("保存配置将改变编码器的通讯参数"), cutLineWarning(config), tr("保存")))
+            return;
+        // The line may have gone while the question was up.
+        if (m_session.module().PollState == StateIdle)
+            return;
+    }
     apply(m_session.saveRequest(enc.data));
 }
 
@@ -501,6 +516,24 @@ void Form1::Command4_Click()
 void Form1::Command5_Click()
 {
     // Zero calibration has no action; the button is never shown.
+}
+
+// The tool always opens the port at 115200 baud and no parity (the last
+// entry of the baud list, the first of the parity list).
+bool Form1::keepsTheLine(const Configuration &config)
+{
+    return config.baud == int(listEntries(Field::Baud).size()) - 1 && config.parity == 0;
+}
+
+QString Form1::cutLineWarning(const Configuration &config) const
+{
+    const QString baud = listEntries(Field::Baud).value(config.baud.value_or(0));
+    const QString parity = listEntries(Field::Parity).value(config.parity.value_or(0));
+    return tr("保存后编码器只在 %1 波特、%2 下通讯，而本工具总以 115200 波特、无校验"
+              "打开串口：此后无法再与它通讯。\n"
+              "要找回它，请用 工具 > 搜索编码器，它能把编码器恢复为 115200、无校验。\n"
+              "按“取消”不保存。")
+        .arg(baud, parity);
 }
 
 // ---- configuration files -------------------------------------------------------

@@ -40,6 +40,21 @@ public:
     // Shows a modal message (text, informative text). Tests replace it.
     using MessageBox = std::function<void(const QString &text, const QString &informative)>;
     void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
+    // Asks before a step that cannot be undone from the window (text,
+    // informative text, the caption of the button that goes on, beside
+    // "取消"); true to go on. Tests replace it.
+    using Question =
+        std::function<bool(const QString &text, const QString &informative, const QString &go)>;
+    void setQuestion(Question question) { m_question = std::move(question); }
+    // The window's boxes, for what is done around the form.
+    void tell(const QString &text, const QString &informative = QString())
+    {
+        message(text, informative);
+    }
+    bool ask(const QString &text, const QString &informative, const QString &go)
+    {
+        return m_question(text, informative, go);
+    }
 
     Module1 &module() { return m_session.module(); }
     const Session &session() const { return m_session; }
@@ -91,6 +106,9 @@ signals:
 private:
     void buildControls();
     bool checkSave(Configuration &config, ConfigEncoding &enc);
+    // Whether a save of `config` leaves the encoder at the line the tool opens.
+    static bool keepsTheLine(const Configuration &config);
+    QString cutLineWarning(const Configuration &config) const;
     void bindControls();
     const FieldBinding &bound(const ConfigField &field) const;
     void probePorts();
@@ -121,6 +139,7 @@ private:
     QElapsedTimer m_tickClock; // when Timer2 ticks
     PortProbe m_ports;
     MessageBox m_messageBox;
+    Question m_question;
     std::vector<FieldBinding> m_fields; // in the order of configFields()
     FieldBinding m_position;
     FieldBinding m_port;

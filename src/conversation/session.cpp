@@ -179,7 +179,8 @@ SessionView Session::closePort()
     // Answers still on their way belong to this open: a reopen drops them
     // while they may still come.
     // A line that has answered nothing yet may still answer within the wait.
-    const bool answered = !m_roundTrips.empty() || m_comm.networkRoundTripMs();
+    // (A network line's connect time says nothing of the encoder behind it.)
+    const bool answered = !m_roundTrips.empty();
     m_carryMs = answered ? 3 * roundTripMs() : kUnknownLineCarryMs;
     m_closed = true;
     for (Owed &o : m_owed)

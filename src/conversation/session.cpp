@@ -503,7 +503,7 @@ SessionView Session::tick()
     if (action.send == RequestFrame::ReadPosition && m_probing) {
         ++m_probesSent;
         if (m_comm.networkRoundTripMs())
-            m_probeTicks = std::min(2 * m_probeTicks, kMaxProbeTicks);
+            m_probeTicks = std::min(4 * m_probeTicks, kMaxProbeTicks);
     }
     Sent sent = Sent::Nothing;
     try {

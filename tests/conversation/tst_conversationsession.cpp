@@ -892,7 +892,7 @@ void TestSession::staleLineIsProbed_data()
 
 // A line that stops answering is probed, not polled: a local port about once
 // a second, a network line (whose device server may hold every request it
-// takes) with a wait that doubles. Answers bring polling back at once.
+// takes) with a wait that grows fourfold. Answers bring polling back at once.
 void TestSession::staleLineIsProbed()
 {
     QFETCH(bool, network);

@@ -35,6 +35,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/windows_resources.cmake)
 encoder_windows_resources(encoder-config "${ENCODER_PRODUCT_NAME}")
 encoder_windows_resources(encoder-cli "${ENCODER_PRODUCT_NAME}（命令行）")
 
+# What the installer and the uninstaller run to put bin\ on PATH once and
+# take exactly that entry off again (windows/path): beside Uninstall.exe.
+add_executable(encoder-path WIN32 windows/path/encoder_path_win.cpp
+                                  windows/path/path_list.cpp windows/path/path_list.h)
+# Linked whole: it sits beside Uninstall.exe, not beside the runtime DLLs.
+target_link_options(encoder-path PRIVATE -municode -static)
+target_link_libraries(encoder-path PRIVATE advapi32 user32)
+encoder_windows_resources(encoder-path "${ENCODER_PRODUCT_NAME}（PATH）")
+install(TARGETS encoder-path RUNTIME DESTINATION .)
+
 # What the packages ship of others, its licences and where its source is.
 include(${CMAKE_CURRENT_LIST_DIR}/windows_notices.cmake)
 install(FILES ${ENCODER_NOTICES} DESTINATION .)
@@ -86,7 +96,8 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\encoder-config.exe")
 set(CPACK_NSIS_MUI_ICON ${ENCODER_ICON_ICO})
 set(CPACK_NSIS_MUI_UNIICON ${ENCODER_ICON_ICO})
 # The options page: encoder-cli on PATH (or /ADD_TO_PATH with /S), a
-# desktop shortcut to the window.
+# desktop shortcut to the window. encoder-path.exe changes PATH
+# (windows_nsis.cmake).
 set(CPACK_NSIS_MODIFY_PATH ON)
 set(CPACK_CREATE_DESKTOP_LINKS encoder-config)
 # "Run now" on the finish page.

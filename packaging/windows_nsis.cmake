@@ -4,8 +4,14 @@
 #   - the "already installed" question in the installer's language, naming
 #     the installed version (read from the uninstall entry);
 #   - the options page (PATH, desktop shortcut) in the installer's language;
-#   - /ADD_TO_PATH puts encoder-cli on PATH in a silent install (/S);
-#   - the uninstaller removes the vendor's registry key once it is empty.
+#   - /ADD_TO_PATH puts encoder-cli on PATH in a silent install (/S), and
+#     /ADD_TO_PATH=user on the current user's;
+#   - the uninstaller removes the vendor's registry key once it is empty;
+#   - PATH is changed by encoder-path.exe (windows/path), never by NSIS
+#     string code, whose strings are cut at 1024 characters: the install
+#     appends bin\ once and records it, the uninstall removes exactly that
+#     entry; where the change is not safe, PATH stays as it is and the
+#     installer says so. CPack's own PATH functions are cut out.
 # Each change fails the configure step when the template no longer has the
 # text it replaces.
 set(_template ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
@@ -55,6 +61,8 @@ _nsis_change([=[
     ${GetOptions} $R0 "/ADD_TO_PATH" $R1
     IfErrors noOptionsPage
     !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 2" "State" "0"
+    ; /ADD_TO_PATH=user: the current user's PATH, as the page's third choice.
+    StrCmp $R1 "=user" pathForUser
     StrCmp $SV_ALLUSERS "AllUsers" 0 pathForUser
     !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 3" "State" "1"
     Goto noOptionsPage
@@ -68,6 +76,71 @@ _nsis_change([=[
   DeleteRegKey /ifempty SHCTX "Software\@CPACK_PACKAGE_VENDOR@\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@"
   DeleteRegKey /ifempty SHCTX "Software\@CPACK_PACKAGE_VENDOR@"
 ]=])
+
+# CPack's PATH functions, from the first one's comment to the second one's end.
+set(_first "; AddToPath - Adds the given dir to the search path.")
+set(_last_label "unRemoveFromPath_done:")
+string(FIND "${_nsi}" "${_first}" _from)
+string(FIND "${_nsi}" "${_last_label}" _label)
+if(_from EQUAL -1 OR _label EQUAL -1 OR _label LESS _from)
+    message(FATAL_ERROR "CPack's NSIS template (${_template}) has no AddToPath ... RemoveFromPath to cut")
+endif()
+string(SUBSTRING "${_nsi}" ${_label} -1 _tail)
+string(FIND "${_tail}" "FunctionEnd" _end)
+math(EXPR _to "${_label} + ${_end} + 11")
+string(SUBSTRING "${_nsi}" 0 ${_from} _head)
+string(SUBSTRING "${_nsi}" ${_to} -1 _tail)
+set(_nsi "${_head}; PATH is changed by encoder-path.exe (see Section \"-Add to path\").${_tail}")
+
+_nsis_change([=[
+Section "-Add to path"
+  Push $INSTDIR\bin
+  StrCmp "@CPACK_NSIS_MODIFY_PATH@" "ON" 0 doNotAddToPath
+  StrCmp $DO_NOT_ADD_TO_PATH "1" doNotAddToPath 0
+    Call AddToPath
+  doNotAddToPath:
+SectionEnd
+]=] "
+Section \"-Add to path\"
+  StrCmp $DO_NOT_ADD_TO_PATH \"1\" encoderPathDone 0
+  StrCmp $ADD_TO_PATH_ALL_USERS \"1\" 0 +3
+    StrCpy $0 system
+    Goto +2
+  StrCpy $0 user
+  ClearErrors
+  ExecWait '\"$INSTDIR\\encoder-path.exe\" add $0 \"$INSTDIR\\bin\"' $1
+  IfErrors encoderPathRefused
+  ; 3: the folder was on PATH already, so the uninstall leaves it there.
+  StrCmp $1 \"3\" encoderPathDone
+  StrCmp $1 \"0\" 0 encoderPathRefused
+    WriteRegStr SHCTX \"${_uninstall_key}\" \"EncoderPathEntry\" $0
+    DetailPrint \"PATH: $INSTDIR\\bin ($0)\"
+    Goto encoderPathDone
+  encoderPathRefused:
+    DetailPrint \"$(ENCODER_PATH_UNCHANGED)\"
+    MessageBox MB_OK|MB_ICONEXCLAMATION \"$(ENCODER_PATH_UNCHANGED)\" /SD IDOK
+  encoderPathDone:
+SectionEnd
+")
+
+_nsis_change([=[
+  Push $INSTDIR\bin
+  StrCmp $DO_NOT_ADD_TO_PATH_ "1" doNotRemoveFromPath 0
+    Call un.RemoveFromPath
+  doNotRemoveFromPath:
+]=] "
+")
+# Before the files go: the helper is one of them.
+_nsis_change([=[
+@CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS@
+]=] "
+  ReadRegStr $0 SHCTX \"${_uninstall_key}\" \"EncoderPathEntry\"
+  StrCmp $0 \"\" encoderNoPathEntry
+    ExecWait '\"$INSTDIR\\encoder-path.exe\" remove $0 \"$INSTDIR\\bin\"' $1
+  encoderNoPathEntry:
+
+@CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS@
+")
 
 # The texts, after the languages are loaded. Other languages show English.
 _nsis_change([=[
@@ -99,6 +172,9 @@ _nsis_change([=[
   LangString ENCODER_PATH_USER ${LANG_SIMPCHINESE} "为当前用户将 encoder-cli 加入 PATH"
   LangString ENCODER_PATH_USER ${LANG_TRADCHINESE} "為目前使用者將 encoder-cli 加入 PATH"
   LangString ENCODER_PATH_USER ${LANG_ENGLISH} "Add encoder-cli to PATH for the current user"
+  LangString ENCODER_PATH_UNCHANGED ${LANG_SIMPCHINESE} "PATH 未作任何更改：无法安全地修改它（例如它已太长）。encoder-cli 位于 $INSTDIR\bin，可从该文件夹运行。"
+  LangString ENCODER_PATH_UNCHANGED ${LANG_TRADCHINESE} "PATH 未作任何變更：無法安全地修改它（例如它已太長）。encoder-cli 位於 $INSTDIR\bin，可從該資料夾執行。"
+  LangString ENCODER_PATH_UNCHANGED ${LANG_ENGLISH} "PATH was left as it is: it could not be changed safely (it may be too long already). encoder-cli is in $INSTDIR\bin and runs from there."
   LangString ENCODER_DESKTOP ${LANG_SIMPCHINESE} "在桌面上创建快捷方式"
   LangString ENCODER_DESKTOP ${LANG_TRADCHINESE} "在桌面上建立捷徑"
   LangString ENCODER_DESKTOP ${LANG_ENGLISH} "Create a desktop shortcut"

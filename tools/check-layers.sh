@@ -1,7 +1,8 @@
 #!/bin/sh
-# The layer check: the table of docs/architecture.md held against every
-# include of src/ (and of the table's other rows), every folder of src/ and
-# CMake's target graph. Prints each break and exits 1 if there is one.
-#   sh tools/check-layers.sh [--no-graph] [--graph FILE] [--root DIR]
+# The layer check: the table of docs/architecture.md held against a built
+# tree (Ninja, GCC): every include as the compiler resolved it, every link
+# in CMake's graph, every symbol a row's objects need, every folder of src/
+# and every target. Prints each break and exits 1 if there is one.
+#   sh tools/check-layers.sh [--build DIR] [--root DIR] [--jobs N]
 set -eu
 exec python3 "$(dirname "$0")/check-layers.py" "$@"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Takes docs/screenshot.png: the window under Xvfb, connected to the virtual
-# encoder. Types the encoder's port into the port field and clicks "打开串口"
+# encoder. Types the encoder's port into the port field and presses "打开串口"
 # with xdotool, waits for the position to be polled, and grabs the window with
 # ImageMagick's import. As root, while /dev/ttyS24 is free, the encoder is
 # linked there and the port typed as "COM25", which the port field shows
@@ -54,12 +54,13 @@ tool=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$tool" --name 'Ver2\.2' | head -n 1)
 [ -n "$wid" ] || { echo "screenshot: no window" >&2; exit 1; }
 
-# Combo1's edit field and Command1, in window pixels (twips / 15).
-xdotool mousemove --window "$wid" 160 102 click --clearmodifiers 1
+# The port field has the focus at start-up; Tab goes on to "打开串口". The
+# keyboard finds both wherever the menu bar puts the form.
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
 sleep 0.3
 xdotool key --clearmodifiers ctrl+a BackSpace
 xdotool type --delay 20 "$port"
-xdotool mousemove --window "$wid" 120 172 click 1
+xdotool key --clearmodifiers Tab space
 # The configuration, check and version load within a second; the position
 # then moves 37 counts a second.
 sleep 4

@@ -1,6 +1,6 @@
 #include "app_icon.h"
 #include "form1.h"
-#include "formframe.h"
+#include "mainwindow.h"
 #include "position_view.h"
 #include "qt_translation.h"
 #include "trace_output.h"
@@ -25,10 +25,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("encoder-config"));
     routeLineTrace();
     loadQtTranslation(app);
-    Form1 form;
-    form.Form_Load();
-    addPositionViewShortcut(form);
+    MainWindow window;
+    window.form().Form_Load();
+    addPositionViewShortcut(window.form());
     // Whole on the screen, or scrolled in a window the screen holds.
-    const std::unique_ptr<FormFrame> frame = showFitted(form);
+    window.showFitted();
     return app.exec();
 }

@@ -22,6 +22,13 @@ constexpr int kWatchIntervalMs = 200; // five polls a second, as the window poll
 constexpr int kDefaultRetries = 2;
 constexpr int kScanRetries = 0; // 18 settings a port: one try each unless asked
 
+// The MODBUS name of the exception reply the link got last.
+QString refusalName(const EncoderLink &link)
+{
+    const QByteArray &reply = link.lastReply();
+    return reply.size() > 2 ? exceptionName(uint8_t(reply.at(2))) : QStringLiteral("refused");
+}
+
 class Run {
 public:
     Run(const CliOptions &o, CliEnvironment &env) : m_o(o), m_env(env) {}
@@ -177,6 +184,17 @@ int Run::read()
         problems << m_link->message() + repairHint(m_link->unreadable().keys());
     EncoderState state;
     state.versionRead = false;
+    state.heldOutside = m_link->heldOutside();
+    for (const EncoderLink::HeldOutside &h : state.heldOutside)
+        note(heldOutsideNote(h));
+    // A refused check or version read is shown as the window shows it, and is
+    // still a refusal.
+    const auto refusal = [this, &problems](const char *what) {
+        if (m_link->refused())
+            problems << QStringLiteral("the encoder refused the %1 (%2); shown as the window "
+                                       "shows it")
+                            .arg(QLatin1String(what), refusalName(*m_link));
+    };
     // A read that fails on the line ends the reading; a value the tool does not
     // handle does not.
     const auto lineFailed = [this, &problems] {
@@ -184,10 +202,12 @@ int Run::read()
         return m_link->failure() != EncoderLink::Failure::Undecodable;
     };
     bool stop = false;
-    if (const auto check = m_link->readCheck())
+    if (const auto check = m_link->readCheck()) {
         state.check = *check;
-    else
+        refusal("check read");
+    } else {
         stop = lineFailed();
+    }
     if (!stop) {
         if (const auto position = m_link->readPosition())
             state.position = *position;
@@ -198,6 +218,7 @@ int Run::read()
         if (const auto version = m_link->readVersion()) {
             state.version = *version;
             state.versionRead = true;
+            refusal("version read");
         } else {
             lineFailed();
         }
@@ -251,6 +272,8 @@ int Run::write(const Configuration &c)
             note(d);
         return failed(QStringLiteral("the encoder does not hold what was written"));
     }
+    for (const EncoderLink::HeldOutside &h : m_link->heldOutside())
+        note(heldOutsideNote(h));
     print(m_o.json ? configurationJson(*back, std::nullopt) + QLatin1Char('\n')
                    : configurationTable(*back, std::nullopt));
     return kExitOk;
@@ -295,7 +318,8 @@ int Run::preset()
     if (!position)
         return failed(QStringLiteral("the position was preset, but reading it failed: ") +
                       m_link->message());
-    print(m_o.json ? jsonText({{"preset", value}, {"position", *position}}) + QLatin1Char('\n')
+    print(m_o.json ? jsonText({{JsonKey::preset, value}, {JsonKey::position, *position}}) +
+                         QLatin1Char('\n')
                    : QStringLiteral("preset    %1\nposition  %2\n").arg(value).arg(*position));
     return kExitOk;
 }
@@ -306,20 +330,26 @@ int Run::watch()
         m_env.watching();
     QElapsedTimer since;
     since.start();
-    qint64 nextPoll = 0;
+    // Polls stand at multiples of the interval from the start; one that
+    // cannot be on time (an outage, a stop) is skipped, never made up.
+    qint64 slot = 0;
     bool first = true;
     while (!(m_env.stopRequested && m_env.stopRequested())) {
-        const qint64 wait = nextPoll - since.elapsed();
-        if (wait > 0) {
-            // Nothing is expected on the line: this lets the time (and signals) pass,
-            // and a stray late answer is dropped.
-            if (m_env.waiter->waitForBytes(*m_comm, int(wait)))
-                m_comm->input();
+        const qint64 wait = slot * kWatchIntervalMs - since.elapsed();
+        if (wait <= -kWatchIntervalMs / 2) {
+            // Woken far past its time (the process was stopped): the next one.
+            slot = (since.elapsed() + kWatchIntervalMs - 1) / kWatchIntervalMs;
             continue;
         }
-        nextPoll = std::max(nextPoll + kWatchIntervalMs, since.elapsed());
+        if (wait > 0) {
+            // Nothing is expected on the line: this lets the time (and
+            // signals) pass, and whatever comes is judged and traced.
+            m_transaction->listen(int(wait));
+            continue;
+        }
         const auto position = m_link->readPosition();
         const QDateTime now = QDateTime::currentDateTime();
+        slot = std::max(slot + 1, (since.elapsed() + kWatchIntervalMs - 1) / kWatchIntervalMs);
         if (!position) {
             if (first || m_link->failure() == EncoderLink::Failure::PortFailed)
                 return failed(m_link->message());
@@ -328,8 +358,8 @@ int Run::watch()
         }
         first = false;
         if (m_o.json)
-            print(jsonText({{"time", now.toUTC().toString(Qt::ISODateWithMs).toStdString()},
-                            {"position", *position}},
+            print(jsonText({{JsonKey::time, now.toUTC().toString(Qt::ISODateWithMs).toStdString()},
+                            {JsonKey::position, *position}},
                            true) +
                   QLatin1Char('\n'));
         else
@@ -366,21 +396,25 @@ int Run::scan(const QStringList &ports)
         note(p);
     QStringList found;
     nlohmann::ordered_json foundJson = nlohmann::ordered_json::array();
-    const CliField &baud = *cliField(QStringLiteral("baud"));
-    const CliField &parity = *cliField(QStringLiteral("parity"));
+    const CliField &baud = *cliField(QLatin1String(JsonKey::baud));
+    const CliField &parity = *cliField(QLatin1String(JsonKey::parity));
     for (const ScanHit &hit : report.hits) {
         const QString parityText = valueText(parity, hit.line.parityIndex);
         const auto &c = hit.configuration;
         // A raw network line's settings are the device server's own: not known here.
-        foundJson.push_back(
-            {{"port", hit.port.toStdString()},
-             {"baud", hit.boxLine ? nlohmann::ordered_json()
-                                  : nlohmann::ordered_json(
-                                        valueText(baud, hit.line.baudIndex).toStdString())},
-             {"parity", hit.boxLine ? nlohmann::ordered_json()
-                                    : nlohmann::ordered_json(parityText.toStdString())},
-             {"configuration",
-              c ? configurationObject(*c, std::nullopt) : nlohmann::ordered_json()}});
+        nlohmann::ordered_json one = {
+            {JsonKey::port, hit.port.toStdString()},
+            {JsonKey::baud, hit.boxLine ? nlohmann::ordered_json()
+                                        : nlohmann::ordered_json(
+                                              valueText(baud, hit.line.baudIndex).toStdString())},
+            {JsonKey::parity, hit.boxLine ? nlohmann::ordered_json()
+                                          : nlohmann::ordered_json(parityText.toStdString())},
+            {JsonKey::configuration,
+             c ? configurationObject(*c, std::nullopt) : nlohmann::ordered_json()}};
+        // A configuration that cannot be shown says why.
+        if (!c)
+            one[JsonKey::configurationError] = hit.configurationError.toStdString();
+        foundJson.push_back(one);
         // What the encoder itself is set to tells apart settings a line cannot (parity on
         // some adapters).
         found << QStringLiteral("%1  %2 (%3)%4")
@@ -392,7 +426,8 @@ int Run::scan(const QStringList &ports)
                                   .arg(valueText(baud, c->baud.value_or(0)),
                                        valueText(parity, c->parity.value_or(0)))
                                   .arg(c->address.value_or(0))
-                            : QString());
+                            : QStringLiteral("  configuration not shown: %1")
+                                  .arg(hit.configurationError));
     }
     if (m_o.json)
         print(jsonText(foundJson) + QLatin1Char('\n'));

@@ -6,17 +6,9 @@
 #include <algorithm>
 
 namespace {
-QString keyList()
-{
-    QStringList keys;
-    for (const CliField &f : cliFields())
-        keys << QLatin1String(f.key);
-    return keys.join(QStringLiteral(", "));
-}
-
 QString unknownKey(const QString &key)
 {
-    return QStringLiteral("unknown key %1; the keys are %2").arg(quoted(key), keyList());
+    return QStringLiteral("unknown key %1; the keys are %2").arg(quoted(key), fieldKeyList(QStringLiteral(", ")));
 }
 
 QString fieldTitle(const CliField &f)
@@ -36,7 +28,20 @@ QString padded(const QString &text, int width)
 {
     return text + QString(std::max(0, width - displayWidth(text)), QLatin1Char(' '));
 }
+// "0 to 2147483647", the range of a number field.
+QString rangeOf(Field field)
+{
+    return QStringLiteral("0 to %1").arg(maxOf(configField(field).kind));
+}
 } // namespace
+
+QString heldOutsideNote(const EncoderLink::HeldOutside &held)
+{
+    return QStringLiteral("%1 (registers %2) holds %3, outside %4, as the erased memory of a "
+                          "new unit does; no configuration write covers it: encoder-cli preset "
+                          "0 repairs it, as does the station's --preset")
+        .arg(held.caption, held.registers, held.held, rangeOf(held.field));
+}
 
 int displayWidth(const QString &text)
 {
@@ -147,10 +152,17 @@ nlohmann::ordered_json configurationObject(const Configuration &c,
             o[f.key] = *v;
     }
     if (state) {
-        o["position"] = state->position ? nlohmann::ordered_json(*state->position) : nullptr;
-        o["check"] = state->check.isEmpty() ? nlohmann::ordered_json()
-                                            : nlohmann::ordered_json(state->check.toStdString());
-        o["version"] = state->version ? nlohmann::ordered_json(*state->version) : nullptr;
+        o[JsonKey::position] =
+            state->position ? nlohmann::ordered_json(*state->position) : nullptr;
+        o[JsonKey::check] = state->check.isEmpty()
+                                ? nlohmann::ordered_json()
+                                : nlohmann::ordered_json(state->check.toStdString());
+        o[JsonKey::version] = state->version ? nlohmann::ordered_json(*state->version) : nullptr;
+        for (const EncoderLink::HeldOutside &h : state->heldOutside)
+            if (const HeldOutsideKeys *keys = heldOutsideKeys(h.field)) {
+                o[keys->registers] = h.held.toStdString();
+                o[keys->note] = heldOutsideNote(h).toStdString();
+            }
     }
     return o;
 }
@@ -174,14 +186,22 @@ QString configurationTable(const Configuration &c, const std::optional<EncoderSt
                                 : unknown};
     }
     if (state) {
-        rows << QStringList{"position", QStringLiteral("当前位置 (current position)"),
+        rows << QStringList{JsonKey::position, QStringLiteral("当前位置 (current position)"),
                             state->position ? QString::number(*state->position) : unknown};
-        rows << QStringList{"check", QStringLiteral("pass/fail"),
+        rows << QStringList{JsonKey::check, QStringLiteral("pass/fail"),
                             state->check.isEmpty() ? unknown : state->check};
-        rows << QStringList{"version", QStringLiteral("version"),
+        rows << QStringList{JsonKey::version, QStringLiteral("version"),
                             !state->versionRead ? unknown
                             : state->version    ? versionText(*state->version)
                                                 : QString()};
+        for (const EncoderLink::HeldOutside &h : state->heldOutside)
+            if (const HeldOutsideKeys *keys = heldOutsideKeys(h.field))
+                rows << QStringList{keys->registers,
+                                    QStringLiteral("%1 (%2)").arg(h.caption,
+                                                                  QLatin1String(keys->gloss)),
+                                    QStringLiteral("%1 (outside %2; encoder-cli preset 0 "
+                                                   "repairs it)")
+                                        .arg(h.held, rangeOf(h.field))};
     }
     int keyWidth = 0, titleWidth = 0;
     for (const QStringList &r : rows) {

@@ -26,7 +26,14 @@ struct EncoderState {
     QString check;                   // "Pass", "Fail" or "Unknow"; empty: not read
     std::optional<int> version;      // nothing when the encoder refused the read
     bool versionRead = true;
+    // Fields no key names that hold a value outside their range (a new unit's preset).
+    QList<EncoderLink::HeldOutside> heldOutside{};
 };
+
+// What a field no key names holds outside its range, and the repair that
+// works, for people: "置位值 (registers 0x13-0x14) holds 0xffffffff, ...;
+// encoder-cli preset 0 repairs it, as does the station's --preset".
+QString heldOutsideNote(const EncoderLink::HeldOutside &held);
 
 // The JSON object of `read --json` (without `state`: the configuration only),
 // in the order of cliFields(), then position, check and version; a field or

@@ -168,10 +168,41 @@ FieldNames cliFieldNames()
     return names;
 }
 
+namespace JsonKey {
+const char *const position = "position";
+const char *const check = "check";
+const char *const version = "version";
+const char *const time = "time";
+const char *const preset = "preset";
+const char *const presetRegisters = "preset_registers";
+const char *const presetNote = "preset_note";
+const char *const port = "port";
+const char *const baud = "baud";
+const char *const parity = "parity";
+const char *const configuration = "configuration";
+const char *const configurationError = "configuration_error";
+} // namespace JsonKey
+
 const QStringList &readOnlyKeys()
 {
-    static const QStringList keys = {"position", "check", "version"};
+    static const QStringList keys = {JsonKey::position, JsonKey::check, JsonKey::version,
+                                     JsonKey::presetRegisters, JsonKey::presetNote};
     return keys;
+}
+
+const HeldOutsideKeys *heldOutsideKeys(Field field)
+{
+    static const HeldOutsideKeys preset{JsonKey::presetRegisters, JsonKey::presetNote,
+                                        "preset value"};
+    return field == Field::Preset ? &preset : nullptr;
+}
+
+QString fieldKeyList(const QString &separator)
+{
+    QStringList keys;
+    for (const CliField &f : cliFields())
+        keys << QLatin1String(f.key);
+    return keys.join(separator);
 }
 
 bool isListField(const CliField &f)

@@ -44,6 +44,37 @@ FieldNames cliFieldNames();
 // Keys that `read` shows but that cannot be written.
 const QStringList &readOnlyKeys();
 
+// The JSON keys besides the fields' own (cliFields()), each written once, here.
+namespace JsonKey {
+extern const char *const position;
+extern const char *const check;
+extern const char *const version;
+extern const char *const time;   // watch's samples
+extern const char *const preset; // preset's output
+// A field no key names (the preset registers) that holds a value outside
+// its range, as `read` shows it: the raw registers, and what to do.
+extern const char *const presetRegisters;
+extern const char *const presetNote;
+// scan's findings
+extern const char *const port;
+extern const char *const baud;
+extern const char *const parity;
+extern const char *const configuration;
+extern const char *const configurationError;
+} // namespace JsonKey
+
+// The keys and the English gloss under which `read` shows a field no key
+// names when it holds a value outside its range; nullptr for any other field.
+struct HeldOutsideKeys {
+    const char *registers; // "preset_registers"
+    const char *note;      // "preset_note"
+    const char *gloss;     // "preset value"
+};
+const HeldOutsideKeys *heldOutsideKeys(Field field);
+
+// The keys of the configuration, for help texts: "address baud parity ...".
+QString fieldKeyList(const QString &separator);
+
 // The list's entries as the window shows them, and an English gloss of each
 // where the window's text is Chinese (empty where it is not).
 QStringList entryTexts(const CliField &f);

@@ -44,7 +44,8 @@ ScanReport scanPorts(
                     f == EncoderLink::Failure::Undecodable) {
                     ++scanned.tried;
                     scanned.end = ScanPort::End::Found;
-                    report.hits << ScanHit{port, line, config, boxLine};
+                    report.hits << ScanHit{port, line, config, config ? QString() : link.message(),
+                                           boxLine};
                     break;
                 }
                 if (f == EncoderLink::Failure::PortFailed) {

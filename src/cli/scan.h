@@ -16,6 +16,9 @@ struct ScanHit {
     LineChoice line;
     // What the encoder holds, when its configuration could be shown.
     std::optional<Configuration> configuration;
+    // Why it could not be shown, when it could not: the refusal, or the value
+    // the tool does not handle.
+    QString configurationError;
     // Found at the line settings of a device server that keeps its own
     // (a raw network line), not at `line`.
     bool boxLine = false;

@@ -5,6 +5,7 @@
 #include "config_keys.h"
 #include "config_save.h"
 #include "encoder_link.h"
+#include "json_lines_log.h"
 #include "json_text.h"
 #include "number_text.h"
 #include "reply_decode.h"
@@ -74,7 +75,7 @@ private:
     Configuration m_config;
     std::optional<int32_t> m_presetValue;
     PresetEncoding m_preset;
-    StationLog m_log;
+    JsonLinesLog m_log{QStringLiteral("unit")};
     int m_nextUnit = 1;
 
     std::shared_ptr<SerialComm> m_comm;
@@ -116,7 +117,7 @@ bool Station::checkInput()
     }
     if (errors.isEmpty() && !m_s.logPath.isEmpty()) {
         if (m_log.open(m_s.logPath, &why)) {
-            m_nextUnit = m_log.nextUnit();
+            m_nextUnit = m_log.nextNumber();
             if (!m_log.repair().isEmpty())
                 note(QStringLiteral("the log %1: %2").arg(shortened(m_s.logPath), m_log.repair()));
         } else {

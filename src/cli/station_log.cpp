@@ -2,11 +2,8 @@
 
 #include "config_io.h"
 #include "config_keys.h"
-#include "file_sync.h"
 #include "reply.h"
 #include "reply_decode.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -167,20 +164,6 @@ nlohmann::ordered_json unitJson(const UnitRecord &r)
     return o;
 }
 
-int lastUnitNumber(const QByteArray &log)
-{
-    int last = 0;
-    for (const QByteArray &line : log.split('\n')) {
-        const auto o = nlohmann::json::parse(line.constBegin(), line.constEnd(), nullptr, false);
-        if (o.is_discarded() || !o.is_object())
-            continue;
-        const auto unit = o.find("unit");
-        if (unit != o.end() && unit->is_number_integer())
-            last = std::max(last, unit->get<int>());
-    }
-    return last;
-}
-
 qint64 medianMs(std::vector<qint64> ms)
 {
     if (ms.empty())
@@ -188,76 +171,4 @@ qint64 medianMs(std::vector<qint64> ms)
     std::sort(ms.begin(), ms.end());
     const std::size_t n = ms.size();
     return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
-}
-
-QByteArray endCutOffLine(const QByteArray &fragment)
-{
-    const auto whole = nlohmann::json::parse(fragment.constBegin(), fragment.constEnd(), nullptr,
-                                             false);
-    if (!whole.is_discarded() && whole.is_object())
-        return fragment;
-    // A cut may fall inside a character: what cannot be read as UTF-8 is replaced.
-    nlohmann::ordered_json wrapped;
-    wrapped["cut_off"] = fragment.toStdString();
-    return QByteArray::fromStdString(
-        wrapped.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
-bool StationLog::open(const QString &path, QString *error)
-{
-    // A device, a pipe or a directory cannot be read back or synced: reading
-    // /dev/full never ends, and /dev/null cannot be synced.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        *error = QStringLiteral("it is not a regular file; the log must be a file, which is "
-                                "created if it does not exist");
-        return false;
-    }
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        *error = m_file.errorString();
-        return false;
-    }
-    m_file.seek(0);
-    const QByteArray text = m_file.readAll();
-    if (m_file.error() != QFileDevice::NoError) {
-        *error = m_file.errorString();
-        m_file.close();
-        return false;
-    }
-    m_lastUnit = lastUnitNumber(text);
-    m_repair.clear();
-    if (text.isEmpty() || text.endsWith('\n'))
-        return true;
-    // A crash or a power cut in the middle of a line: the line is ended, its
-    // text kept, before anything else is appended.
-    const qsizetype start = text.lastIndexOf('\n') + 1;
-    const QByteArray fragment = text.mid(start);
-    const QByteArray ended = endCutOffLine(fragment);
-    const bool wrapped = ended != fragment;
-    // Only a line end lost: it is added; else the fragment is put in its wrapping.
-    const QByteArray line = wrapped ? ended + '\n' : QByteArray("\n");
-    if ((wrapped && !m_file.resize(start)) || m_file.write(line) != line.size() ||
-        !m_file.flush() || !syncToDisk(m_file)) {
-        *error = QStringLiteral("cannot end its last line, which was cut off: %1")
-                     .arg(m_file.errorString());
-        m_file.close();
-        return false;
-    }
-    m_repair = wrapped ? QStringLiteral("its last line was cut off (%1 bytes, from a crash or a "
-                                        "power cut); its text is kept on that line as "
-                                        "{\"cut_off\": ...}, so that every line reads as JSON")
-                             .arg(fragment.size())
-                       : QStringLiteral("its last line had lost its line end, which was added");
-    return true;
-}
-
-bool StationLog::append(const QByteArray &line, QString *error)
-{
-    const QByteArray whole = line + '\n';
-    if (m_file.write(whole) != whole.size() || !m_file.flush() || !syncToDisk(m_file)) {
-        *error = m_file.errorString();
-        return false;
-    }
-    return true;
 }

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -65,41 +64,5 @@ QString unitLine(const UnitRecord &r);
 // The unit as one line of the log, members in a fixed order.
 nlohmann::ordered_json unitJson(const UnitRecord &r);
 
-// The highest unit number in a log's text; 0 when it holds none. Lines that
-// are not JSON objects with a whole-number "unit" (a line cut off by a crash)
-// are passed over.
-int lastUnitNumber(const QByteArray &log);
-
 // The median of `ms`; 0 when empty.
 qint64 medianMs(std::vector<qint64> ms);
-
-// A log that is only ever appended to: each line is written whole, then
-// flushed and synced to the disk, so a crash or power cut loses at most the
-// line being written.
-class StationLog {
-public:
-    // Opens (or creates) `path` for appending. False, with a reason, when it
-    // cannot be read or written, or is anything but a regular file (a device
-    // such as /dev/null, a directory, a pipe): those cannot keep a log. A
-    // last line cut off by a crash is ended at once (see endCutOffLine()).
-    bool open(const QString &path, QString *error);
-    bool isOpen() const { return m_file.isOpen(); }
-    // The number the next unit takes: one after the log's last.
-    int nextUnit() const { return m_lastUnit + 1; }
-    // False, with a reason, when the line did not reach the disk.
-    bool append(const QByteArray &line, QString *error);
-    // What open() did to a last line that was cut off, for people; empty
-    // when the log ended in a whole line.
-    QString repair() const { return m_repair; }
-
-private:
-    QFile m_file;
-    int m_lastUnit = 0;
-    QString m_repair;
-};
-
-// The line that stands for `fragment`, the text after a log's last line end:
-// the fragment itself when it is a whole JSON object (only its line end was
-// lost), else {"cut_off": "<its text>"}, so that a JSON-lines reader such as
-// jq reads every line of the log.
-QByteArray endCutOffLine(const QByteArray &fragment);

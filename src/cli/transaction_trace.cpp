@@ -1,8 +1,8 @@
 #include "transaction_trace.h"
 
+#include "answer_finder.h"
 #include "frame.h"
 #include "line_trace.h"
-#include "rx_run.h"
 
 namespace {
 // What became of a run, in the words of the window's line trace.
@@ -14,10 +14,13 @@ const char *runNote(const QByteArray &run, const Answer &answer, const QByteArra
         return "dropped: shorter than 5 bytes";
     if (run == request)
         return "dropped: only the echo of the request";
-    const RunVerdict v =
-        judgeRun(reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()),
-                 reinterpret_cast<const uint8_t *>(request.constData()), int(request.size()));
-    return v.accepted ? "dropped: not an answer to the request" : "dropped: bad CRC";
+    Asked echo;
+    echo.echoes.emplace_back(request.begin(), request.end());
+    const FoundAnswers found =
+        findAnswers(echo, reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()));
+    if (!found.answers.empty())
+        return "dropped: not an answer to the request";
+    return found.missing > 0 ? "dropped: an answer cut short" : "dropped: bad CRC";
 }
 } // namespace
 
@@ -34,6 +37,9 @@ void TransactionTrace::attach(SerialTransaction &t)
     t.onDropped = [this](const QByteArray &rest) {
         m_sink(lineTraceText(m_clock.elapsed(), "rx", rest,
                              "dropped: came after the answer, in the same run"));
+    };
+    t.onDiscarded = [this](const QByteArray &bytes, const QString &why) {
+        m_sink(lineTraceText(m_clock.elapsed(), "rx", bytes, qPrintable(why)));
     };
     t.onLate = [this](const QByteArray &run) {
         m_sink(lineTraceText(m_clock.elapsed(), "rx", run,

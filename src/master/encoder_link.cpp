@@ -131,6 +131,7 @@ std::optional<Configuration> EncoderLink::readConfiguration()
 {
     m_partial = {};
     m_unreadable.clear();
+    m_heldOutside.clear();
     const auto reply = exchange(readRequest(m_address, Reg::ConfigFirst, Reg::ConfigReadCount),
                                 "configuration read");
     if (!reply)
@@ -151,11 +152,21 @@ std::optional<Configuration> EncoderLink::readConfiguration()
                                  ? QStringLiteral("0x%1 (top bit set)")
                                        .arg(QString::fromLatin1(reply->mid(at, 4).toHex()))
                                  : QString::number(readU16(bytes(*reply) + at));
+        if (key.isEmpty()) {
+            const QString first = QStringLiteral("0x%1").arg(f.reg, 2, 16, QLatin1Char('0'));
+            m_heldOutside << HeldOutside{
+                field, m_names.caption(f),
+                registerCount(f.kind) == 1
+                    ? first
+                    : QStringLiteral("%1-0x%2").arg(first).arg(f.reg + 1, 2, 16, QLatin1Char('0')),
+                QStringLiteral("0x%1").arg(QString::fromLatin1(
+                    reply->mid(at, 2 * registerCount(f.kind)).toHex()))};
+            continue;
+        }
         const QString what =
             QStringLiteral("register 0x%1 holds %2").arg(f.reg, 2, 16, QLatin1Char('0')).arg(held);
         problems << QStringLiteral("%1: %2").arg(m_names.caption(f), what);
-        if (!key.isEmpty())
-            m_unreadable.insert(key, what);
+        m_unreadable.insert(key, what);
     }
     if (!problems.isEmpty()) {
         fail(Failure::Undecodable,

@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "transaction.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -50,6 +51,17 @@ public:
     std::optional<Configuration> readConfiguration();
     const Configuration &partialConfiguration() const { return m_partial; }
     const QMap<QString, QString> &unreadable() const { return m_unreadable; }
+    // A field the front end does not name (its key is empty: the preset
+    // registers, which only a preset writes) that holds a value outside its
+    // range. It does not fail the read, since no configuration write covers
+    // it: the erased memory of a new unit holds 0xFFFFFFFF there.
+    struct HeldOutside {
+        Field field;
+        QString caption;   // as the front end's messages name it
+        QString registers; // "0x13-0x14"
+        QString held;      // the raw registers, "0xffffffff"
+    };
+    const QList<HeldOutside> &heldOutside() const { return m_heldOutside; }
     // "Pass" or "Fail"; "Unknow", as the window shows it, when the encoder refuses the read.
     std::optional<QString> readCheck();
     // The version register; a refused read gives an empty value, as the window shows a blank.
@@ -64,6 +76,9 @@ public:
 
     Failure failure() const { return m_failure; }
     QString message() const { return m_message; }
+    // The last exchange got an exception reply that a read of the check or
+    // the version takes as its answer ("Unknow", a blank version).
+    bool refused() const { return m_refused; }
     // The last answer received, whatever became of it (empty when none came).
     const QByteArray &lastReply() const { return m_lastReply; }
 
@@ -84,6 +99,7 @@ private:
     QByteArray m_lastReply;
     Configuration m_partial;
     QMap<QString, QString> m_unreadable;
+    QList<HeldOutside> m_heldOutside;
 };
 
 // The MODBUS name of an exception code.

@@ -54,29 +54,6 @@ void openLine(SerialComm &comm, LineWaiter &waiter, const QString &settings)
     throw SerialException(SerialError::Unreachable, comm.device());
 }
 
-Answer answerAtFront(const std::vector<uint8_t> &request, const QByteArray &run,
-                     std::optional<uint8_t> anyAddress)
-{
-    constexpr int kExceptionAnswerLength = 5; // address, function, exception code, CRC
-    const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
-    const int count = int(run.size());
-    const int sent = int(request.size());
-    const bool echo = count > sent && std::equal(request.begin(), request.end(), bytes);
-    // An exception answer is the shortest; the answer itself the longest.
-    for (const int front : {0, echo ? sent : -1}) {
-        if (front < 0)
-            continue;
-        for (const int length : {kExceptionAnswerLength, longestAnswerLength(request)}) {
-            if (front + length > count)
-                continue;
-            const Answer a = findAnswer(request, bytes, front + length, anyAddress);
-            if (a.kind != AnswerKind::None)
-                return a;
-        }
-    }
-    return {};
-}
-
 SerialTransaction::SerialTransaction(SerialComm &comm, LineWaiter &waiter,
                                      TransactionOptions options)
     : m_comm(comm), m_waiter(waiter), m_options(options)
@@ -118,45 +95,175 @@ int SerialTransaction::interFrameSilenceMs() const
     return int((bits * 1000 + 10LL * s.baudRate - 1) / (10LL * std::max(s.baudRate, 1)));
 }
 
+int SerialTransaction::lineTimeMs(int bytes) const
+{
+    return lineMs(m_comm.lineSettings(), bytes);
+}
+
+Asked SerialTransaction::asked() const
+{
+    Asked a;
+    a.anyAddress = m_options.anyAddress;
+    a.maxLength = kMaxFrameBytes;
+    for (const Outstanding &o : m_outstanding) {
+        a.owed.push_back(o.request);
+        a.echoes.push_back(o.request);
+    }
+    return a;
+}
+
 // The bytes from the first one waiting on (after any carried over): a
 // whole answer to any request still owed one at its front ends the run at
-// once; one that could still become such an answer waits up to `pieceGapMs`
-// for its next piece (an adapter hands bytes on in pieces); anything else
-// ends at the inter-frame silence.
-QByteArray SerialTransaction::collectRun(int pieceGapMs)
+// once; the start of one waits for the bytes it lacks, as long as they take
+// on the line plus `restWaitMs` (an adapter hands bytes on in pieces);
+// anything else ends at the inter-frame silence.
+QByteArray SerialTransaction::collectRun(int restWaitMs, qint64 untilMs)
 {
-    QByteArray run = std::exchange(m_carried, QByteArray());
+    QByteArray run = std::exchange(m_pending, QByteArray());
     const int silence = interFrameSilenceMs();
+    const Asked owed = asked();
     for (;;) {
         run += m_comm.input();
         if (run.size() >= kMaxRunBytes)
             return run;
-        const auto *bytes = reinterpret_cast<const uint8_t *>(run.constData());
-        bool viable = false;
-        for (const Outstanding &o : m_outstanding) {
-            if (answerAtFront(o.request, run, m_options.anyAddress).kind != AnswerKind::None)
-                return run;
-            viable = viable ||
-                     couldBecomeAnswer(o.request, bytes, int(run.size()), m_options.anyAddress);
-        }
-        if (!m_waiter.waitForBytes(m_comm, viable ? pieceGapMs : silence))
+        const FoundAnswers found =
+            findAnswers(owed, reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()));
+        if (!found.answers.empty() && found.answers.front().owner >= 0)
+            return run;
+        const bool viable = found.answers.empty() && found.missing > 0;
+        qint64 wait = viable ? lineTimeMs(found.missing) + restWaitMs : silence;
+        if (untilMs >= 0)
+            wait = std::min(wait, untilMs - m_waiter.nowMs());
+        if (wait <= 0 || !m_waiter.waitForBytes(m_comm, int(wait)))
             return run;
     }
 }
 
-qsizetype SerialTransaction::answeredRequest(const QByteArray &run, Answer *answer)
+void SerialTransaction::expire(qint64 runStartMs)
 {
-    const qint64 now = m_waiter.nowMs();
-    m_outstanding.erase(std::remove_if(m_outstanding.begin(), m_outstanding.end(),
-                                       [now](const Outstanding &o) { return o.untilMs < now; }),
-                        m_outstanding.end());
-    for (qsizetype i = 0; i < m_outstanding.size(); ++i) {
-        *answer = answerAtFront(m_outstanding[i].request, run, m_options.anyAddress);
-        if (answer->kind != AnswerKind::None)
-            return i;
+    m_outstanding.erase(
+        std::remove_if(m_outstanding.begin(), m_outstanding.end(),
+                       [runStartMs](const Outstanding &o) { return o.untilMs < runStartMs; }),
+        m_outstanding.end());
+}
+
+SerialTransaction::Front SerialTransaction::judgeFront(const QByteArray &run, qint64 runStartMs,
+                                                       TransactionResult &result)
+{
+    const FoundAnswers found =
+        findAnswers(asked(), reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()));
+    if (found.answers.empty() || found.answers.front().owner < 0)
+        return Front::None;
+    const FoundAnswer &a = found.answers.front();
+    const Outstanding owed = m_outstanding[a.owner];
+    if (owed.exchange == m_exchange)
+        return Front::Ours;
+    const qsizetype end = a.offset + a.length;
+    result.lateByMs = runStartMs - owed.sentAtMs;
+    ++result.lateAnswers;
+    m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + a.owner + 1);
+    m_pending = run.mid(end);
+    if (onLate)
+        onLate(run.left(end));
+    return Front::Late;
+}
+
+void SerialTransaction::takeAnswer(QByteArray run, TransactionResult &result)
+{
+    const FoundAnswers found =
+        findAnswers(asked(), reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()));
+    const FoundAnswer &a = found.answers.front();
+    result.answer = Answer{a.kind, a.offset, a.length, a.exceptionCode};
+    const qsizetype end = a.offset + a.length;
+    const QByteArray rest = run.mid(end);
+    run.truncate(end);
+    result.run = run;
+    if (onReceived)
+        onReceived(run, result.answer);
+    // Whatever came with the answer answers nothing that is owed.
+    if (!rest.isEmpty() && onDropped)
+        onDropped(rest);
+    m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + a.owner + 1);
+    result.status = TransactionStatus::Answered;
+    result.reply = run.mid(a.offset, a.length);
+}
+
+void SerialTransaction::markIfSpoilt(const QByteArray &run)
+{
+    const FoundAnswers found =
+        findAnswers(asked(), reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()));
+    if (found.answers.empty() || found.end < int(run.size()))
+        m_unsettled = true;
+}
+
+bool SerialTransaction::judgeBetween(const QByteArray &run, qint64 runStartMs, const QString &why,
+                                     TransactionResult &result)
+{
+    if (run.isEmpty())
+        return false;
+    switch (judgeFront(run, runStartMs, result)) {
+    case Front::Ours:
+        takeAnswer(run, result);
+        return true;
+    case Front::Late:
+        return false;
+    case Front::None:
+        break;
     }
-    *answer = Answer{};
-    return -1;
+    if (!m_outstanding.isEmpty())
+        markIfSpoilt(run);
+    if (onDiscarded)
+        onDiscarded(run, why);
+    return false;
+}
+
+void SerialTransaction::listen(int ms)
+{
+    const qint64 until = m_waiter.nowMs() + std::max(ms, 0);
+    if (m_pending.isEmpty() &&
+        !m_waiter.waitForBytes(m_comm, int(std::max<qint64>(0, until - m_waiter.nowMs()))))
+        return;
+    const qint64 runStart = m_waiter.nowMs();
+    expire(runStart);
+    const QByteArray run = collectRun(m_restWaitMs);
+    TransactionResult ignored;
+    // Between exchanges nothing is this exchange's: a new one has not begun.
+    ++m_exchange;
+    judgeBetween(run, runStart, QStringLiteral("dropped: came while no request was out"), ignored);
+}
+
+bool SerialTransaction::settle(int boundMs, TransactionResult &result)
+{
+    const qint64 until = m_waiter.nowMs() + 2 * qint64(boundMs);
+    while (m_waiter.nowMs() < until) {
+        if (m_pending.isEmpty() && m_comm.inBufferCount() == 0 &&
+            !m_waiter.waitForBytes(m_comm, boundMs))
+            break;
+        const qint64 runStart = m_waiter.nowMs();
+        expire(runStart);
+        const QByteArray run = collectRun(boundMs, until);
+        if (judgeBetween(run, runStart,
+                         QStringLiteral("dropped: came while the line settled after a spoilt run"),
+                         result)) {
+            m_unsettled = false;
+            return true;
+        }
+    }
+    // Quiet for the bound (or never quiet): nothing owed can still come whole.
+    m_outstanding.clear();
+    m_pending.clear();
+    m_unsettled = false;
+    return false;
+}
+
+bool SerialTransaction::drainBefore(int boundMs, TransactionResult &result)
+{
+    if (m_pending.isEmpty() && m_comm.inBufferCount() == 0)
+        return false;
+    const qint64 runStart = m_waiter.nowMs();
+    expire(runStart);
+    const QByteArray run = collectRun(boundMs);
+    return judgeBetween(run, runStart, QStringLiteral("dropped: came before the request"), result);
 }
 
 TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &request)
@@ -166,13 +273,22 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
     TransactionResult result;
     bool anyBytes = false;
     const int tries = 1 + std::max(m_options.retries, 0);
+    const int timeout = timeoutFor(request);
+    ++m_exchange;
+    // How long an answer owed may take to come whole, once begun.
+    const int bound = timeout + lineTimeMs(longestAnswerLength(request));
+    m_restWaitMs = timeout;
     for (result.tries = 1; result.tries <= tries; ++result.tries) {
         try {
-            // What is left from an earlier try is not an answer to this one;
-            // an answer still owed is most likely among it.
-            if (m_comm.inBufferCount() > 0 || !m_carried.isEmpty())
-                m_outstanding.clear();
-            m_carried.clear();
+            // What is waiting is not an answer to this request: it is judged
+            // and traced, and after a spoilt run the rest of an answer owed
+            // may still be coming, so the line settles first.
+            // The answer to an earlier try may come before the next goes out.
+            if ((!m_unsettled && drainBefore(bound, result)) ||
+                (m_unsettled && settle(bound, result))) {
+                --result.tries;
+                return result;
+            }
             m_comm.setInBufferCount(0);
             m_comm.setOutBufferCount(0);
             m_comm.output(frame);
@@ -185,10 +301,9 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
             return result;
         }
         const qint64 sentAt = m_waiter.nowMs();
-        const int timeout = timeoutFor(request);
         result.timeoutMs = timeout;
         const qint64 deadline = sentAt + timeout;
-        m_outstanding << Outstanding{request, sentAt, deadline + timeout};
+        m_outstanding << Outstanding{request, m_exchange, sentAt, deadline + timeout};
         if (onSent)
             onSent(frame);
         // A two-wire adapter may hand back the request on its own before the
@@ -196,48 +311,30 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
         bool echoSeen = false;
         for (;;) {
             const qint64 left = std::max<qint64>(0, deadline - m_waiter.nowMs());
-            if (m_carried.isEmpty() && !m_waiter.waitForBytes(m_comm, int(left)))
+            if (m_pending.isEmpty() && !m_waiter.waitForBytes(m_comm, int(left)))
                 break;
             const qint64 runStart = m_waiter.nowMs();
+            expire(runStart);
             result.run = collectRun(timeout);
-            Answer found;
-            const qsizetype owed = answeredRequest(result.run, &found);
-            const bool ours = owed >= 0 && m_outstanding[owed].request == request;
-            const qsizetype end = found.offset + found.length;
-            if (owed >= 0 && !ours) {
-                // What follows the late answer in the same run may be the
-                // answer awaited: it is the next run.
-                result.lateByMs = runStart - m_outstanding[owed].sentAtMs;
-                ++result.lateAnswers;
-                m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + owed + 1);
-                m_carried = result.run.mid(end);
-                if (onLate)
-                    onLate(result.run.left(end));
+            // What follows a late answer in the same run may be the answer
+            // awaited: it is the next run.
+            const Front front = judgeFront(result.run, runStart, result);
+            if (front == Front::Late)
                 continue;
-            }
             anyBytes = true;
-            result.answer = ours ? found : Answer{};
-            if (ours) {
-                const QByteArray rest = result.run.mid(end);
-                result.run.truncate(end);
-                if (onReceived)
-                    onReceived(result.run, result.answer);
-                // Whatever came with the answer answers nothing that is owed.
-                if (!rest.isEmpty() && onDropped)
-                    onDropped(rest);
-                m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + owed + 1);
-                result.status = TransactionStatus::Answered;
-                result.reply = result.run.mid(result.answer.offset, result.answer.length);
+            if (front == Front::Ours) {
+                takeAnswer(result.run, result);
                 return result;
             }
+            result.answer = Answer{};
             if (onReceived)
                 onReceived(result.run, result.answer);
             if (result.run == frame && !echoSeen) {
                 echoSeen = true;
                 continue;
             }
-            // This try's answer came, spoilt: nothing older can come after it.
-            m_outstanding.clear();
+            // Bytes that form no whole frame: the rest of some answer may follow.
+            markIfSpoilt(result.run);
             break;
         }
         if (!m_comm.portOpen()) {

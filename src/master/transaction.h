@@ -1,5 +1,6 @@
 #pragma once
 
+#include "answer_finder.h"
 #include "request.h"
 #include "serialcomm.h"
 
@@ -56,14 +57,6 @@ struct TransactionOptions {
     std::optional<uint8_t> anyAddress = std::nullopt;
 };
 
-// The answer to `request` at the front of `run` (after an echo of the
-// request, as findAnswer allows): complete as soon as the bytes its header
-// calls for have come with a valid CRC, whatever follows them. Its length
-// is that of the answer alone; None when the front holds no whole answer.
-// `anyAddress` as for findAnswer.
-Answer answerAtFront(const std::vector<uint8_t> &request, const QByteArray &run,
-                     std::optional<uint8_t> anyAddress = std::nullopt);
-
 enum class TransactionStatus {
     Answered,   // a reply or an exception reply came
     NoAnswer,   // not one byte came in any try
@@ -87,19 +80,25 @@ struct TransactionResult {
 };
 
 // One request and its answer on an open serial control, framed as a MODBUS
-// RTU master frames: an answer is complete as soon as the bytes its request
-// calls for have come with a valid CRC; a run that cannot become an answer
-// ends at the inter-frame silence of 3.5 characters. A try that
-// gets no answer in time, or a run that is not an answer, is repeated; an
-// exception reply is an answer and is not. The encoder answers in order, so
-// every request sent is owed one answer until it comes or a further timeout
-// has passed: an answer to a request given up belongs to no later request
-// and is dropped, however alike the two look. Tries of one request are
-// alike, and an answer to any of them is an answer to it.
+// RTU master frames, with findAnswers: an answer is complete as soon as the
+// bytes its request calls for have come with a valid CRC; a run that cannot
+// become an answer ends at the inter-frame silence of 3.5 characters. The
+// timeout is the wait for an answer to begin; once begun, each further piece
+// is awaited for as long as the bytes still missing take on the line, plus
+// the timeout. A try that gets no answer in time, or a run that is not an
+// answer, is repeated; an exception reply is an answer and is not. The
+// encoder answers in order, so every request sent is owed one answer until
+// it begins or a further timeout has passed: an answer to a request given up
+// belongs to no later request and is dropped, however alike the two look.
+// After a spoilt run the rest of an answer may still be on its way: nothing
+// is sent, and nothing owed is forgotten, until the line has been quiet for
+// the bound (settle()). Tries of one request are alike, and an answer to any
+// of them is an answer to it.
 class SerialTransaction {
 public:
     // MODBUS RTU limits a frame to 256 bytes; an adapter's echo may come first.
-    static constexpr int kMaxRunBytes = 2 * 256;
+    static constexpr int kMaxFrameBytes = 256;
+    static constexpr int kMaxRunBytes = 2 * kMaxFrameBytes;
 
     SerialTransaction(SerialComm &comm, LineWaiter &waiter, TransactionOptions options = {});
 
@@ -112,6 +111,9 @@ public:
     std::function<void(const QByteArray &frame)> onSent;
     std::function<void(const QByteArray &run, const Answer &answer)> onReceived;
     std::function<void(const QByteArray &rest)> onDropped;
+    // Bytes that came outside an exchange's own runs (before a request, while
+    // the line settles, while listening) and were dropped, with why.
+    std::function<void(const QByteArray &bytes, const QString &why)> onDiscarded;
 
     const TransactionOptions &options() const { return m_options; }
 
@@ -130,8 +132,15 @@ public:
     void lineReopened()
     {
         m_outstanding.clear();
-        m_carried.clear();
+        m_pending.clear();
+        m_unsettled = false;
     }
+
+    // Reads the line between requests for up to `ms`: returns when that time
+    // has passed, or after one run, which is judged as the answers owed
+    // judge it (a late one dropped as such) and traced; nothing is taken.
+    // The port's failure shows in portOpen() afterwards.
+    void listen(int ms);
 
     // For a line trace: a run dropped as the late answer to a try given up.
     std::function<void(const QByteArray &run)> onLate;
@@ -140,19 +149,49 @@ private:
     // A request sent whose answer has not come, and may still come.
     struct Outstanding {
         std::vector<uint8_t> request;
+        quint64 exchange; // the exchange that sent it
         qint64 sentAtMs;
         qint64 untilMs; // after this its answer is no longer expected
     };
 
-    QByteArray collectRun(int pieceGapMs);
-    // The oldest request still owed an answer that the front of `run`
-    // answers, or -1; `answer` where it stands.
-    qsizetype answeredRequest(const QByteArray &run, Answer *answer);
+    Asked asked() const;
+    // Stops at `untilMs` too, when that is given.
+    QByteArray collectRun(int restWaitMs, qint64 untilMs = -1);
+    // Forgets the requests whose answer did not begin by `runStartMs`.
+    void expire(qint64 runStartMs);
+    // What the front of `run` is: the answer owed to this exchange (Ours),
+    // a late one to an earlier exchange, which is dropped and the bytes after
+    // it kept for the next run (Late), or no answer owed (None).
+    enum class Front { None, Ours, Late };
+    Front judgeFront(const QByteArray &run, qint64 runStartMs, TransactionResult &result);
+    // Takes the answer at the front of `run` as this exchange's.
+    void takeAnswer(QByteArray run, TransactionResult &result);
+    // Judges a run that came outside this exchange's tries: true when it is
+    // this exchange's answer (taken into `result`); otherwise it is dropped
+    // for `why` unless it is a late answer.
+    bool judgeBetween(const QByteArray &run, qint64 runStartMs, const QString &why,
+                      TransactionResult &result);
+    // A run of bytes that form no whole frame: part of an answer owed may
+    // have been among it, and the rest may follow.
+    void markIfSpoilt(const QByteArray &run);
+    // Waits until the line has been quiet for `boundMs` (at most twice that
+    // long, for a line that never stops), then forgets what is owed; true
+    // when this exchange's answer came meanwhile.
+    bool settle(int boundMs, TransactionResult &result);
+    // The bytes still waiting before a request: one run, judged.
+    bool drainBefore(int boundMs, TransactionResult &result);
+    int lineTimeMs(int bytes) const;
 
     SerialComm &m_comm;
     LineWaiter &m_waiter;
     TransactionOptions m_options;
     QList<Outstanding> m_outstanding; // oldest first
     // Bytes that came after a late answer in the same run: the next run starts with them.
-    QByteArray m_carried;
+    QByteArray m_pending;
+    // The last try ended in a spoilt run: the line must settle before a request.
+    bool m_unsettled = false;
+    // How long the rest of an answer begun is awaited beyond its time on the
+    // line: the last exchange's timeout.
+    int m_restWaitMs = 1000;
+    quint64 m_exchange = 0; // counts exchanges
 };

@@ -1,18 +1,13 @@
 #include "request.h"
 
+#include "answer_finder.h"
 #include "frame.h"
 #include "reply.h"
-#include "rx_run.h"
-
-#include <algorithm>
-#include <cstddef>
 
 namespace {
 // Offsets in a request, and in a write acknowledgement, which echoes them.
 enum RequestOffset { kAddress = 0, kFunction = 1, kFirstRegister = 2, kRegisterCount = 4 };
-// A write request then gives its byte count and the values; an exception reply its code.
-enum WriteOffset { kWriteByteCount = 6, kWriteData = 7, kExceptionCode = 2 };
-enum Length { kCrcLength = 2, kReadRequestLength = 8, kWriteAckLength = 8, kExceptionLength = 5 };
+enum Length { kCrcLength = 2, kWriteAckLength = 8 };
 
 std::vector<uint8_t> sealed(std::vector<uint8_t> body)
 {
@@ -32,38 +27,14 @@ std::vector<uint8_t> header(uint8_t address, ModbusFunction function, int first,
     return body;
 }
 
-// Whether an answer under `from` may answer a request to `to`.
-bool fromAddress(uint8_t to, uint8_t from, std::optional<uint8_t> anyAddress)
+// `request` owed, and its echo possible.
+Asked askedOnly(const std::vector<uint8_t> &request, std::optional<uint8_t> anyAddress)
 {
-    return from == to || (anyAddress && to == *anyAddress);
-}
-
-bool isAnswer(const std::vector<uint8_t> &request, const uint8_t *p, int length,
-              std::optional<uint8_t> anyAddress, Answer &answer)
-{
-    const uint8_t function = request[kFunction];
-    if (!fromAddress(request[kAddress], p[kAddress], anyAddress))
-        return false;
-    if (p[kFunction] == (function | kExceptionBit)) {
-        if (length != kExceptionLength)
-            return false;
-        answer.kind = AnswerKind::Exception;
-        answer.exceptionCode = p[kExceptionCode];
-        return true;
-    }
-    if (p[kFunction] != function)
-        return false;
-    if (function == static_cast<uint8_t>(ModbusFunction::ReadHoldingRegisters)) {
-        const int bytes = 2 * readU16(&request[kRegisterCount]);
-        if (p[kReplyByteCount] != bytes || length != kReplyData + bytes + kCrcLength)
-            return false;
-    } else if (length != kWriteAckLength ||
-               readU16(p + kFirstRegister) != readU16(&request[kFirstRegister]) ||
-               readU16(p + kRegisterCount) != readU16(&request[kRegisterCount])) {
-        return false;
-    }
-    answer.kind = AnswerKind::Reply;
-    return true;
+    Asked asked;
+    asked.owed = {request};
+    asked.echoes = {request};
+    asked.anyAddress = anyAddress;
+    return asked;
 }
 } // namespace
 
@@ -93,21 +64,11 @@ std::vector<uint8_t> writeRequest(uint8_t address, int first, const std::vector<
 Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count,
                   std::optional<uint8_t> anyAddress)
 {
-    const bool wellFormed =
-        (request.size() == kReadRequestLength ||
-         (request.size() > kWriteData &&
-          request.size() == std::size_t(kWriteData + request[kWriteByteCount] + kCrcLength)));
-    if (!wellFormed)
+    const FoundAnswers found = findAnswers(askedOnly(request, anyAddress), run, count);
+    if (found.answers.size() != 1 || found.answers.front().owner != 0 || found.end != count)
         return {};
-    const RunVerdict verdict =
-        judgeRun(run, count, request.data(), static_cast<int>(request.size()));
-    Answer answer;
-    if (!verdict.accepted ||
-        !isAnswer(request, run + verdict.offset, verdict.length, anyAddress, answer))
-        return {};
-    answer.offset = verdict.offset;
-    answer.length = verdict.length;
-    return answer;
+    const FoundAnswer &a = found.answers.front();
+    return {a.kind, a.offset, a.length, a.exceptionCode};
 }
 
 int longestAnswerLength(const std::vector<uint8_t> &request)
@@ -122,31 +83,10 @@ int longestAnswerLength(const std::vector<uint8_t> &request)
 bool couldBecomeAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count,
                        std::optional<uint8_t> anyAddress)
 {
-    const int sent = static_cast<int>(request.size());
-    if (sent <= kRegisterCount + 1)
-        return false;
     if (count <= 0)
         return true;
-    // An echo of the request, so far or whole, may stand in front.
-    if (count <= sent && std::equal(run, run + count, request.begin()))
-        return true;
-    if (count > sent && std::equal(request.begin(), request.end(), run)) {
-        run += sent;
-        count -= sent;
-    }
-    const uint8_t function = request[kFunction];
-    if (!fromAddress(request[kAddress], run[kAddress], anyAddress))
-        return false;
-    if (count <= kFunction)
-        return true;
-    if (run[kFunction] == (function | kExceptionBit))
-        return count < kExceptionLength;
-    if (run[kFunction] != function)
-        return false;
-    if (function == static_cast<uint8_t>(ModbusFunction::ReadHoldingRegisters) &&
-        count > kReplyByteCount && run[kReplyByteCount] != 2 * readU16(&request[kRegisterCount]))
-        return false;
-    return count < longestAnswerLength(request);
+    const FoundAnswers found = findAnswers(askedOnly(request, anyAddress), run, count);
+    return found.answers.empty() && found.missing > 0;
 }
 
 std::vector<uint16_t> replyRegisters(const uint8_t *reply, int length)

@@ -36,20 +36,17 @@ struct Answer {
     uint8_t exceptionCode = 0;
 };
 
-// Finds the answer to `request` in a run of received bytes. The run is judged
-// by judgeRun (CRC, echo of the request in front); the answer must then carry
-// the request's address and function code (or its exception) and, for a read,
-// exactly the registers asked for, for a write the echo of first register and
-// count. A slave that takes some address as "whoever you are" answers a
+// The answer to `request` that a run of received bytes is, as a whole, after
+// an echo of the request if one stands in front (see findAnswers in
+// answer_finder.h, which says what an answer is). A slave that takes some address as "whoever you are" answers a
 // request to it under its own address: with `anyAddress` that address, an
 // answer under any address counts.
 Answer findAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count,
                   std::optional<uint8_t> anyAddress = std::nullopt);
 
 // Whether more bytes could still make `run` the answer to `request` (after an
-// echo of the request, as findAnswer allows): so far it has the address, the
-// function code and, for a read, the byte count an answer must have, and it
-// is shorter than that answer. An RTU master waits on for such a run; any
+// echo of the request, as findAnswer allows): findAnswers finds no answer in
+// it and says the bytes so far are the start of one. An RTU master waits on for such a run; any
 // other run is over at the inter-frame silence. `anyAddress` as for findAnswer.
 bool couldBecomeAnswer(const std::vector<uint8_t> &request, const uint8_t *run, int count,
                        std::optional<uint8_t> anyAddress = std::nullopt);

@@ -22,6 +22,7 @@ public:
     void setPortOpen(bool open) override;
     int inBufferCount() const override;
     void setInBufferCount(int count) override;
+    void takeArrived() override;
     int outBufferCount() const override;
     void setOutBufferCount(int count) override;
     void output(const QByteArray &bytes) override;
@@ -32,6 +33,21 @@ public:
     // True for the codes a port reports once its device has gone away (a USB
     // adapter pulled out, its driver unloaded).
     static bool meansDeviceGone(unsigned long win32Error);
+
+    // How long a read of bytes the driver reports queued may take, and how
+    // long a cancelled read may take to end.
+    static constexpr unsigned long kQueuedReadWaitMs = 50;
+    static constexpr unsigned long kCancelWaitMs = 1000;
+    // Reads up to `want` bytes the driver reports queued on the overlapped
+    // port handle into `buffer`, through `overlapped` (an OVERLAPPED with a
+    // manual-reset event). The report may be more than is there (another
+    // program on the same port took some): after kQueuedReadWaitMs the read
+    // is cancelled and ends with what it has. Returns how many bytes came, or
+    // -1 when the port failed (*win32Error says how) or the cancelled read
+    // did not end within kCancelWaitMs (the buffer is then still the
+    // driver's, and *win32Error is WAIT_TIMEOUT).
+    static int readQueued(void *port, void *overlapped, char *buffer, unsigned long want,
+                          unsigned long *win32Error);
 
 private:
     struct Io;
@@ -44,6 +60,7 @@ private:
     bool startWrite();
     void writeDone();
     void takeQueuedInput();
+    void forgetStuckIo();
     void lose();
     [[noreturn]] void failIo(unsigned long win32Error);
 

@@ -224,21 +224,34 @@ void WinSerialComm::close()
         return;
     m_readNotifier.setEnabled(false);
     m_writeNotifier.setEnabled(false);
-    // The buffers of pending I/O must outlive it: cancel, then wait for the end.
+    // The buffers of pending I/O must outlive it: cancel, then wait, for a
+    // bounded time, for the end.
     CancelIoEx(m_io->port, nullptr);
-    DWORD n = 0;
+    bool stuck = false;
     if (m_io->reading)
-        GetOverlappedResult(m_io->port, &m_io->read, &n, TRUE);
+        stuck |= WaitForSingleObject(m_io->read.hEvent, kCancelWaitMs) != WAIT_OBJECT_0;
     if (m_io->writeInFlight)
-        GetOverlappedResult(m_io->port, &m_io->write, &n, TRUE);
+        stuck |= WaitForSingleObject(m_io->write.hEvent, kCancelWaitMs) != WAIT_OBJECT_0;
     m_io->reading = false;
     m_io->writeInFlight = false;
     CloseHandle(m_io->port);
     m_io->port = INVALID_HANDLE_VALUE;
     ResetEvent(m_io->read.hEvent);
     ResetEvent(m_io->write.hEvent);
+    if (stuck)
+        forgetStuckIo();
     m_received.clear();
     m_queued.clear();
+}
+
+// I/O that no cancel ended still owns its buffer and OVERLAPPED: they are
+// left to it, and the control goes on with new ones.
+void WinSerialComm::forgetStuckIo()
+{
+    static_cast<void>(m_io.release());
+    m_io = std::make_unique<Io>();
+    m_readNotifier.setHandle(m_io->read.hEvent);
+    m_writeNotifier.setHandle(m_io->write.hEvent);
 }
 
 // Asks for one byte: with no time-outs the read ends as soon as one has come,
@@ -296,7 +309,44 @@ bool WinSerialComm::collect()
     return true;
 }
 
-// Moves what the driver holds now into m_received without waiting.
+int WinSerialComm::readQueued(void *portHandle, void *overlapped, char *buffer, unsigned long want,
+                              unsigned long *win32Error)
+{
+    const HANDLE port = portHandle;
+    OVERLAPPED &o = *static_cast<OVERLAPPED *>(overlapped);
+    const HANDLE event = o.hEvent;
+    o = OVERLAPPED{};
+    o.hEvent = event;
+    *win32Error = 0;
+    if (!started(ReadFile(port, buffer, want, nullptr, &o))) {
+        *win32Error = GetLastError();
+        return -1;
+    }
+    bool cancelled = false;
+    if (WaitForSingleObject(event, kQueuedReadWaitMs) != WAIT_OBJECT_0) {
+        // Fewer bytes than reported: with no time-outs the read would wait
+        // for the rest for good.
+        CancelIoEx(port, &o);
+        cancelled = true;
+        if (WaitForSingleObject(event, kCancelWaitMs) != WAIT_OBJECT_0) {
+            *win32Error = WAIT_TIMEOUT;
+            return -1;
+        }
+    }
+    DWORD n = 0;
+    if (!GetOverlappedResult(port, &o, &n, FALSE)) {
+        const DWORD code = GetLastError();
+        // Our own cancel ends the read with the bytes it has.
+        if (!cancelled || code != ERROR_OPERATION_ABORTED) {
+            *win32Error = code;
+            return -1;
+        }
+    }
+    return int(n);
+}
+
+// Moves what the driver holds now into m_received, waiting for it no longer
+// than readQueued() does.
 void WinSerialComm::takeQueuedInput()
 {
     DWORD errors = 0;
@@ -308,18 +358,18 @@ void WinSerialComm::takeQueuedInput()
     }
     DWORD want = std::min<DWORD>(stat.cbInQue, kReceiveBufferSize);
     while (want > 0) {
-        m_io->rearm(m_io->read);
-        DWORD n = 0;
-        // The bytes are there, so this read ends at once even if overlapped.
-        if (!started(ReadFile(m_io->port, m_io->readBuffer.data(), want, nullptr, &m_io->read))) {
-            lose();
-            return;
-        }
-        if (!GetOverlappedResult(m_io->port, &m_io->read, &n, TRUE)) {
+        unsigned long code = 0;
+        const int n = readQueued(m_io->port, &m_io->read, m_io->readBuffer.data(), want, &code);
+        if (n < 0) {
+            // A read no cancel ended is still in flight: close() waits for it.
+            m_io->reading = code == WAIT_TIMEOUT;
             lose();
             return;
         }
         m_received.append(m_io->readBuffer.data(), qsizetype(n));
+        // Less than reported: the report is not to be trusted again now.
+        if (DWORD(n) < want)
+            return;
         if (!ClearCommError(m_io->port, &errors, &stat))
             return;
         want = std::min<DWORD>(stat.cbInQue, kReceiveBufferSize);
@@ -389,6 +439,23 @@ int WinSerialComm::inBufferCount() const
     return count;
 }
 
+void WinSerialComm::takeArrived()
+{
+    if (!portOpen() || !m_io->reading)
+        return;
+    // A byte the driver holds ends the pending read at once; under Wine the
+    // end can come a little after the byte.
+    if (WaitForSingleObject(m_io->read.hEvent, 0) != WAIT_OBJECT_0) {
+        DWORD errors = 0;
+        COMSTAT stat{};
+        if (!ClearCommError(m_io->port, &errors, &stat) || stat.cbInQue == 0)
+            return;
+        WaitForSingleObject(m_io->read.hEvent, kQueuedReadWaitMs);
+    }
+    // Taken and announced now, so that the discard that follows loses none.
+    readDone();
+}
+
 void WinSerialComm::setInBufferCount(int count)
 {
     requireZero(count);
@@ -423,8 +490,11 @@ void WinSerialComm::setOutBufferCount(int count)
         failIo(GetLastError());
     if (inFlight) {
         // The aborted write ends at once; its code is ours, not the device's.
-        DWORD n = 0;
-        GetOverlappedResult(m_io->port, &m_io->write, &n, TRUE);
+        if (WaitForSingleObject(m_io->write.hEvent, kCancelWaitMs) != WAIT_OBJECT_0) {
+            lose(); // close() leaves the write its buffer
+            throw SerialException(SerialError::DeviceLost,
+                                  device() + QStringLiteral(": the driver kept an aborted write"));
+        }
         m_io->writeInFlight = false;
         ResetEvent(m_io->write.hEvent);
     }

@@ -1,6 +1,7 @@
 #include "formframe.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -86,21 +87,36 @@ QMargins frameMarginsOf(QWidget &widget)
 }
 } // namespace
 
-std::unique_ptr<FormFrame> showFitted(QWidget &form)
+std::unique_ptr<FormFrame> showFitted(QWidget &form, QMainWindow *window)
 {
-    QScreen *screen = form.screen();
+    QWidget &top = window ? static_cast<QWidget &>(*window) : form;
+    // A menu bar sits above the form, outside it.
+    const int menu = window && window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+    QScreen *screen = top.screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     const int bar = form.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &form);
-    const ScreenFit fit = fitOnScreen(form.size(), frameMarginsOf(form), available, bar);
+    const ScreenFit fit =
+        fitOnScreen(form.size() + QSize(0, menu), frameMarginsOf(top), available, bar);
     if (!fit.scrolls) {
-        form.show();
+        if (window && window->centralWidget() != &form)
+            window->setCentralWidget(&form);
+        top.show();
         return nullptr;
     }
+    if (window && window->centralWidget() == &form)
+        window->takeCentralWidget();
     auto frame = std::make_unique<FormFrame>(&form);
-    frame->resize(fit.size);
     // Larger, it would only show the form and its bars beside a blank strip.
-    frame->setMaximumSize(form.size() + QSize(fit.down ? bar : 0, fit.across ? bar : 0));
-    frame->move(fit.origin);
-    frame->show();
+    const QSize most = form.size() + QSize(fit.down ? bar : 0, fit.across ? bar : 0);
+    if (window) {
+        window->setCentralWidget(frame.get());
+        window->setMaximumSize(most + QSize(0, menu));
+    } else {
+        frame->setMaximumSize(most);
+    }
+    QWidget &shown = window ? top : *frame;
+    shown.resize(fit.size);
+    shown.move(fit.origin);
+    shown.show();
     return frame;
 }

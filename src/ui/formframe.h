@@ -42,6 +42,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
 };
 
+class QMainWindow;
+
 // Shows `form` so the whole of it can be reached on its screen: as its own
-// window where that fits, otherwise in a FormFrame that is returned.
-std::unique_ptr<FormFrame> showFitted(QWidget &form);
+// window (or `window`'s central widget, below its menu bar) where that fits,
+// otherwise in a FormFrame that is returned, in `window` when there is one.
+// The caller owns the frame; `window` does not.
+std::unique_ptr<FormFrame> showFitted(QWidget &form, QMainWindow *window = nullptr);

@@ -12,6 +12,7 @@
 #include "scan.h"
 #include "scripted_line.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -111,6 +112,10 @@ private slots:
     void setRepairsAFieldTheToolCannotRead();
     void lateAnswersBelongToNoRequest_data();
     void lateAnswersBelongToNoRequest();
+    void aNewUnitsErasedPresetFailsNothing_data();
+    void aNewUnitsErasedPresetFailsNothing();
+    void aRefusedCheckOrVersionReadIsAFailure_data();
+    void aRefusedCheckOrVersionReadIsAFailure();
 
 private:
     int run(const QStringList &args);
@@ -325,8 +330,19 @@ void TestCliLine::scanTakesAnExceptionForAnAnswer()
     QCOMPARE(m_line->requests().size(), 3);
     QCOMPARE(m_env->out,
              QStringLiteral("[\n  {\n    \"port\": \"COM1\",\n    \"baud\": \"115200\",\n"
-                            "    \"parity\": \"EVEN\",\n    \"configuration\": null\n"
+                            "    \"parity\": \"EVEN\",\n    \"configuration\": null,\n"
+                            "    \"configuration_error\": \"the encoder at address 0 refused "
+                            "the configuration read: server device failure\"\n"
                             "  }\n]\n"));
+    // The table says the same.
+    m_comm->setPortOpen(false);
+    m_env = std::make_unique<CliTestEnv>();
+    m_env->waiter = m_line.get();
+    m_env->makeComm = [this] { return m_comm; };
+    QCOMPARE(run({"--port", "COM1", "scan"}), int(kExitOk));
+    QCOMPARE(m_env->out, QStringLiteral("COM1  115200 baud, even parity (EVEN)  configuration not "
+                                        "shown: the encoder at address 0 refused the "
+                                        "configuration read: server device failure\n"));
 }
 
 void TestCliLine::scanAsksAtTheGivenAddress()
@@ -684,6 +700,111 @@ void TestCliLine::lateAnswersBelongToNoRequest()
     QVERIFY2(m_env->err.isEmpty(), qPrintable(m_env->err));
     if (args.contains("set"))
         QCOMPARE(sim.reg(0x07), uint16_t(2048));
+}
+
+void TestCliLine::aNewUnitsErasedPresetFailsNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("shown"); // in the output
+    QTest::addColumn<bool>("repaired");     // the preset registers hold a value in range after
+    const QString note = "置位值 (registers 0x13-0x14) holds 0xffffffff, outside 0 to "
+                         "2147483647, as the erased memory of a new unit does; no configuration "
+                         "write covers it: encoder-cli preset 0 repairs it, as does the "
+                         "station's --preset";
+    QTest::newRow("read")
+        << QStringList{"read"}
+        << QStringList{"\nresolution ", "\npreset_registers ", "置位值 (preset value)",
+                       "0xffffffff (outside 0 to 2147483647; encoder-cli preset 0 repairs it)\n"}
+        << false;
+    QTest::newRow("read --json")
+        << QStringList{"read", "--json"}
+        << QStringList{"\"version\": 7,\n  \"preset_registers\": \"0xffffffff\",\n  "
+                       "\"preset_note\": \"" + note + "\"\n}\n"}
+        << false;
+    QTest::newRow("write") << QStringList{"write", "enc.json"} << QStringList{"4096"} << false;
+    QTest::newRow("set") << QStringList{"set", "resolution=4096"} << QStringList{"4096"} << false;
+    QTest::newRow("preset 0 repairs it")
+        << QStringList{"preset", "0"} << QStringList{"preset    0\nposition  0\n"} << true;
+}
+
+void TestCliLine::aNewUnitsErasedPresetFailsNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, repaired);
+    m_encoder->placeAt({5, 0});
+    EncoderSim &sim = m_encoder->sim;
+    sim.setReg(0x1B, 7);
+    EncoderSim::Registers regs = sim.registers();
+    regs[0x13] = regs[0x14] = 0xFFFF; // erased memory; the position stays where it is
+    sim.setRegisters(regs);
+    sim.setPosition(0);
+    // A whole configuration as read --json gives it, the preset's keys included.
+    QVERIFY(run({"--port", "COM1", "read", "--json"}) == kExitOk);
+    QByteArray file = m_env->out.toUtf8().replace("\"resolution\": 3600", "\"resolution\": 4096");
+    QVERIFY(file.contains("preset_registers"));
+    m_comm->setPortOpen(false);
+    m_env = std::make_unique<CliTestEnv>();
+    m_env->waiter = m_line.get();
+    m_env->makeComm = [this] { return m_comm; };
+    m_env->files.insert(QStringLiteral("enc.json"), file);
+
+    const int rc = run(QStringList{"--port", "COM1"} + args);
+    QVERIFY2(rc == kExitOk, qPrintable(m_env->err));
+    for (const QString &s : shown)
+        QVERIFY2(m_env->out.contains(s), qPrintable(s + QLatin1String(" not in:\n") + m_env->out));
+    if (repaired) {
+        QCOMPARE(sim.reg(0x13), uint16_t(0));
+        QCOMPARE(sim.reg(0x14), uint16_t(0));
+        QVERIFY2(!m_env->err.contains(QLatin1String("preset 0 repairs it")), qPrintable(m_env->err));
+        return;
+    }
+    QCOMPARE(sim.reg(0x13), uint16_t(0xFFFF));
+    // Said on standard error, with the repair that works.
+    QVERIFY2(m_env->err.contains(QLatin1String("0xffffffff, outside 0 to 2147483647")) &&
+                 m_env->err.contains(QLatin1String("encoder-cli preset 0 repairs it")),
+             qPrintable(m_env->err));
+    QVERIFY2(!m_env->err.contains(QLatin1String("encoder-cli set  ")), qPrintable(m_env->err));
+    if (args.first() != QLatin1String("read"))
+        QCOMPARE(sim.reg(0x07), uint16_t(4096));
+}
+
+void TestCliLine::aRefusedCheckOrVersionReadIsAFailure_data()
+{
+    QTest::addColumn<int>("refusedRegister");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("check") << 0x17 << QStringList{"read"} << "\ncheck +pass/fail +Unknow\n"
+                           << "the encoder refused the check read (illegal data address); "
+                              "shown as the window shows it";
+    QTest::newRow("check, json") << 0x17 << QStringList{"read", "--json"} << "\"check\": \"Unknow\","
+                                 << "refused the check read (illegal data address)";
+    QTest::newRow("version") << 0x1B << QStringList{"read"} << "\nversion +version\n$"
+                             << "the encoder refused the version read (illegal data address); "
+                                "shown as the window shows it";
+    QTest::newRow("version, json") << 0x1B << QStringList{"read", "--json"}
+                                   << "\"version\": null\n}\n$" << "refused the version read";
+}
+
+void TestCliLine::aRefusedCheckOrVersionReadIsAFailure()
+{
+    QFETCH(int, refusedRegister);
+    QFETCH(QStringList, args);
+    QFETCH(QString, shown);
+    QFETCH(QString, said);
+    m_encoder->placeAt({5, 0});
+    EncoderSim &sim = m_encoder->sim;
+    m_encoder->override = [&](const QByteArray &request) {
+        if (uint8_t(request[3]) == refusedRegister)
+            return replies::exception(0x83, 0x02);
+        return sim.reply(request);
+    };
+    QCOMPARE(run(QStringList{"--port", "COM1"} + args), int(kExitFailed));
+    // Everything is shown all the same.
+    QVERIFY2(m_env->out.contains(QRegularExpression(shown)), qPrintable(m_env->out));
+    QVERIFY2(m_env->out.contains(QLatin1String("position")), qPrintable(m_env->out));
+    QVERIFY2(m_env->err.contains(said), qPrintable(m_env->err));
 }
 
 QTEST_GUILESS_MAIN(TestCliLine)

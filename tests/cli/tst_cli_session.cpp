@@ -522,12 +522,15 @@ void TestCliSession::refusedVersionIsShownBlank()
     SimFaults f;
     f.refuseVersion = true;
     m_sim->setFaults(f);
+    // Shown blank, and still a refusal: status 1, as for any exception reply.
     const CliOutcome json = runCliProgram(at({"read", "--json"}));
-    QVERIFY2(json.exitCode == 0, qPrintable(json.err));
+    QVERIFY2(json.exitCode == 1, qPrintable(json.err));
+    QVERIFY2(json.err.contains("refused the version read (illegal data address)"),
+             qPrintable(json.err));
     QVERIFY(parsed(json.out).value("version").isNull());
     QVERIFY(json.out.endsWith("\"check\": \"Pass\",\n  \"version\": null\n}\n"));
     const CliOutcome table = runCliProgram(at({"read"}));
-    QVERIFY2(table.exitCode == 0, qPrintable(table.err));
+    QVERIFY2(table.exitCode == 1, qPrintable(table.err));
     QVERIFY(table.out.endsWith("\nversion        version\n"));
 }
 

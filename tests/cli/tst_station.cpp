@@ -427,14 +427,15 @@ void TestStation::logSurvivesKillNineAndIsContinued()
         QVERIFY(f.open(QIODevice::Append) && f.write(fragment) == fragment.size());
     }
 
-    // A new station on the same log goes on from unit 3, once unit 2 has left.
+    // A new station on the same log goes on after the cut-off unit 3, once
+    // unit 2 has left.
     QVERIFY(m_sim->waitFor("unit 3 of 4 plugged in"));
     auto again = startStation({"--log", logPath(), "--count", "1"});
     QVERIFY(again);
     QVERIFY2(again->waitFor("1 unit:"), again->err().constData());
     QVERIFY(again->finished());
     QCOMPARE(again->exitCode(), 0);
-    QVERIFY2(again->out().startsWith("#3  OK  "), again->out().constData());
+    QVERIFY2(again->out().startsWith("#4  OK  "), again->out().constData());
     QVERIFY2(again->err().contains("the log " + logPath().toUtf8() + ": its last line was cut off"),
              again->err().constData());
     // Every line reads as JSON, the cut-off one with its text kept.
@@ -442,7 +443,7 @@ void TestStation::logSurvivesKillNineAndIsContinued()
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
     QCOMPARE(log.size(), 4);
     QCOMPARE(log[2].value("cut_off").toString(), QString::fromUtf8(fragment));
-    QCOMPARE(log[3].value("unit").toInt(), 3);
+    QCOMPARE(log[3].value("unit").toInt(), 4);
     QCOMPARE(log[3].value("version").toInt(), 73);
 }
 

@@ -1,12 +1,10 @@
 // The station's report of a unit: the fields a write changes, the line for
-// people, the JSON line of the log, and a log that is only appended to.
+// people and the JSON line of the log.
 
 #include "config_keys.h"
 #include "encodersim.h"
 #include "station_log.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -78,23 +76,12 @@ UnitRecord okUnit()
     return r;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A JSON value as its text, for comparing with a message when it differs.
 QString dumped(const nlohmann::ordered_json &j)
 {
     return QString::fromStdString(j.dump());
 }
 
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 } // namespace
 
 class TestStationLog : public QObject {
@@ -106,17 +93,8 @@ private slots:
     void unitLine_data();
     void unitLine();
     void unitJsonKeepsItsOrderAndNulls();
-    void lastUnitNumber_data();
-    void lastUnitNumber();
     void median_data();
     void median();
-    void endCutOffLine_data();
-    void endCutOffLine();
-    void logIsContinued_data();
-    void logIsContinued();
-    void logIsOnlyARegularFile_data();
-    void logIsOnlyARegularFile();
-    void logIsCreated();
 };
 
 void TestStationLog::changedFields_data()
@@ -294,27 +272,6 @@ void TestStationLog::unitJsonKeepsItsOrderAndNulls()
     QCOMPARE(dumped(unitJson(r)["result"]), QStringLiteral("\"ALREADY CONFIGURED\""));
 }
 
-void TestStationLog::lastUnitNumber_data()
-{
-    QTest::addColumn<QByteArray>("log");
-    QTest::addColumn<int>("last");
-    QTest::newRow("empty") << QByteArray() << 0;
-    QTest::newRow("two lines") << QByteArray("{\"unit\":1}\n{\"unit\":2}\n") << 2;
-    QTest::newRow("highest, not last") << QByteArray("{\"unit\":9}\n{\"unit\":3}\n") << 9;
-    QTest::newRow("last line cut off")
-        << QByteArray("{\"unit\":4,\"result\":\"OK\"}\n{\"unit\":5,\"res") << 4;
-    QTest::newRow("unit not a whole number")
-        << QByteArray("{\"unit\":2}\n{\"unit\":\"7\"}\n{\"unit\":8.5}\n") << 2;
-    QTest::newRow("not JSON, blank lines") << QByteArray("hello\n\n[3]\n{\"unit\":6}\n\n") << 6;
-}
-
-void TestStationLog::lastUnitNumber()
-{
-    QFETCH(QByteArray, log);
-    QFETCH(int, last);
-    QCOMPARE(::lastUnitNumber(log), last);
-}
-
 void TestStationLog::median_data()
 {
     QTest::addColumn<QList<qint64>>("ms");
@@ -330,121 +287,6 @@ void TestStationLog::median()
     QFETCH(QList<qint64>, ms);
     QFETCH(qint64, median);
     QCOMPARE(medianMs(std::vector<qint64>(ms.begin(), ms.end())), median);
-}
-
-void TestStationLog::endCutOffLine_data()
-{
-    QTest::addColumn<QByteArray>("fragment");
-    QTest::addColumn<QByteArray>("line");
-    QTest::newRow("cut in a string") << QByteArray("{\"unit\":3,\"resu")
-                                     << QByteArray("{\"cut_off\":\"{\\\"unit\\\":3,\\\"resu\"}");
-    QTest::newRow("cut after a number")
-        << QByteArray("{\"unit\":12") << QByteArray("{\"cut_off\":\"{\\\"unit\\\":12\"}");
-    // Only the line end was lost: the object stays as it is.
-    QTest::newRow("whole object") << QByteArray("{\"unit\":4,\"result\":\"OK\"}")
-                                  << QByteArray("{\"unit\":4,\"result\":\"OK\"}");
-    QTest::newRow("cut inside a character")
-        << QByteArray("{\"d\":\"\xE9\x80") << QByteArray("{\"cut_off\":\"{\\\"d\\\":\\\"\xEF\xBF\xBD\"}");
-    // A power cut may leave zeros where the line was.
-    QTest::newRow("zeros") << QByteArray(3, '\0')
-                           << QByteArray("{\"cut_off\":\"\\u0000\\u0000\\u0000\"}");
-    QTest::newRow("a JSON value that is no object") << QByteArray("42")
-                                                    << QByteArray("{\"cut_off\":\"42\"}");
-}
-
-void TestStationLog::endCutOffLine()
-{
-    QFETCH(QByteArray, fragment);
-    QFETCH(QByteArray, line);
-    const QByteArray ended = ::endCutOffLine(fragment);
-    QCOMPARE(ended, line);
-    const auto parsed = nlohmann::json::parse(ended.constBegin(), ended.constEnd(), nullptr, false);
-    QVERIFY(!parsed.is_discarded() && parsed.is_object());
-}
-
-void TestStationLog::logIsContinued_data()
-{
-    QTest::addColumn<QByteArray>("earlier");
-    QTest::addColumn<QByteArray>("kept");
-    QTest::addColumn<int>("next");
-    QTest::addColumn<bool>("said");
-    // As a power cut leaves it: two whole lines and one cut off.
-    QTest::newRow("cut off") << QByteArray("{\"unit\":1}\n{\"unit\":2}\n{\"unit\":3,\"resu")
-                             << QByteArray("{\"unit\":1}\n{\"unit\":2}\n"
-                                           "{\"cut_off\":\"{\\\"unit\\\":3,\\\"resu\"}\n")
-                             << 3 << true;
-    QTest::newRow("line end lost") << QByteArray("{\"unit\":1}\n{\"unit\":2}")
-                                   << QByteArray("{\"unit\":1}\n{\"unit\":2}\n") << 3 << true;
-    QTest::newRow("whole") << QByteArray("{\"unit\":1}\n") << QByteArray("{\"unit\":1}\n") << 2
-                           << false;
-    QTest::newRow("only a fragment") << QByteArray("{\"ti")
-                                     << QByteArray("{\"cut_off\":\"{\\\"ti\"}\n") << 1 << true;
-}
-
-void TestStationLog::logIsContinued()
-{
-    QFETCH(QByteArray, earlier);
-    QFETCH(QByteArray, kept);
-    QFETCH(int, next);
-    QFETCH(bool, said);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("station.log");
-    QVERIFY(writeAll(path, earlier));
-    StationLog log;
-    QString why;
-    QVERIFY2(log.open(path, &why), qPrintable(why));
-    QCOMPARE(log.nextUnit(), next);
-    QCOMPARE(!log.repair().isEmpty(), said);
-    // Ended at once, even if no unit follows.
-    QCOMPARE(readAll(path), kept);
-    QVERIFY2(log.append("{\"unit\":3}", &why), qPrintable(why));
-    QVERIFY2(log.append("{\"unit\":4}", &why), qPrintable(why));
-    const QByteArray text = readAll(path);
-    QCOMPARE(text, kept + "{\"unit\":3}\n{\"unit\":4}\n");
-    // Every line is a JSON object now.
-    for (const QByteArray &line : text.trimmed().split('\n')) {
-        const auto o = nlohmann::json::parse(line.constBegin(), line.constEnd(), nullptr, false);
-        QVERIFY2(!o.is_discarded() && o.is_object(), line.constData());
-    }
-}
-
-void TestStationLog::logIsOnlyARegularFile_data()
-{
-    QTest::addColumn<QString>("path");
-#ifdef Q_OS_UNIX
-    QTest::newRow("/dev/null") << "/dev/null";
-    QTest::newRow("/dev/full") << "/dev/full";
-    QTest::newRow("a directory") << "/";
-#else
-    QTest::newRow("a directory") << "C:/";
-#endif
-}
-
-void TestStationLog::logIsOnlyARegularFile()
-{
-    QFETCH(QString, path);
-    StationLog log;
-    QString why;
-    QVERIFY(!log.open(path, &why));
-    QVERIFY(!log.isOpen());
-    QVERIFY2(why.contains("not a regular file"), qPrintable(why));
-}
-
-void TestStationLog::logIsCreated()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("new.log");
-    StationLog log;
-    QString why;
-    QVERIFY2(log.open(path, &why), qPrintable(why));
-    QCOMPARE(log.nextUnit(), 1);
-    QVERIFY(log.append("{\"unit\":1}", &why));
-    QCOMPARE(readAll(path), QByteArray("{\"unit\":1}\n"));
-    StationLog again;
-    QVERIFY(again.open(path, &why));
-    QCOMPARE(again.nextUnit(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestStationLog)

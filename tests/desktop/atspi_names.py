@@ -35,6 +35,13 @@ DESCRIPTIONS = {
     "Text1": R16, "Text2": R31, "Text3": R31, "Text4": R16, "Text5": R16, "Text6": R16,
     "Text7": R31, "Text8": R31, "Text9": R31,
 }
+# The menu bar above the form: each menu and its entries, as read.
+MENUS = [
+    ("文件(F)", ["导入配置(I)…", "导出配置(E)…", "退出(X)"]),
+    ("工具(T)", ["搜索编码器(S)…"]),
+    ("语言(L)", ["中文(C)", "English"]),
+    ("帮助(H)", ["使用手册(M)", "关于(A)"]),
+]
 DEADLINE_S = 60
 
 
@@ -61,8 +68,14 @@ def main():
                                 f"expected {description!r}")
             if not node.getState().contains(pyatspi.STATE_SHOWING):
                 failures.append(f"{control}: not showing")
+        app, _ = at.window_controls(proc)
+        window = at.window_of(app) if app is not None else None
+        menus = at.menu_entries(window) if window is not None else []
+        if menus != MENUS:
+            failures.append(f"menus read {menus!r}, expected {MENUS!r}")
         return at.report(
-            failures, f"{len(EXPECTED)} controls found at their places, by name and description")
+            failures, f"{len(EXPECTED)} controls found at their places in the form, by name "
+            f"and description; the menus read {sum(len(e) for _, e in MENUS)} entries")
     finally:
         at.stop(proc)
 

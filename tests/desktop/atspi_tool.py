@@ -110,16 +110,62 @@ def window_of(app):
     return None
 
 
-def controls(window):
-    """control -> its AT-SPI node, for every control of PLACES at its place."""
-    wanted = {(ROLES[kind], pixels(place)): control
-              for control, place in PLACES.items() for kind in [place[0]]}
-    found = {}
+# The form's size in pixels: the window holds it below its menu bar.
+FORM_SIZE = (14655 // 15, 9345 // 15)
+
+
+def form_of(window):
+    """The form inside the window: the child of the form's own size."""
+    for node in walk(window):
+        if node is not None and extents(node)[2:] == FORM_SIZE and node is not window:
+            return node
+    return None
+
+
+def menu_bar_of(window):
     for i in range(window.childCount):
         node = window.getChildAtIndex(i)
+        if node is not None and node.getRole() == pyatspi.ROLE_MENU_BAR:
+            return node
+    return None
+
+
+def menu_entries(window):
+    """[(menu title, [entry names])] of the window's menu bar, closed menus
+    included."""
+    bar = menu_bar_of(window)
+    if bar is None:
+        return []
+    out = []
+    for i in range(bar.childCount):
+        item = bar.getChildAtIndex(i)
+        if item is None:
+            continue
+        entries = [n.name for n in walk(item)
+                   if n is not item and n.getRole() in (pyatspi.ROLE_MENU_ITEM,
+                                                         pyatspi.ROLE_CHECK_MENU_ITEM,
+                                                         pyatspi.ROLE_RADIO_MENU_ITEM)
+                   and n.name]
+        out.append((item.name, entries))
+    return out
+
+
+def controls(window):
+    """control -> its AT-SPI node, for every control of PLACES at its place
+    in the form."""
+    wanted = {(ROLES[kind], pixels(place)): control
+              for control, place in PLACES.items() for kind in [place[0]]}
+    form = form_of(window)
+    if form is None:
+        return {}
+    fx, fy = extents(form)[:2]
+    found = {}
+    for i in range(form.childCount):
+        node = form.getChildAtIndex(i)
         if node is None:
             continue
-        control = wanted.get((node.getRole(), extents(node)))
+        x, y, w, h = extents(node)
+        control = wanted.get((node.getRole(), (x - fx, y - fy, w, h)))
         if control is not None:
             found[control] = node
     return found

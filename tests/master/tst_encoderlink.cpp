@@ -29,6 +29,7 @@ private slots:
     void init();
     void aReadIsKeyedByTheFrontEndsNames();
     void anUnreadableFieldIsNamedByItsCaption();
+    void anUnnamedFieldOutsideItsRangeIsShownNotFailed();
     void aWriteTakesTheSameNames();
 
 private:
@@ -79,6 +80,36 @@ void TestEncoderLink::anUnreadableFieldIsNamedByItsCaption()
     QCOMPARE(link.unreadable().keys(), QStringList{QStringLiteral("r1")});
     QVERIFY(!link.partialConfiguration().baud);
     QCOMPARE(link.partialConfiguration().resolution, FieldValue(3600));
+}
+
+void TestEncoderLink::anUnnamedFieldOutsideItsRangeIsShownNotFailed()
+{
+    // A new unit's erased preset registers: 0xFFFFFFFF has its top bit set.
+    for (int i = 0; i < 4; ++i)
+        m_registers[2 * Reg::Preset + i] = char(0xFF);
+    EncoderLink link(*m_transaction, 0, testNames());
+    const auto c = link.readConfiguration();
+    QVERIFY2(c, qPrintable(link.message()));
+    QCOMPARE(link.failure(), EncoderLink::Failure::None);
+    QCOMPARE(c->resolution, FieldValue(3600));
+    QCOMPARE(link.heldOutside().size(), 1);
+    const auto &held = link.heldOutside().first();
+    QCOMPARE(held.field, Field::Preset);
+    QCOMPARE(held.caption, QStringLiteral("[r19]"));
+    QCOMPARE(held.registers, QStringLiteral("0x13-0x14"));
+    QCOMPARE(held.held, QStringLiteral("0xffffffff"));
+
+    // A named field outside its list still fails the read, and the preset stays apart.
+    m_registers[2 * 0x01 + 1] = char(9);
+    QVERIFY(!link.readConfiguration());
+    QCOMPARE(link.unreadable().keys(), QStringList{QStringLiteral("r1")});
+    QVERIFY2(!link.message().contains(QStringLiteral("[r19]")), qPrintable(link.message()));
+    QCOMPARE(link.heldOutside().size(), 1);
+
+    // A preset in range is nothing to tell.
+    m_registers = replies::configRegisters();
+    QVERIFY(link.readConfiguration());
+    QVERIFY(link.heldOutside().isEmpty());
 }
 
 void TestEncoderLink::aWriteTakesTheSameNames()

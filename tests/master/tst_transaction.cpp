@@ -113,8 +113,9 @@ void TestTransaction::exchange_data()
     QTest::newRow("late by more than the timeout")
         << Script{{{301, version}}, silent} << 0 << TransactionStatus::NoAnswer << 1
         << AnswerKind::None;
+    // The rest is awaited for its time on the line (4 bytes, 5 ms) and the timeout.
     QTest::newRow("cut in two by a pause longer than the timeout")
-        << Script{{{5, version.left(3)}, {310, version.mid(3)}}} << 0 << TransactionStatus::Garbled
+        << Script{{{5, version.left(3)}, {320, version.mid(3)}}} << 0 << TransactionStatus::Garbled
         << 1 << AnswerKind::None;
     // An adapter's latency: pieces far apart compared with the inter-frame silence.
     const auto pieces = [&version](int apart) {
@@ -293,8 +294,8 @@ void TestTransaction::anAnswerEndsWhenItIsComplete_data()
         << replies::exception(0x90, 0x04) << false << QList<int>{300, 4};
     QTest::newRow("a byte count for another read: cut by the silence")
         << replies::position(7) << false << QList<int>{300, 4};
-    QTest::newRow("short of its last byte: waits up to the timeout for it")
-        << version.chopped(1) << false << QList<int>{300, 300};
+    QTest::newRow("short of its last byte: waits its time on the line and the timeout for it")
+        << version.chopped(1) << false << QList<int>{300, 302};
 }
 
 void TestTransaction::anAnswerEndsWhenItIsComplete()

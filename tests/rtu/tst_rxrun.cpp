@@ -1,11 +1,17 @@
+#include "answer_finder.h"
 #include "module1.h"
-#include "rx_run.h"
+#include "request.h"
 
 #include "replies.h"
 
 #include <QTest>
 
 namespace {
+QByteArray bytesOf(const std::vector<uint8_t> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size()));
+}
+
 template <std::size_t N> QByteArray toBytes(const std::array<uint8_t, N> &a)
 {
     return QByteArray(reinterpret_cast<const char *>(a.data()), static_cast<qsizetype>(N));
@@ -19,12 +25,33 @@ Module1 frames()
 }
 } // namespace
 
+Q_DECLARE_METATYPE(AnswerKind)
+
 class TestRxRun : public QObject {
     Q_OBJECT
 private slots:
     void judge_data();
     void judge();
+    void bytesBehindAnAnswer_data();
+    void bytesBehindAnAnswer();
+    void answersGoToTheRequestsOwed_data();
+    void answersGoToTheRequestsOwed();
+    void whatAnAnswerBegunStillLacks_data();
+    void whatAnAnswerBegunStillLacks();
 };
+
+namespace {
+std::vector<uint8_t> vec(const QByteArray &b)
+{
+    return std::vector<uint8_t>(b.begin(), b.end());
+}
+
+FoundAnswers find(const Asked &asked, const QByteArray &bytes)
+{
+    return findAnswers(asked, reinterpret_cast<const uint8_t *>(bytes.constData()),
+                       int(bytes.size()));
+}
+} // namespace
 
 void TestRxRun::judge_data()
 {
@@ -82,10 +109,15 @@ void TestRxRun::judge_data()
     QTest::newRow("echo of another frame then reply")
         << readConfig + position << readPos << false << 0 << 0;
     QTest::newRow("read frame, no echo configured") << readPos << QByteArray() << true << 0 << 8;
+    // The CRC over a frame and its CRC is 0, and stays 0 for each 0x00 behind.
+    QTest::newRow("echo then a zero byte") << readPos + '\0' << readPos << false << 0 << 0;
+    QTest::newRow("read frame and two zero bytes, no echo configured")
+        << readPos + QByteArray(2, '\0') << QByteArray() << false << 0 << 0;
     QTest::newRow("echo then reply, no echo configured")
         << readPos + position << QByteArray() << false << 0 << 0;
 }
 
+// A run judged as a whole, with nothing owed and the last request's echo possible.
 void TestRxRun::judge()
 {
     QFETCH(QByteArray, run);
@@ -94,16 +126,140 @@ void TestRxRun::judge()
     QFETCH(int, offset);
     QFETCH(int, length);
 
-    const auto *r = reinterpret_cast<const uint8_t *>(run.constData());
-    const auto *s =
-        lastSent.isEmpty() ? nullptr : reinterpret_cast<const uint8_t *>(lastSent.constData());
-    const RunVerdict v =
-        judgeRun(r, static_cast<int>(run.size()), s, static_cast<int>(lastSent.size()));
-    QCOMPARE(v.accepted, accepted);
-    if (accepted) {
-        QCOMPARE(v.offset, offset);
-        QCOMPARE(v.length, length);
+    Asked asked;
+    if (!lastSent.isEmpty())
+        asked.echoes.push_back(vec(lastSent));
+    const FoundAnswers found = find(asked, run);
+    if (!accepted) {
+        QCOMPARE(found.answers.size(), std::size_t(0));
+        return;
     }
+    QCOMPARE(found.answers.size(), std::size_t(1));
+    QCOMPARE(found.answers.front().offset, offset);
+    QCOMPARE(found.answers.front().length, length);
+    QCOMPARE(found.echo, offset);
+    QCOMPARE(found.end, int(run.size()));
+    QCOMPARE(found.answers.front().owner, -1);
+}
+
+void TestRxRun::bytesBehindAnAnswer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("behind");
+    QTest::addColumn<bool>("owed"); // the request it answers is owed
+    const QByteArray config = replies::config(replies::configRegisters());
+    const QByteArray position = replies::position(57);
+    const QByteArray ack = replies::writeAck(0x13, 2);
+    // The CRC over a frame and its own CRC is 0, and stays 0 for every 0x00
+    // behind: only the frame's own length tells where it ends.
+    QTest::newRow("one zero byte") << config << QByteArray(1, '\0') << false;
+    QTest::newRow("two zero bytes") << config << QByteArray(2, '\0') << false;
+    QTest::newRow("three zero bytes") << config << QByteArray(3, '\0') << false;
+    QTest::newRow("three zero bytes, owed") << config << QByteArray(3, '\0') << true;
+    QTest::newRow("a position, two zero bytes") << position << QByteArray(2, '\0') << true;
+    QTest::newRow("an acknowledgement, one zero byte") << ack << QByteArray(1, '\0') << true;
+    QTest::newRow("noise") << position << QByteArray("\xff\x55") << false;
+    QTest::newRow("part of another answer") << position << position.left(4) << false;
+}
+
+void TestRxRun::bytesBehindAnAnswer()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, behind);
+    QFETCH(bool, owed);
+    Asked asked;
+    if (owed) {
+        const uint8_t function = uint8_t(answer.at(1));
+        asked.owed.push_back(function == 0x10 ? writeRequest(0, 0x13, {0, 7})
+                                              : readRequest(0, 0, (answer.size() - 5) / 2));
+    }
+    const FoundAnswers found = find(asked, answer + behind);
+    QCOMPARE(found.answers.size(), std::size_t(1));
+    QCOMPARE(found.answers.front().offset, 0);
+    QCOMPARE(found.answers.front().length, int(answer.size()));
+    QCOMPARE(found.answers.front().owner, owed ? 0 : -1);
+    QCOMPARE(found.end, int(answer.size()));
+}
+
+void TestRxRun::answersGoToTheRequestsOwed_data()
+{
+    QTest::addColumn<QList<QByteArray>>("owed");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("owners"); // of each answer found, in order
+
+    const QByteArray preset = bytesOf(readRequest(0, 0x13, 2));
+    const QByteArray position = bytesOf(readRequest(0, 0x15, 2));
+    const QByteArray version = bytesOf(readRequest(0, 0x1B, 1));
+    const QByteArray four = replies::position(7);
+    const QByteArray two = replies::version(22);
+    using Owed = QList<QByteArray>;
+    QTest::newRow("the oldest request a reply fits")
+        << Owed{preset, position} << four << QList<int>{0};
+    QTest::newRow("two alike, in order") << Owed{preset, position} << four + four
+                                         << QList<int>{0, 1};
+    // A slave answers in order: nothing answers a request older than the one before.
+    QTest::newRow("a third one answers nothing owed")
+        << Owed{preset, position} << four + four + four << QList<int>{0, 1, -1};
+    QTest::newRow("a reply of another shape skips ahead")
+        << Owed{preset, version} << two + four << QList<int>{1, -1};
+    QTest::newRow("a refusal") << Owed{version} << replies::exception(0x83, 2) << QList<int>{0};
+    QTest::newRow("behind the echo of the newest request")
+        << Owed{preset, position} << position + four << QList<int>{0};
+    QTest::newRow("nothing owed") << Owed{} << four << QList<int>{-1};
+}
+
+void TestRxRun::answersGoToTheRequestsOwed()
+{
+    QFETCH(QList<QByteArray>, owed);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, owners);
+    Asked asked;
+    for (const QByteArray &r : owed) {
+        asked.owed.push_back(vec(r));
+        asked.echoes.push_back(vec(r));
+    }
+    const FoundAnswers found = find(asked, bytes);
+    QList<int> got;
+    for (const FoundAnswer &a : found.answers)
+        got << a.owner;
+    QCOMPARE(got, owners);
+    QCOMPARE(found.end, int(bytes.size()));
+}
+
+void TestRxRun::whatAnAnswerBegunStillLacks_data()
+{
+    QTest::addColumn<QByteArray>("request"); // owed; empty: nothing owed
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("missing");
+    const QByteArray position = bytesOf(readRequest(0, 0x15, 2));
+    const QByteArray config = bytesOf(readRequest(0, 0x00, 21));
+    const QByteArray reply = replies::position(7); // 9 bytes
+    // As far as it goes, the start of the echo too: its rest and a refusal behind.
+    QTest::newRow("the address") << position << reply.left(1) << 12;
+    QTest::newRow("all but the CRC") << position << reply.left(7) << 2;
+    QTest::newRow("the configuration's first byte") << config << QByteArray(1, '\0') << 46;
+    QTest::newRow("a refusal begun") << position << QByteArray::fromHex("0083") << 3;
+    QTest::newRow("the whole echo") << position << position << 9;
+    QTest::newRow("the echo and two bytes") << position << position + reply.left(2) << 7;
+    QTest::newRow("another function") << position << QByteArray::fromHex("0004") << 0;
+    QTest::newRow("another read's byte count") << position << QByteArray::fromHex("000306") << 0;
+    QTest::newRow("at full length, spoilt") << position << reply.chopped(1) + '\x01' << 0;
+    QTest::newRow("nothing owed, by the header") << QByteArray() << reply.left(4) << 5;
+    QTest::newRow("behind a whole answer") << position << reply + reply.left(3) << 0;
+}
+
+void TestRxRun::whatAnAnswerBegunStillLacks()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, missing);
+    Asked asked;
+    if (!request.isEmpty()) {
+        asked.owed.push_back(vec(request));
+        asked.echoes.push_back(vec(request));
+    }
+    const FoundAnswers found = find(asked, bytes);
+    QCOMPARE(found.missing, missing);
 }
 
 QTEST_APPLESS_MAIN(TestRxRun)

@@ -4,6 +4,7 @@
 #include "serial_error_of.h"
 #include "winserialcomm.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <windows.h>
@@ -18,6 +19,7 @@ private slots:
     void missingPortIsNotFound_data();
     void missingPortIsNotFound();
     void closedControl();
+    void queuedReadEndsWithWhatItHas();
 };
 
 void TestWinSerialComm::openError_data()
@@ -99,6 +101,48 @@ void TestWinSerialComm::closedControl()
     QVERIFY(errorOf([&] { comm.setInBufferCount(1); }) != SerialError::None);
     // Closing a closed port is no failure.
     QCOMPARE(errorOf([&] { comm.setPortOpen(false); }), SerialError::None);
+}
+
+// An overlapped pipe stands for a port whose driver reported bytes that
+// another program took meanwhile: the read finds none, and must still end.
+void TestWinSerialComm::queuedReadEndsWithWhatItHas()
+{
+    const QString name = QStringLiteral("\\\\.\\pipe\\encoder-queued-read-%1")
+                             .arg(GetCurrentProcessId());
+    const auto *wname = reinterpret_cast<const wchar_t *>(name.utf16());
+    const HANDLE reader = CreateNamedPipeW(wname, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
+                                           PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
+                                           4096, 4096, 0, nullptr);
+    QVERIFY(reader != INVALID_HANDLE_VALUE);
+    const HANDLE writer =
+        CreateFileW(wname, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(writer != INVALID_HANDLE_VALUE);
+    OVERLAPPED o{};
+    o.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    QVERIFY(!ConnectNamedPipe(reader, &o) && GetLastError() == ERROR_PIPE_CONNECTED);
+    char buffer[16] = {};
+    unsigned long code = 0;
+
+    // Six reported, none there.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(WinSerialComm::readQueued(reader, &o, buffer, 6, &code), 0);
+    QCOMPARE(code, 0UL);
+    QVERIFY2(clock.elapsed() < qint64(WinSerialComm::kQueuedReadWaitMs + WinSerialComm::kCancelWaitMs),
+             qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+
+    // The cancelled read took nothing away: what comes next is read whole.
+    DWORD written = 0;
+    QVERIFY(WriteFile(writer, "next", 4, &written, nullptr) && written == 4);
+    QCOMPARE(WinSerialComm::readQueued(reader, &o, buffer, 4, &code), 4);
+    QCOMPARE(QByteArray(buffer, 4), QByteArray("next"));
+
+    // A port that fails is told from one that has nothing.
+    CloseHandle(writer);
+    QCOMPARE(WinSerialComm::readQueued(reader, &o, buffer, 4, &code), -1);
+    QVERIFY(code != 0);
+    CloseHandle(reader);
+    CloseHandle(o.hEvent);
 }
 
 QTEST_GUILESS_MAIN(TestWinSerialComm)

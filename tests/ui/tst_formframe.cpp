@@ -5,9 +5,11 @@
 #include "dark_pixels.h"
 #include "form1_rig.h"
 #include "formframe.h"
+#include "mainwindow.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
@@ -49,6 +51,7 @@ private slots:
     void fitOnScreen_data();
     void fitOnScreen();
     void wholeFormReachable();
+    void windowWithMenusReachable();
     void focusScrollsIntoView();
     void givesTheFormBack();
 };
@@ -151,6 +154,49 @@ void TestFormFrame::wholeFormReachable()
     const QRect caption(button.center() - QPoint(20, 10), QSize(40, 20));
     QVERIFY2(darkPixels(image, QRect(caption.topLeft() * ratio, caption.size() * ratio)) > 20,
              "no caption drawn on Command4");
+}
+
+// The program's window: the menu bar above the form, both within the screen,
+// the form as it is or scrolled below the bar.
+void TestFormFrame::windowWithMenusReachable()
+{
+    MemorySerialComm *comm = new MemorySerialComm;
+    comm->addDevice(QStringLiteral("COM3"));
+    MainWindow window{std::unique_ptr<SerialComm>(comm)};
+    Form1 &form = window.form();
+    form.Form_Load();
+    window.showFitted();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    QVERIFY2(available.contains(window.frameGeometry()), "the window is larger than the screen");
+    const QWidget *bar = window.menuBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
+    QCOMPARE(form.size(), QSize(977, 623));
+    auto *frame = qobject_cast<FormFrame *>(window.centralWidget());
+    if (!frame) {
+        QCOMPARE(window.centralWidget(), &form);
+        QCOMPARE(form.mapTo(&window, QPoint(0, 0)), QPoint(0, bar->height()));
+        QCOMPARE(window.size(), QSize(977, 623 + bar->height()));
+    } else {
+        QCOMPARE(frame->widget(), &form);
+        QCOMPARE(frame->mapTo(&window, QPoint(0, 0)), QPoint(0, bar->height()));
+        QCOMPARE(frame->horizontalScrollBar()->maximum(),
+                 std::max(0, 977 - frame->viewport()->width()));
+        QCOMPARE(frame->verticalScrollBar()->maximum(),
+                 std::max(0, 623 - frame->viewport()->height()));
+    }
+    for (QWidget *c : controls(form)) {
+        if (frame) {
+            frame->showControl(c);
+            QVERIFY2(inView(*frame, c), qPrintable(c->objectName()));
+        }
+        const QRect shown = frame ? QRect(frame->viewport()->mapToGlobal(QPoint(0, 0)),
+                                          frame->viewport()->size()) &
+                                        globalRect(c)
+                                  : globalRect(c);
+        QVERIFY2(!shown.isEmpty() && available.contains(shown), qPrintable(c->objectName()));
+    }
 }
 
 void TestFormFrame::focusScrollsIntoView()

@@ -4,6 +4,9 @@
 # prefix of its own under a fresh Xvfb:
 #   - both programs carry their manifest, version resource and icon;
 #   - every unit test of the Windows build (ctest --preset windows);
+#   - the Win32 serial control on COM5 against the virtual encoder's echo
+#     (tst_winserialline): arrived bytes are taken before a discard, and a
+#     read of more than has come ends with what it has;
 #   - the window starts, a screenshot shows it whole, it closes cleanly;
 #   - end to end on COM5, which the prefix maps to the virtual encoder's
 #     pseudo-terminal, through the Win32 serial control: the window opens
@@ -15,7 +18,9 @@
 #   - the notices, licence texts and manual are in the zip and the
 #     installation; an upgrade finds the installed version; /ADD_TO_PATH
 #     puts encoder-cli on PATH; the uninstaller leaves no registry key, PATH
-#     entry or shortcut.
+#     entry or shortcut; system and user PATHs of about 30, 1,100 and 4,000
+#     characters, %VARIABLES% in them, get the entry once and get back
+#     whole; one that would grow past what Windows keeps is left alone.
 #   - encoder-cli.exe's output in a console of its own, read back through
 #     the console API, is the Linux CLI's, character for character;
 #   - at 175 % (LogPixels 168) on a 1920x1080 desktop, the form is reached
@@ -174,6 +179,19 @@ echo "-- unit tests under Wine"
 jobs=$(nproc)
 [ "$jobs" -ge 4 ] || jobs=4
 (cd "$root" && ctest --preset windows --parallel "$jobs")
+
+echo "-- the Win32 serial control on COM5"
+# The encoder's echo is the line: what arrived is handed over before a
+# discard, and a read of more than has come ends with what it has.
+start_sim --echo
+ENCODER_TEST_COM_PORT=5 run "$wbuild/tst_winserialline.exe" -o "$(dos_path "$rig/serialline.txt"),txt" \
+    >/dev/null 2>&1 || true
+stop_sim
+grep -q '^Totals: 4 passed, 0 failed, 0 skipped' "$rig/serialline.txt" || {
+    cat "$rig/serialline.txt" >&2
+    fail "the Win32 serial control failed on COM5"
+}
+echo "serial control: arrived bytes taken before a discard; a short read ends with what it has"
 
 echo "-- the window under Wine"
 start_sim --trace
@@ -382,6 +400,91 @@ echo "  Start-menu folder 绝对值编码器配置工具; /ADD_TO_PATH put encod
 "$WINE" "$installed/Uninstall.exe" /S
 wait_uninstalled
 echo "uninstaller: no registry key, no PATH entry, no Start-menu entry left"
+
+echo "-- PATH of any length, through install and uninstall"
+# encoder-path.exe changes PATH: the system's (/ADD_TO_PATH) or the user's
+# (/ADD_TO_PATH=user) gets the bin folder appended once, the other stays,
+# %VARIABLES% stay unexpanded, and the uninstall gives back the value as it
+# was, character for character. NSIS's own strings would cut these at 1024.
+user_env_key='HKCU\Environment'
+bin_dir='C:\Program Files\encoder-config\bin'
+reg_type() { "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *\(REG_[A-Z_]*\) .*/\1/p"; }
+# A PATH of about $1 characters, %VARIABLES% among its entries, not ending in ';'.
+make_path() {
+    awk -v n="$1" 'BEGIN {
+        p = "%SystemRoot%\\system32;%SystemRoot%;%USERPROFILE%\\bin"
+        for (i = 0; length(p) < n; i++) p = p ";C:\\Program Files\\Vendor " i "\\Tool %ProgramData%\\bin"
+        p = substr(p, 1, n); sub(/;+$/, "", p); print p }'
+}
+# Sets value PATH of key $1 to $2 (REG_EXPAND_SZ), or deletes it when $2 is empty.
+set_path() {
+    if [ -n "$2" ]; then
+        "$WINE" reg add "$1" /v PATH /t REG_EXPAND_SZ /d "$2" /f >/dev/null 2>&1 || fail "cannot set PATH of $1"
+    else
+        "$WINE" reg delete "$1" /v PATH /f >/dev/null 2>&1 || true
+    fi
+}
+# Fails unless PATH of key $1 is $2 (and REG_EXPAND_SZ), or absent when $2 is empty.
+expect_path() {
+    got=$(reg_value "$1" PATH)
+    [ "$got" = "$2" ] || fail "$3: PATH of $1 is ${#got} characters ($(printf '%s' "$got" | tail -c 60)), not the ${#2} expected ($(printf '%s' "$2" | tail -c 60))"
+    [ -z "$2" ] || [ "$(reg_type "$1" PATH)" = REG_EXPAND_SZ ] || fail "$3: PATH of $1 is $(reg_type "$1" PATH) now"
+}
+system_path=$(reg_value "$env_key" PATH)
+# scope (system or user), the system's PATH, the user's PATH
+path_case() {
+    set_path "$env_key" "$2"
+    set_path "$user_env_key" "$3"
+    if [ "$1" = system ]; then switch=/ADD_TO_PATH; else switch=/ADD_TO_PATH=user; fi
+    run "$setup" /S $switch
+    want_system=$2
+    want_user=$3
+    if [ "$1" = system ]; then want_system="$2;$bin_dir"; else want_user="${3:+$3;}$bin_dir"; fi
+    expect_path "$env_key" "$want_system" "installed ($1, ${#2} + ${#3} characters)"
+    expect_path "$user_env_key" "$want_user" "installed ($1, ${#2} + ${#3} characters)"
+    "$WINE" "$installed/Uninstall.exe" /S
+    n=0
+    while [ -e "$installed/bin/encoder-config.exe" ] || [ -e "$installed/encoder-path.exe" ]; do
+        n=$((n + 1))
+        [ "$n" -le 120 ] || fail "the uninstaller left the program"
+        sleep 0.25
+    done
+    expect_path "$env_key" "$2" "uninstalled ($1, ${#2} + ${#3} characters)"
+    expect_path "$user_env_key" "$3" "uninstalled ($1, ${#2} + ${#3} characters)"
+}
+p1100=$(make_path 1113)
+p4000=$(make_path 4000)
+path_case system "$system_path" ""
+path_case system "$p1100" '%USERPROFILE%\tools'
+path_case system "$p4000" "$p1100"
+path_case user "$system_path" ""
+path_case user "$system_path" "$p1100"
+path_case user "$p1100" "$p4000"
+echo "PATH: system and user, of ${#system_path}, ${#p1100} and ${#p4000} characters: bin appended once,"
+echo "  %VARIABLES% unexpanded, REG_EXPAND_SZ kept, given back whole by the uninstall"
+# A PATH that the entry would make longer than Windows keeps is left as
+# it is, and encoder-path.exe says why.
+# Too long for reg's command line: a .reg file, UTF-16 as regedit reads
+# REG_EXPAND_SZ (hex(2)) data.
+full=$(make_path 32740)
+{
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n"PATH"=hex(2):' "${env_key#HKLM\\}"
+    printf '%s\0' "$full" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//'
+    printf '\r\n'
+} | iconv -f UTF-8 -t UTF-16 >"$rig/long-path.reg"
+"$WINE" regedit /S "$(dos_path "$rig/long-path.reg")" >/dev/null 2>&1
+[ "$(reg_value "$env_key" PATH)" = "$full" ] || fail "cannot set a PATH of ${#full} characters"
+run "$setup" /S /ADD_TO_PATH
+expect_path "$env_key" "$full" "a PATH of ${#full} characters"
+[ -z "$(reg_value "$uninstall_key" EncoderPathEntry)" ] || fail "the installer recorded a PATH entry it did not make"
+why=$(run "$installed/encoder-path.exe" add system "$bin_dir" 2>&1) && fail "encoder-path.exe changed a PATH of ${#full} characters"
+printf '%s\n' "$why" | grep -q 'PATH left as it is: PATH would be [0-9]* characters long' ||
+    fail "encoder-path.exe did not say why it left PATH: $why"
+"$WINE" "$installed/Uninstall.exe" /S
+wait_uninstalled
+expect_path "$env_key" "$full" "uninstalled, a PATH of ${#full} characters"
+set_path "$env_key" "$system_path"
+echo "PATH: one of ${#full} characters is left as it is ($(printf '%s' "$why" | tr -d '\r'))"
 
 # ---- The console and the scale ----------------------------------------------
 

@@ -1,0 +1,140 @@
+#include "json_lines_log.h"
+
+#include "file_lock.h"
+#include "file_sync.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+// The numbers under `key` that the text of a cut-off line shows; a quote
+// escaped inside a string is not a member's.
+int numberInFragment(const QString &text, const QString &key)
+{
+    const QRegularExpression member(QStringLiteral(R"re((?<!\\)"%1"\s*:\s*(\d{1,10}))re")
+                                        .arg(QRegularExpression::escape(key)));
+    int highest = 0;
+    for (auto it = member.globalMatch(text); it.hasNext();) {
+        const qlonglong n = it.next().captured(1).toLongLong();
+        if (n <= INT_MAX)
+            highest = std::max(highest, int(n));
+    }
+    return highest;
+}
+
+int numberInLine(const QByteArray &line, const QString &key)
+{
+    const auto o = nlohmann::json::parse(line.constBegin(), line.constEnd(), nullptr, false);
+    if (o.is_discarded())
+        return numberInFragment(QString::fromUtf8(line), key);
+    if (!o.is_object())
+        return 0;
+    const auto n = o.find(key.toStdString());
+    if (n != o.end())
+        return n->is_number_integer() && *n > 0 && *n <= INT_MAX ? n->get<int>() : 0;
+    const auto cut = o.find("cut_off");
+    if (cut != o.end() && cut->is_string())
+        return numberInFragment(QString::fromStdString(cut->get<std::string>()), key);
+    return 0;
+}
+} // namespace
+
+int highestNumber(const QByteArray &text, const QString &key)
+{
+    int highest = 0;
+    for (const QByteArray &line : text.split('\n'))
+        highest = std::max(highest, numberInLine(line, key));
+    return highest;
+}
+
+QByteArray endCutOffLine(const QByteArray &fragment)
+{
+    const auto whole = nlohmann::json::parse(fragment.constBegin(), fragment.constEnd(), nullptr,
+                                             false);
+    if (!whole.is_discarded() && whole.is_object())
+        return fragment;
+    // A cut may fall inside a character: what cannot be read as UTF-8 is replaced.
+    nlohmann::ordered_json wrapped;
+    wrapped["cut_off"] = fragment.toStdString();
+    return QByteArray::fromStdString(
+        wrapped.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool JsonLinesLog::open(const QString &path, QString *error)
+{
+    // A device, a pipe or a directory cannot be read back or synced: reading
+    // /dev/full never ends, and /dev/null cannot be synced.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("it is not a regular file; the log must be a file, which is "
+                                "created if it does not exist");
+        return false;
+    }
+    m_file.setFileName(path);
+    // Unbuffered: a failed write reports the system's own reason.
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+        *error = m_file.errorString();
+        return false;
+    }
+    QString why;
+    switch (lockExclusively(m_file, &why)) {
+    case FileLock::Taken:
+        break;
+    case FileLock::HeldElsewhere:
+        *error = QStringLiteral("another program is writing to it (a second station on the "
+                                "same log?); each must have a log of its own");
+        m_file.close();
+        return false;
+    case FileLock::Failed:
+        *error = QStringLiteral("cannot lock it: %1").arg(why);
+        m_file.close();
+        return false;
+    }
+    m_file.seek(0);
+    const QByteArray text = m_file.readAll();
+    if (m_file.error() != QFileDevice::NoError) {
+        *error = m_file.errorString();
+        m_file.close();
+        return false;
+    }
+    m_last = highestNumber(text, m_key);
+    m_repair.clear();
+    if (text.isEmpty() || text.endsWith('\n'))
+        return true;
+    // A crash or a power cut in the middle of a line: the line is ended, its
+    // text kept, before anything else is appended.
+    const qsizetype start = text.lastIndexOf('\n') + 1;
+    const QByteArray fragment = text.mid(start);
+    const QByteArray ended = endCutOffLine(fragment);
+    const bool wrapped = ended != fragment;
+    // Only a line end lost: it is added; else the fragment is put in its wrapping.
+    const QByteArray line = wrapped ? ended + '\n' : QByteArray("\n");
+    if ((wrapped && !m_file.resize(start)) || m_file.write(line) != line.size() ||
+        !syncToDisk(m_file, &why)) {
+        *error = QStringLiteral("cannot end its last line, which was cut off: %1")
+                     .arg(m_file.error() != QFileDevice::NoError ? m_file.errorString() : why);
+        m_file.close();
+        return false;
+    }
+    m_repair = wrapped ? QStringLiteral("its last line was cut off (%1 bytes, from a crash or a "
+                                        "power cut); its text is kept on that line as "
+                                        "{\"cut_off\": ...}, so that every line reads as JSON")
+                             .arg(fragment.size())
+                       : QStringLiteral("its last line had lost its line end, which was added");
+    return true;
+}
+
+bool JsonLinesLog::append(const QByteArray &line, QString *error)
+{
+    const QByteArray whole = line + '\n';
+    if (m_file.write(whole) != whole.size()) {
+        *error = m_file.errorString();
+        return false;
+    }
+    return syncToDisk(m_file, error);
+}

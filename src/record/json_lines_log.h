@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// A record kept as JSON lines, one object a line, only ever appended to:
+// each line is written whole, then flushed and synced to the disk, so a
+// crash or a power cut loses at most the line being written. The objects
+// are numbered by one member (`numberKey`, such as "unit"); a writer holds
+// a lock on the file while it is open, so two writers never share one.
+class JsonLinesLog {
+public:
+    explicit JsonLinesLog(QString numberKey) : m_key(std::move(numberKey)) {}
+
+    // Opens (or creates) `path` for appending and locks it. False, with a
+    // reason for people, when it cannot be read or written, is anything but
+    // a regular file (a device such as /dev/null, a directory, a pipe: none
+    // can keep a record), or another writer holds it. A last line cut off
+    // by a crash is ended at once (see endCutOffLine()).
+    bool open(const QString &path, QString *error);
+    bool isOpen() const { return m_file.isOpen(); }
+    void close() { m_file.close(); }
+    // The number the next object takes: one after the highest in the file,
+    // lines cut off by a crash included.
+    int nextNumber() const { return m_last + 1; }
+    // Takes the number nextNumber() showed.
+    int takeNumber() { return ++m_last; }
+    // Appends `line` (one JSON object, without its line end). False, with
+    // the system's reason ("No space left on device"), when the line did
+    // not reach the disk whole.
+    bool append(const QByteArray &line, QString *error);
+    // What open() did to a last line that was cut off, for people; empty
+    // when the file ended in a whole line.
+    QString repair() const { return m_repair; }
+
+private:
+    const QString m_key;
+    QFile m_file;
+    int m_last = 0;
+    QString m_repair;
+};
+
+// The highest number under `key` in a record's text; 0 when it holds none.
+// A whole-number member of an object counts, and so does one that can be
+// read in a line cut off by a crash, wrapped by endCutOffLine() or not.
+int highestNumber(const QByteArray &text, const QString &key);
+
+// The line that stands for `fragment`, the text after a record's last line
+// end: the fragment itself when it is a whole JSON object (only its line
+// end was lost), else {"cut_off": "<its text>"}, so that a JSON-lines reader
+// such as jq reads every line.
+QByteArray endCutOffLine(const QByteArray &fragment);

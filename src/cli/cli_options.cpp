@@ -116,6 +116,8 @@ struct Parser {
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
         once(app.add_flag("--trace", o.trace, "every frame on standard error"));
         once(app.add_flag("--json", o.json, "output for programs"));
+        once(app.add_flag("--no-record", o.noRecord,
+                          "keep no record of the change in the record the window keeps too"));
         once(app.add_flag("--version", o.version, "the program's version"));
         // The station's own: on the program, like the others, so that they may stand anywhere.
         const char *const station = "Station options";
@@ -170,6 +172,8 @@ struct Parser {
         if (command == "scan" && (name == "--baud" || name == "--parity"))
             return false;
         const bool stationOwn = name == "--preset" || name == "--log" || name == "--count";
+        if (name == "--no-record")
+            return command == "write" || command == "set" || command == "preset";
         return !stationOwn || command == "station";
     }
 
@@ -250,6 +254,7 @@ std::optional<QString> equalsFormProblem(const QStringList &args)
             continue;
         const QString name = word.mid(2, word.indexOf(QLatin1Char('=')) - 2);
         if (name == QLatin1String("trace") || name == QLatin1String("json") ||
+            name == QLatin1String("no-record") ||
             name == QLatin1String("version") || name == QLatin1String("help"))
             return QStringLiteral("--%1 takes no value").arg(name);
         if (word.endsWith(QLatin1Char('=')))
@@ -379,6 +384,10 @@ ParsedOptions parseCliOptions(const QStringList &args)
         return fail(QStringLiteral("only scan takes more than one --port"));
     if (o.command != QLatin1String("station") && (o.preset || !o.log.isEmpty() || o.count))
         return fail(QStringLiteral("--preset, --log and --count are options of station"));
+    if (o.noRecord && o.command != QLatin1String("write") && o.command != QLatin1String("set") &&
+        o.command != QLatin1String("preset"))
+        return fail(QStringLiteral("--no-record is an option of write, set and preset, which "
+                                   "record the change they make"));
     out.ok = true;
     return out;
 }

@@ -20,6 +20,7 @@ struct CliOptions {
     std::optional<int> retries; // the command's default when not given
     bool trace = false;
     bool json = false;
+    bool noRecord = false; // write, set and preset leave no line in the record of changes
     bool help = false;
     QString helpCommand; // "CMD --help": the command whose help is asked for
     bool version = false;

@@ -90,7 +90,7 @@ void TestCliCompletion::options()
 {
     // Every long option the program's help names, and no other.
     QStringList help;
-    const QRegularExpression option(QStringLiteral("(--[a-z]+)"));
+    const QRegularExpression option(QStringLiteral("(--[a-z]+(?:-[a-z]+)*)"));
     for (auto m = option.globalMatch(usageText()); m.hasNext();)
         help << m.next().captured(1);
     help = sorted(help);
@@ -100,6 +100,10 @@ void TestCliCompletion::options()
     QVERIFY2(!afterRead.contains(QStringLiteral("--log")), qPrintable(afterRead.join(' ')));
     QVERIFY2(afterRead.contains(QStringLiteral("--timeout")), qPrintable(afterRead.join(' ')));
     QVERIFY(complete({"encoder-cli", "station", "--"}).contains(QStringLiteral("--log")));
+    QVERIFY(!afterRead.contains(QStringLiteral("--no-record")));
+    for (const char *command : {"write", "set", "preset"})
+        QVERIFY2(complete({"encoder-cli", command, "--"}).contains(QStringLiteral("--no-record")),
+                 command);
 }
 
 void TestCliCompletion::keysOfSet()

@@ -334,6 +334,7 @@ finish() {
 # alone, in the same rounds; and the view's memory over minutes, offscreen and
 # under Xvfb, probed every 10 s.
 if [ "$view_only" = 1 ]; then
+    view_commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')
     : >"$out/instances.txt"
     mem_seconds=$((view_minutes * 60))
     for where in off x; do
@@ -390,7 +391,7 @@ if [ "$view_only" = 1 ]; then
     for p in $mem_pids; do wait "$p" 2>/dev/null || true; done
     {
         echo "Machine: $(paste -sd';' "$out/machine.txt" | sed 's/;/; /g')  "
-        echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'); commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?'); $rounds rounds x $instances instances of each, all at once in a shuffled order, $seconds s counted per round; memory over $view_minutes minutes  "
+        echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'); commit $view_commit; $rounds rounds x $instances instances of each, all at once in a shuffled order, $seconds s counted per round; memory over $view_minutes minutes  "
         echo
         sh "$root/bench/view-report.sh" "$out" "$rounds"
     } >"$out/results.md" || die "the report failed (raw files in $out)"

@@ -1,4 +1,5 @@
 #include "app_icon.h"
+#include "change_record_view.h"
 #include "form1.h"
 #include "mainwindow.h"
 #include "position_view.h"

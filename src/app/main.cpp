@@ -1,8 +1,7 @@
 #include "app_icon.h"
-#include "change_record_view.h"
+#include "commissioning_tools.h"
 #include "form1.h"
 #include "mainwindow.h"
-#include "position_view.h"
 #include "qt_translation.h"
 #include "trace_output.h"
 
@@ -28,7 +27,7 @@ int main(int argc, char *argv[])
     loadQtTranslation(app);
     MainWindow window;
     window.form().Form_Load();
-    addPositionViewShortcut(window.form());
+    addCommissioningTools(window);
     // Whole on the screen, or scrolled in a window the screen holds.
     window.showFitted();
     return app.exec();

@@ -19,6 +19,9 @@ struct CliOptions {
     std::optional<int> timeoutMs; // follows the line when not given
     std::optional<int> retries; // the command's default when not given
     bool trace = false;
+    // Write a new baud rate or parity over a line whose settings the tool
+    // cannot follow (tcp://), which it otherwise refuses.
+    bool forceLineChange = false;
     bool json = false;
     bool noRecord = false; // write, set and preset leave no line in the record of changes
     bool help = false;
@@ -28,6 +31,10 @@ struct CliOptions {
     std::optional<QString> preset;
     QString log;
     std::optional<int> count;
+    std::vector<std::pair<QString, QString>> tags; // --tag KEY=VALUE, in order
+    QStringList onResult;      // --on-result: the program and its arguments
+    bool onResultStops = false;
+    int retryFailed = 0;
 };
 
 struct ParsedOptions {

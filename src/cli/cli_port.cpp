@@ -7,6 +7,9 @@
 #include "portprobe.h"
 #include "serialerror.h"
 
+#include <QFileInfo>
+#include <QSysInfo>
+
 #include <algorithm>
 
 std::optional<PresetEncoding> presetArgument(const QString &name, const QString &text,
@@ -61,20 +64,14 @@ std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QS
                                                    QStringList *errors)
 {
     QString why;
-    const auto bytes = env.readFile(path, kMaxInputBytes, &why);
+    const auto bytes = env.readFile(path, kMaxConfigurationBytes, &why);
     if (!bytes) {
         *errors << QStringLiteral("cannot read %1: %2").arg(shortened(path), why);
         return std::nullopt;
     }
-    if (bytes->size() > kMaxInputBytes) {
-        *errors << QStringLiteral("%1 is larger than 1 MiB (%2 bytes); a configuration in "
-                                  "read --json's form is about 500 bytes")
-                       .arg(path == QLatin1String("-") ? QStringLiteral("standard input")
-                                                       : quoted(path))
-                       .arg(kMaxInputBytes);
-        return std::nullopt;
-    }
-    return configurationFromJson(*bytes, errors);
+    return configurationFromFile(
+        *bytes, path == QLatin1String("-") ? QStringLiteral("standard input") : quoted(path),
+        errors);
 }
 
 QStringList portsOrProbed(SerialComm &comm, const QStringList &given)
@@ -91,6 +88,65 @@ QStringList portsOrProbed(SerialComm &comm, const QStringList &given)
     return ports;
 }
 
+namespace {
+constexpr int kProbedComPorts = 20; // as the window's start-up probe
+
+// For a device the user may not open: who may, and how to join them.
+QString permissionHint(const QString &device)
+{
+    if (QSysInfo::kernelType() != QLatin1String("linux"))
+        return QString();
+    // The device's own group where it has one for users (dialout on Debian).
+    QString group = QFileInfo(device).group();
+    if (group.isEmpty() || group == QLatin1String("root"))
+        group = QStringLiteral("dialout");
+    return QStringLiteral("; members of the %1 group may open it: sudo usermod -aG %1 $USER, "
+                          "then log in again")
+        .arg(group);
+}
+
+bool permissionDenied(SerialComm &comm)
+{
+    try {
+        comm.setPortOpen(true);
+        comm.setPortOpen(false);
+    } catch (const SerialException &e) {
+        return e.code() == SerialError::PermissionDenied;
+    }
+    return false;
+}
+} // namespace
+
+QString noPortFound(SerialComm &comm)
+{
+    QStringList denied;
+    QString device;
+    for (int n = 1; n <= kProbedComPorts; ++n) {
+        comm.setCommPort(n);
+        if (permissionDenied(comm)) {
+            denied << QStringLiteral("COM%1 (%2)").arg(n).arg(comm.device());
+            if (device.isEmpty())
+                device = comm.device();
+        }
+    }
+    for (const QString &path : comm.adapterDevices()) {
+        comm.setDevicePath(path);
+        if (permissionDenied(comm)) {
+            denied << path;
+            if (device.isEmpty())
+                device = path;
+        }
+    }
+    if (denied.isEmpty())
+        return QStringLiteral("no serial port found; name one with --port");
+    const qsizetype more = denied.size() - 1;
+    return QStringLiteral("no serial port found that this user may open: permission denied on "
+                          "%1%2%3")
+        .arg(denied.first(),
+             more > 0 ? QStringLiteral(" and %1 more").arg(more) : QString(),
+             permissionHint(device));
+}
+
 bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
 {
     try {
@@ -101,10 +157,11 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
                                     "rfc2217://HOST:PORT, the port from 1 to 65535")
                          .arg(quoted(port));
         else
-            *error = QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device "
-                                    "path, nor tcp://HOST:PORT or rfc2217://HOST:PORT")
+            *error = QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor %3, nor "
+                                    "tcp://HOST:PORT or rfc2217://HOST:PORT")
                          .arg(quoted(port))
-                         .arg(SerialComm::kMaxPortNumber);
+                         .arg(SerialComm::kMaxPortNumber)
+                         .arg(otherPortForm());
         return false;
     }
     return true;
@@ -116,23 +173,52 @@ bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const L
     try {
         openLine(comm, waiter, line.settingsText());
     } catch (const SerialException &e) {
-        *error = QStringLiteral("cannot open %1: %2").arg(port, serialProblem(e, port));
+        *error = QStringLiteral("cannot open %1: %2%3")
+                     .arg(port, serialProblem(e, port),
+                          e.code() == SerialError::PermissionDenied ? permissionHint(comm.device())
+                                                                    : QString());
         return false;
     }
     return true;
 }
 
-QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line)
+QString lineSettingsText(const SerialComm &comm, const LineChoice &line)
 {
-    return comm.setsLineSettings()
-               ? QStringLiteral("%1, %2").arg(port, line.describe())
-               : QStringLiteral("%1, the device server's line settings").arg(port);
+    return comm.setsLineSettings() ? line.describe()
+                                   : QStringLiteral("the device server's own line settings");
 }
 
-QString lineName(const QString &port)
+QString fixedLineReason(const SerialComm &comm, const QString &port)
 {
     const auto address = parseNetworkAddress(port);
-    return address ? address->hostAndPort() : port;
+    if (address && address->kind == NetworkAddress::Kind::Raw)
+        return QStringLiteral("over tcp:// the device server keeps its own line settings");
+    (void)comm;
+    return QStringLiteral("the device server of %1 does not let the tool set its line "
+                          "settings, so it keeps its own")
+        .arg(port);
+}
+
+QString scanHint(const SerialComm &comm, const QString &port)
+{
+    if (comm.setsLineSettings())
+        return QStringLiteral("is the encoder set to another baud rate or parity? "
+                              "encoder-cli --port %1 scan tries all %2")
+            .arg(port)
+            .arg(scanOrder().size());
+    return QStringLiteral("is the device server's line set to the encoder's baud rate and "
+                          "parity? %1, so encoder-cli --port %2 scan tries only those, one "
+                          "setting (rfc2217:// lets it try all %3)")
+        .arg(fixedLineReason(comm, port), port)
+        .arg(scanOrder().size());
+}
+
+QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line)
+{
+    return QStringLiteral("%1, %2").arg(port, comm.setsLineSettings()
+                                                  ? line.describe()
+                                                  : QStringLiteral("the device server's line "
+                                                                   "settings"));
 }
 
 uint8_t readBackAddress(uint8_t current, int written, QString *note)

@@ -5,6 +5,7 @@
 #include "config_save.h"
 #include "encoder_link.h"
 #include "line_choice.h"
+#include "network_address.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,11 @@ std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QS
 // `given`, or the ports the window would list when none is given, adapters
 // first (empty when there is none).
 QStringList portsOrProbed(SerialComm &comm, const QStringList &given);
+
+// Why no port was found when none was given, for people: none is there, or
+// those there may not be opened by this user (then the group that may and
+// how to join it, on Linux).
+QString noPortFound(SerialComm &comm);
 
 // Selects `port` on `comm`; false, with a message for people, when it is
 // neither COMn nor a device path.
@@ -50,15 +56,25 @@ constexpr int kMaxSlaveAddress = 247;
 // answers. `note` gets what people should be told; empty when nothing.
 uint8_t readBackAddress(uint8_t current, int written, QString *note);
 
-// The line a port reaches, for a message that it was lost: the device
-// ("/dev/ttyUSB0"), or the device server's host and port ("127.0.0.1:4002").
-QString lineName(const QString &port);
-
 // Why a write of the configuration failed, for people: the link's message and
 // what the encoder may hold now ("...; nothing was written").
 QString writeFailure(const EncoderLink &link);
 // The same for a write of the preset.
 QString presetFailure(const EncoderLink &link);
+
+// A line's settings as they are, for people: "115200 baud, no parity" where
+// the tool sets them, "the device server's own line settings" where it
+// cannot (tcp://, or a device server that refused RFC 2217's COM-PORT-OPTION).
+QString lineSettingsText(const SerialComm &comm, const LineChoice &line);
+
+// Why the tool cannot set the line's settings, for people (`comm` does not
+// set them): "over tcp:// the device server keeps its own line settings".
+QString fixedLineReason(const SerialComm &comm, const QString &port);
+
+// What scan can try on `port`, for a hint: "encoder-cli --port P scan tries
+// all 18", or, where the line's settings are the device server's, that it
+// tries only those.
+QString scanHint(const SerialComm &comm, const QString &port);
 
 // Where the encoder is, for messages: "/dev/ttyUSB0, 115200 baud, no parity", or
 // the device server's settings on a network port that does not set them.

@@ -40,7 +40,8 @@ public:
 private:
     bool checkInput();
     int read();
-    int write(const Configuration &c);
+    int write(const Configuration &c, std::optional<LineChoice> held = std::nullopt);
+    std::optional<int> refuseLineChange(const Configuration &c, std::optional<LineChoice> &held);
     int set();
     int preset();
     int watch();
@@ -128,10 +129,7 @@ int Run::failed(const QString &message)
     note(message);
     // Silence at the line settings used: the encoder may be set to others.
     if (m_link && m_link->failure() == EncoderLink::Failure::NoAnswer)
-        note(QStringLiteral("is the encoder set to another baud rate or parity? "
-                            "encoder-cli --port %1 scan tries all %2")
-                 .arg(m_port)
-                 .arg(scanOrder().size()));
+        note(scanHint(*m_comm, m_port));
     return kExitFailed;
 }
 
@@ -200,7 +198,7 @@ int Run::run()
     m_comm = m_env.makeComm();
     const QStringList ports = portsOrProbed(*m_comm, m_o.ports);
     if (ports.isEmpty())
-        return failed(QStringLiteral("no serial port found; name one with --port"));
+        return failed(noPortFound(*m_comm));
     if (m_o.command == QLatin1String("scan"))
         return scan(ports);
 
@@ -290,8 +288,58 @@ int Run::read()
 }
 
 // The 19-register write, then the read-back where the encoder answers now.
-int Run::write(const Configuration &c)
+// The line settings a configuration holds, when it holds both.
+std::optional<LineChoice> lineOf(const Configuration &c)
 {
+    if (!c.baud || !c.parity)
+        return std::nullopt;
+    return LineChoice{*c.baud, *c.parity};
+}
+
+// Over a line whose settings stay the device server's, an encoder moved to
+// another baud rate or parity could not be reached again: refused unless
+// asked for. `held` is where the encoder answers now, when known; otherwise
+// it is read (and kept there). The exit status when refused (or the read failed), nothing
+// when the write may go on.
+std::optional<int> Run::refuseLineChange(const Configuration &c,
+                                         std::optional<LineChoice> &held)
+{
+    if (m_comm->setsLineSettings())
+        return std::nullopt;
+    if (!held) {
+        const auto now = m_link->readConfiguration();
+        if (!now && m_link->failure() != EncoderLink::Failure::Undecodable)
+            return failed(m_link->message() + QStringLiteral("; nothing was written"));
+        held = lineOf(now ? *now : m_link->partialConfiguration());
+    }
+    const auto next = lineOf(c);
+    if (held && next && *held == *next)
+        return std::nullopt;
+    const QString what =
+        held && next ? QStringLiteral("the configuration moves the encoder from %1 to %2")
+                           .arg(held->describe(), next->describe())
+                     : QStringLiteral("the configuration may move the encoder to another baud "
+                                      "rate or parity (what it is set to now cannot be read)");
+    const QString why = fixedLineReason(*m_comm, m_port);
+    if (m_o.forceLineChange) {
+        note(QStringLiteral("%1; %2, so it cannot be read back after the write "
+                            "(--force-line-change)")
+                 .arg(what, why));
+        return std::nullopt;
+    }
+    note(QStringLiteral("%1, but %2: the encoder could not be reached again after the write; "
+                        "nothing was written")
+             .arg(what, why));
+    note(QStringLiteral("use rfc2217://, whose line settings the tool sets and follows, or give "
+                        "--force-line-change to write it all the same (then set the device "
+                        "server's line to match)"));
+    return kExitFailed;
+}
+
+int Run::write(const Configuration &c, std::optional<LineChoice> held)
+{
+    if (const auto refused = refuseLineChange(c, held))
+        return *refused;
     change("write").after = configurationObject(c, std::nullopt);
     const auto recorded = qScopeGuard([this] { record(); });
     const bool acknowledged = m_link->writeConfiguration(c);
@@ -302,7 +350,13 @@ int Run::write(const Configuration &c)
                                                    : QStringLiteral(": read it to see")));
     // A new line setting or address takes effect once the encoder has acknowledged.
     const LineChoice now{c.baud.value_or(0), c.parity.value_or(0)};
-    if (!(now == m_line)) {
+    if (!m_comm->setsLineSettings() && m_o.forceLineChange && !(lineOf(c) == held)) {
+        note(QStringLiteral("written and acknowledged; the encoder now answers only at %1: set "
+                            "the device server's line to that, then encoder-cli --port %2 read")
+                 .arg(now.describe(), m_port));
+        return kExitOk;
+    }
+    if (m_comm->setsLineSettings() && !(now == m_line)) {
         note(QStringLiteral("the encoder now answers at %1; reading back there")
                  .arg(now.describe()));
         if (!open(now))
@@ -357,9 +411,10 @@ int Run::set()
     if (!config)
         return failed(m_link->message() + QStringLiteral("; nothing was written"));
     change("set").before = configurationObject(*config, std::nullopt);
+    const auto held = lineOf(*config);
     for (const auto &change : m_changes)
         (*config)[cliField(change.first)->field] = change.second;
-    return write(*config);
+    return write(*config, held);
 }
 
 int Run::preset()
@@ -519,8 +574,11 @@ int runCli(const CliOptions &options, CliEnvironment &env)
         return kExitOk;
     }
     if (options.command == QLatin1String("station"))
-        return runStation(
-            options, {options.arguments.first(), options.preset, options.log, options.count}, env);
+        return runStation(options,
+                          {options.arguments.first(), options.preset, options.log, options.count,
+                           options.tags, options.onResult, options.onResultStops,
+                           options.retryFailed},
+                          env);
     return Run(options, env).run();
 }
 
@@ -535,12 +593,15 @@ int cliMain(const QStringList &args, CliEnvironment &env)
     // Output that was not written is no success: a full disk, a closed pipe.
     env.out->flush();
     if (env.out->status() != QTextStream::Ok) {
-        const auto *file = qobject_cast<QFileDevice *>(env.out->device());
+        const QIODevice *device = env.out->device();
+        const auto *file = qobject_cast<const QFileDevice *>(device);
+        // A file says why when it knows; another device (a closed output) always does.
+        const QString why = file ? (file->error() != QFileDevice::NoError ? file->errorString()
+                                                                          : QString())
+                            : device ? device->errorString()
+                                     : QString();
         *env.err << "encoder-cli: cannot write the output"
-                 << (file && file->error() != QFileDevice::NoError
-                         ? QStringLiteral(": ") + file->errorString()
-                         : QString())
-                 << Qt::endl;
+                 << (why.isEmpty() ? QString() : QStringLiteral(": ") + why) << Qt::endl;
         status = std::max(status, int(kExitFailed));
     }
     return status;

@@ -71,3 +71,9 @@ std::optional<NetworkAddress> parseNetworkAddress(const QString &text)
     a.port = quint16(port);
     return a;
 }
+
+QString lineName(const QString &port)
+{
+    const auto address = parseNetworkAddress(port);
+    return address ? address->hostAndPort() : port;
+}

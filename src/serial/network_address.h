@@ -24,3 +24,7 @@ bool isNetworkAddress(const QString &text);
 // non-empty (IPv6 in brackets) and the port a number from 1 to 65535, with
 // nothing after it.
 std::optional<NetworkAddress> parseNetworkAddress(const QString &text);
+
+// The line a port reaches, for a message that it was lost: the device
+// ("/dev/ttyUSB0"), or the device server's host and port ("127.0.0.1:4002").
+QString lineName(const QString &port);

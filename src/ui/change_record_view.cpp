@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -163,12 +162,4 @@ ChangeRecordView *openChangeRecordView(QWidget &form)
     view->raise();
     view->activateWindow();
     return view;
-}
-
-void addChangeRecordShortcut(QWidget &form)
-{
-    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &form);
-    shortcut->setObjectName(QStringLiteral("changeRecordShortcut"));
-    QObject::connect(shortcut, &QShortcut::activated, &form,
-                     [&form] { openChangeRecordView(form); });
 }

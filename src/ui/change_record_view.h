@@ -56,5 +56,3 @@ private:
 
 // The form's record view, made at its first call, raised at each.
 ChangeRecordView *openChangeRecordView(QWidget &form);
-// Ctrl+R on the form opens it.
-void addChangeRecordShortcut(QWidget &form);

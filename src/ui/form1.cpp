@@ -3,12 +3,15 @@
 #include "accessible_names.h"
 #include "app_icon.h"
 #include "config_display.h"
+#include "config_io.h"
 #include "config_save.h"
 #include "field_binding.h"
 #include "selector.h"
 #include "serialcomm.h"
 #include "transportchooser.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
@@ -16,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -109,6 +113,14 @@ Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
         QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
         box.setInformativeText(informative);
         box.exec();
+    };
+    m_question = [this](const QString &text, const QString &informative, const QString &go) {
+        QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::NoButton, this);
+        box.setInformativeText(informative);
+        QPushButton *yes = box.addButton(go, QMessageBox::AcceptRole);
+        box.setDefaultButton(box.addButton(tr("取消"), QMessageBox::RejectRole));
+        box.exec();
+        return box.clickedButton() == yes;
     };
 }
 
@@ -419,8 +431,12 @@ void Form1::apply(const SessionView &view)
         setStatus(text);
     if (view.check)
         Label19->setText(*view.check);
+    if (view.checkStale)
+        showIndicatorStale(Label19, *view.checkStale, checkIndicatorText());
     if (view.version)
         Label20->setText(*view.version);
+    if (view.versionStale)
+        showIndicatorStale(Label20, *view.versionStale, versionIndicatorText());
     change(Timer1, view.timer1);
     change(Timer2, view.timer2);
     change(Timer3, view.timer3);
@@ -444,17 +460,44 @@ void Form1::DecodeConfigReply(const Configuration &config)
 
 // ---- save and preset -----------------------------------------------------------
 
+// The controls as a save would write them, checked as a save checks them.
+// Refused as a whole with the box of the first field that fails.
+bool Form1::checkSave(Configuration &config, ConfigEncoding &enc)
+{
+    config = readConfiguration(m_fields);
+    enc = encodeConfig(config);
+    if (enc.ok)
+        return true;
+    // A hidden field is set only by reading the parameters: point there.
+    const FieldBinding &failed = bound(*enc.error.field);
+    QWidget *w = failed.field->hidden ? Command2 : failed.control;
+    w->setFocus();
+    message(enc.error.message, QString(), [w] { w->setFocus(); });
+    return false;
+}
+
+std::optional<Configuration> Form1::checkedConfiguration()
+{
+    Configuration config;
+    ConfigEncoding enc;
+    if (!checkSave(config, enc))
+        return std::nullopt;
+    return config;
+}
+
 void Form1::Command3_Click()
 {
-    const ConfigEncoding enc = encodeConfig(readConfiguration(m_fields));
-    if (!enc.ok) {
-        // Refused as a whole: the frame and a pending request stay as they were.
-        // A hidden field is set only by reading the parameters: point there.
-        const FieldBinding &failed = bound(*enc.error.field);
-        QWidget *w = failed.field->hidden ? Command2 : failed.control;
-        w->setFocus();
-        message(enc.error.message, QString(), [w] { w->setFocus(); });
+    Configuration config;
+    ConfigEncoding enc;
+    // Refused: the frame and a pending request stay as they were.
+    if (!checkSave(config, enc))
         return;
+    if (!keepsTheLine(config)) {
+        if (!m_question(tr("保存配置将改变编码器的通讯参数"), cutLineWarning(config), tr("保存")))
+            return;
+        // The line may have gone while the question was up.
+        if (m_session.module().PollState == StateIdle)
+            return;
     }
     apply(m_session.saveRequest(enc.data));
 }
@@ -475,6 +518,59 @@ void Form1::Command5_Click()
     // Zero calibration has no action; the button is never shown.
 }
 
+// The tool always opens the port at 115200 baud and no parity (the last
+// entry of the baud list, the first of the parity list).
+bool Form1::keepsTheLine(const Configuration &config)
+{
+    return config.baud == int(listEntries(Field::Baud).size()) - 1 && config.parity == 0;
+}
+
+QString Form1::cutLineWarning(const Configuration &config) const
+{
+    const QString baud = listEntries(Field::Baud).value(config.baud.value_or(0));
+    const QString parity = listEntries(Field::Parity).value(config.parity.value_or(0));
+    return tr("保存后编码器只在 %1 波特、%2 下通讯，而本工具总以 115200 波特、无校验"
+              "打开串口：此后无法再与它通讯。\n"
+              "要找回它，请用 工具 > 搜索编码器，它能把编码器恢复为 115200、无校验。\n"
+              "按“取消”不保存。")
+        .arg(baud, parity);
+}
+
+// ---- configuration files -------------------------------------------------------
+
+bool Form1::importConfiguration(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QStringList problems;
+    std::optional<Configuration> config;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        problems << file.errorString();
+    else
+        config = configurationFromFile(file.read(kMaxConfigurationBytes + 1), shown, &problems);
+    if (!config) {
+        // Nothing shown from a file that is wrong anywhere.
+        message(tr("无法导入配置文件 %1").arg(shown),
+                problems.join(QLatin1Char('\n')) + QLatin1Char('\n') + tr("窗口中的参数未改变。"));
+        return false;
+    }
+    DecodeConfigReply(*config);
+    setStatus(tr("配置已导入，尚未保存"));
+    return true;
+}
+
+bool Form1::exportConfiguration(const QString &path, const Configuration &config)
+{
+    QSaveFile file(path);
+    const QByteArray text = (configurationJson(config, std::nullopt) + QLatin1Char('\n')).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        message(tr("无法导出配置文件 %1").arg(QDir::toNativeSeparators(path)), file.errorString());
+        return false;
+    }
+    setStatus(tr("配置已导出"));
+    return true;
+}
+
 // ---- helpers -----------------------------------------------------------------
 
 void Form1::showPositionStale(bool stale)
@@ -487,6 +583,16 @@ void Form1::showPositionStale(bool stale)
             p.setColor(g, QPalette::Text, p.color(QPalette::Disabled, QPalette::Text));
     Text10->setPalette(stale ? p : QPalette());
     Text10->setAccessibleDescription(stale ? positionStaleText() : QString());
+}
+
+void Form1::showIndicatorStale(QLabel *label, bool stale, const QString &description)
+{
+    QPalette p = palette();
+    if (stale)
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            p.setColor(g, QPalette::WindowText, p.color(QPalette::Disabled, QPalette::WindowText));
+    label->setPalette(stale ? p : QPalette());
+    label->setAccessibleDescription(stale ? staleText(description) : description);
 }
 
 void Form1::setStatus(const QString &text)

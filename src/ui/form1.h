@@ -21,6 +21,8 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class Selector;
+struct Configuration;
+struct ConfigEncoding;
 
 // The tool's only window: every control, the three timers, the serial
 // control, and the handlers: each reads its controls, calls the session
@@ -38,12 +40,38 @@ public:
     // Shows a modal message (text, informative text). Tests replace it.
     using MessageBox = std::function<void(const QString &text, const QString &informative)>;
     void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
+    // Asks before a step that cannot be undone from the window (text,
+    // informative text, the caption of the button that goes on, beside
+    // "取消"); true to go on. Tests replace it.
+    using Question =
+        std::function<bool(const QString &text, const QString &informative, const QString &go)>;
+    void setQuestion(Question question) { m_question = std::move(question); }
+    // The window's boxes, for what is done around the form.
+    void tell(const QString &text, const QString &informative = QString())
+    {
+        message(text, informative);
+    }
+    bool ask(const QString &text, const QString &informative, const QString &go)
+    {
+        return m_question(text, informative, go);
+    }
 
     Module1 &module() { return m_session.module(); }
     const Session &session() const { return m_session; }
     SerialComm *comm() const { return MSComm1; }
     // The configuration the controls last showed from a reply.
     const std::optional<Configuration> &lastConfiguration() const { return m_lastConfig; }
+
+    // The controls as "保存配置" would write them, or nothing, after the box
+    // it raises for a value it refuses.
+    std::optional<Configuration> checkedConfiguration();
+    // Shows a configuration file in read --json's form in the fields; writes
+    // nothing to the encoder. A file that cannot be read or is wrong anywhere
+    // raises one box naming it and what is wrong, and changes no field.
+    bool importConfiguration(const QString &path);
+    // Writes `config` to `path` in read --json's form (the configuration's
+    // members); a box when the file cannot be written.
+    bool exportConfiguration(const QString &path, const Configuration &config);
 
     // Handlers, named after control and event.
     void Form_Load();
@@ -77,6 +105,10 @@ signals:
 
 private:
     void buildControls();
+    bool checkSave(Configuration &config, ConfigEncoding &enc);
+    // Whether a save of `config` leaves the encoder at the line the tool opens.
+    static bool keepsTheLine(const Configuration &config);
+    QString cutLineWarning(const Configuration &config) const;
     void bindControls();
     const FieldBinding &bound(const ConfigField &field) const;
     void probePorts();
@@ -87,6 +119,8 @@ private:
     void setStatus(const QString &text);
     // Text10 shows whether its number is still current.
     void showPositionStale(bool stale);
+    // Label19 or Label20 shows whether its text is still current.
+    void showIndicatorStale(QLabel *label, bool stale, const QString &description);
 
     // Shows what the session returned.
     void apply(const SessionView &view);
@@ -105,6 +139,7 @@ private:
     QElapsedTimer m_tickClock; // when Timer2 ticks
     PortProbe m_ports;
     MessageBox m_messageBox;
+    Question m_question;
     std::vector<FieldBinding> m_fields; // in the order of configFields()
     FieldBinding m_position;
     FieldBinding m_port;

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "encoder_search.h"
 #include "form1.h"
 #include "formframe.h"
 #include "serialcomm.h"
@@ -28,6 +29,7 @@ MainWindow::MainWindow(std::unique_ptr<SerialComm> comm, QWidget *parent)
     setWindowTitle(m_form->windowTitle());
     connect(m_form.get(), &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     setCentralWidget(m_form.get());
+    m_searcher = new EncoderSearch(*m_form, this);
     m_chooseFile = [this](bool save, const QString &title, const QString &folder) {
         const QString filter = tr("配置文件 (*.json);;所有文件 (*)");
         return save ? QFileDialog::getSaveFileName(this, title, folder, filter)
@@ -39,6 +41,8 @@ MainWindow::MainWindow(std::unique_ptr<SerialComm> comm, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The search ends before the form it reopens goes.
+    delete m_searcher;
     // The form and the frame are owned here, not by the window's children.
     takeCentralWidget();
     m_frame.reset();
@@ -61,8 +65,8 @@ void MainWindow::buildMenus()
         return a;
     };
     m_file = menu("fileMenu");
-    m_import = action(m_file, "importAction", nullptr);
-    m_export = action(m_file, "exportAction", nullptr);
+    m_import = action(m_file, "importAction", &MainWindow::importConfiguration);
+    m_export = action(m_file, "exportAction", &MainWindow::exportConfiguration);
     m_file->addSeparator();
     m_quit = action(m_file, "quitAction", nullptr);
     m_quit->setMenuRole(QAction::QuitRole);
@@ -70,6 +74,7 @@ void MainWindow::buildMenus()
 
     m_tools = menu("toolsMenu");
     m_search = action(m_tools, "searchAction", nullptr);
+    connect(m_search, &QAction::triggered, m_searcher, &EncoderSearch::start);
 
     m_language = menu("languageMenu");
     m_languages = new QActionGroup(this);
@@ -116,6 +121,46 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::showFitted()
 {
     m_frame = ::showFitted(*m_form, this);
+}
+
+// ---- configuration files -------------------------------------------------------
+
+QString MainWindow::lastFolder() const
+{
+    const QString folder = QSettings().value(QLatin1String(kFolderKey)).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void MainWindow::rememberFolder(const QString &file)
+{
+    QSettings().setValue(QLatin1String(kFolderKey), QFileInfo(file).absolutePath());
+}
+
+void MainWindow::importConfiguration()
+{
+    const QString path = m_chooseFile(false, tr("导入配置"), lastFolder());
+    if (path.isEmpty())
+        return;
+    rememberFolder(path);
+    m_form->importConfiguration(path);
+}
+
+void MainWindow::exportConfiguration()
+{
+    // Checked before a file is asked for: a value the save would refuse
+    // writes no file either.
+    const auto config = m_form->checkedConfiguration();
+    if (!config)
+        return;
+    QString path = m_chooseFile(true, tr("导出配置"), lastFolder());
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".json");
+    rememberFolder(path);
+    m_form->exportConfiguration(path, *config);
 }
 
 // ---- help ------------------------------------------------------------------------

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -641,11 +640,4 @@ PositionView *openPositionView(Form1 &form)
     view->raise();
     view->activateWindow();
     return view;
-}
-
-void addPositionViewShortcut(Form1 &form)
-{
-    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), &form);
-    shortcut->setObjectName(QStringLiteral("positionViewShortcut"));
-    QObject::connect(shortcut, &QShortcut::activated, &form, [&form] { openPositionView(form); });
 }

@@ -167,5 +167,3 @@ private:
 // The view of `form`, made (and fed from then on) at its first call, raised
 // at each.
 PositionView *openPositionView(Form1 &form);
-// Ctrl+L on the form opens its view.
-void addPositionViewShortcut(Form1 &form);

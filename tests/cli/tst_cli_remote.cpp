@@ -6,6 +6,10 @@
 #include "ser2net_server.h"
 #include "window_on_pty.h"
 
+#include <QTemporaryDir>
+
+#include <algorithm>
+
 namespace {
 // The requests of a line trace and the answers taken, without time stamps.
 // A try repeated on a loaded machine (and what it gave) is left out.
@@ -34,6 +38,7 @@ private slots:
     void scanSaysWhatItTriedOnANetworkLine();
     void watchNamesTheDeviceServerItLost_data();
     void watchNamesTheDeviceServerItLost();
+    void aLineChangeOverRawTcpIsRefusedUnlessForced();
 };
 
 void TestCliRemote::readSetScanAndTrace()
@@ -166,6 +171,85 @@ void TestCliRemote::watchNamesTheDeviceServerItLost()
                                          "read (connection closed by the device server)")
                               .arg(server.port())),
              qPrintable(err));
+}
+
+namespace {
+int writesIn(const QList<SimFrame> &frames)
+{
+    return int(std::count_if(frames.begin(), frames.end(), [](const SimFrame &f) {
+        return f.bytes.size() > 1 && uint8_t(f.bytes.at(1)) == 0x10;
+    }));
+}
+} // namespace
+
+void TestCliRemote::aLineChangeOverRawTcpIsRefusedUnlessForced()
+{
+    REQUIRE_SER2NET();
+    EncoderSim sim;
+    QVERIFY(sim.open());
+    sim.setStepPerSecond(0);
+    Ser2NetServer server;
+    QString why;
+    QVERIFY2(server.start(sim.slavePath(), Ser2NetServer::Kind::Raw, &why), qPrintable(why));
+    const QString url = server.url();
+    const QString refused = QStringLiteral(
+        "over tcp:// the device server keeps its own line settings: the encoder could not be "
+        "reached again after the write; nothing was written\n");
+
+    const CliOutcome set = runCliProgram({"--port", url, "set", "baud=9600"});
+    QVERIFY2(set.finished && set.exitCode == 1, qPrintable(set.err));
+    QVERIFY2(set.err.contains(QStringLiteral("moves the encoder from 115200 baud, no parity to "
+                                             "9600 baud, no parity, but ") + refused),
+             qPrintable(set.err));
+    QVERIFY2(set.err.contains(QStringLiteral("use rfc2217://")) &&
+                 set.err.contains(QStringLiteral("--force-line-change")),
+             qPrintable(set.err));
+    QCOMPARE(writesIn(sim.received()), 0);
+    QCOMPARE(sim.reg(0x01), uint16_t(5));
+
+    // A whole configuration that changes the parity: the same.
+    const CliOutcome read = runCliProgram({"--port", url, "read", "--json"});
+    QVERIFY2(read.exitCode == 0, qPrintable(read.err));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("even.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(read.out.toUtf8().replace("\"无校验\"", "\"EVEN\""));
+    file.close();
+    const CliOutcome write = runCliProgram({"--port", url, "write", file.fileName()});
+    QVERIFY2(write.exitCode == 1 && write.err.contains(refused), qPrintable(write.err));
+    QCOMPARE(writesIn(sim.received()), 0);
+
+    // What keeps the line is written as anywhere.
+    const CliOutcome same = runCliProgram({"--port", url, "set", "resolution=1000"});
+    QVERIFY2(same.exitCode == 0, qPrintable(same.err));
+    QCOMPARE(sim.reg(0x07), uint16_t(1000));
+
+    // A device server that does not answer RFC 2217 says so in the program's name.
+    const QString rfc2217 = QString(url).replace(QStringLiteral("tcp://"),
+                                                 QStringLiteral("rfc2217://"));
+    const CliOutcome fallback = runCliProgram({"--port", rfc2217, "read"});
+    QVERIFY2(fallback.err.contains(QStringLiteral("encoder-cli: 127.0.0.1:%1: the device server "
+                                                  "does not answer COM-PORT-OPTION")
+                                       .arg(server.port())),
+             qPrintable(fallback.err));
+    QVERIFY2(!fallback.err.contains(QStringLiteral("encoder.line")), qPrintable(fallback.err));
+
+    // Asked for: written, and not read back where it cannot be.
+    const CliOutcome forced =
+        runCliProgram({"--port", url, "set", "baud=9600", "--force-line-change"});
+    QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
+    QVERIFY2(forced.err.contains(QStringLiteral("written and acknowledged; the encoder now "
+                                                "answers only at 9600 baud, no parity")),
+             qPrintable(forced.err));
+    QCOMPARE(sim.reg(0x01), uint16_t(1));
+
+    // Now silent at the server's settings: the hint says what scan tries there.
+    const CliOutcome silent = runCliProgram({"--port", url, "--timeout", "200", "read"});
+    QVERIFY2(silent.exitCode == 1, qPrintable(silent.err));
+    QVERIFY2(silent.err.contains(QStringLiteral("scan tries only those, one setting "
+                                                "(rfc2217:// lets it try all 18)")),
+             qPrintable(silent.err));
+    QVERIFY2(!silent.err.contains(QStringLiteral("scan tries all")), qPrintable(silent.err));
 }
 
 QTEST_MAIN(TestCliRemote)

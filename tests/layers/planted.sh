@@ -115,7 +115,7 @@ while IFS='|' read -r file line want; do
 done <<'CASES'
 src/number_text/number_text.cpp|#include "../rtu/frame.h"|src/number_text/number_text.cpp: includes src/rtu/frame.h
 src/rtu/request.cpp|#include "../encoder/register_map.h"|src/rtu/request.cpp: includes src/encoder/register_map.h
-src/rtu/rx_run.h|  #  include "../encoder/reply_kind.h"|src/rtu/rx_run.h: includes src/encoder/reply_kind.h
+src/rtu/answer_finder.h|  #  include "../encoder/reply_kind.h"|src/rtu/answer_finder.h: includes src/encoder/reply_kind.h
 src/encoder/config_save.cpp|#include <../conversation/module1.h>|src/encoder/config_save.cpp: includes src/conversation/module1.h
 src/encoder/reply_decode.h|#include "../conversation/poll_state.h"|src/encoder/reply_decode.h: includes src/conversation/poll_state.h
 src/conversation/scheduler.cpp|#include "../master/encoder_link.h"|src/conversation/scheduler.cpp: includes src/master/encoder_link.h
@@ -124,8 +124,8 @@ src/serial/serialcomm.cpp|#include "../encoder/register_map.h"|src/serial/serial
 src/master/transaction.h|#include "../conversation/rxcollector.h"|src/master/transaction.h: includes src/conversation/rxcollector.h
 src/ui/selector.cpp|#include "../cli/cli_options.h"|src/ui/selector.cpp: includes src/cli/cli_options.h
 src/cli/main.cpp|#include <../ui/qt_translation_dir.h>|src/cli/main.cpp: includes src/ui/qt_translation_dir.h
-src/cli/config_io.cpp|#include "../ui/qt_translation_dir.h"|src/cli/config_io.cpp: includes src/ui/qt_translation_dir.h
-src/cli/scan.cpp|	#include "../conversation/module1.h"|src/cli/scan.cpp: includes src/conversation/module1.h
+src/tasks/config_io.cpp|#include "../ui/qt_translation_dir.h"|src/tasks/config_io.cpp: includes src/ui/qt_translation_dir.h
+src/tasks/scan.cpp|	#include "../conversation/module1.h"|src/tasks/scan.cpp: includes src/conversation/module1.h
 src/app/main.cpp|#include "../master/transaction.h"|src/app/main.cpp: includes src/master/transaction.h
 src/app/main.cpp|#include "module1.h"|src/app/main.cpp: includes src/conversation/module1.h
 src/sim/encodersim.cpp|#include "../conversation/module1.h"|src/sim/encodersim.cpp: includes src/conversation/module1.h
@@ -133,9 +133,10 @@ tools/encoder-sim/main.cpp|#include "frame.h"|tools/encoder-sim/main.cpp: includ
 fuzz/fuzz_receive.cpp|#include "../src/ui/qt_translation_dir.h"|fuzz/fuzz_receive.cpp: includes src/ui/qt_translation_dir.h
 tests/support/memoryserialcomm.cpp|#include "../../src/ui/qt_translation_dir.h"|tests/support/memoryserialcomm.cpp: includes src/ui/qt_translation_dir.h
 src/rtu/frame.cpp|#include "../../tests/support/replies.h"|src/rtu/frame.cpp: includes tests/support/replies.h
+src/record/json_lines_log.cpp|#include "../rtu/frame.h"|src/record/json_lines_log.cpp: includes src/rtu/frame.h
 src/sim/register_file.cpp|#include "../../fuzz/fuzz_script.h"|src/sim/register_file.cpp: includes fuzz/fuzz_script.h
 src/master/transaction.cpp|#include_next "../conversation/poll_state.h"|src/master/transaction.cpp: includes src/conversation/poll_state.h
-src/ui/accessible_names.cpp|#import "../cli/line_choice.h"|src/ui/accessible_names.cpp: includes src/cli/line_choice.h
+src/ui/accessible_names.cpp|#import "../cli/cli_port.h"|src/ui/accessible_names.cpp: includes src/cli/cli_port.h
 src/rtu/reply.cpp|#include /* a comment */ "../encoder/reply_kind.h"|src/rtu/reply.cpp: includes src/encoder/reply_kind.h
 src/number_text/number_text.cpp|%:include "../rtu/reply.h"|src/number_text/number_text.cpp: includes src/rtu/reply.h
 CASES
@@ -156,7 +157,7 @@ expect "src/serial/line_settings.cpp: includes src/encoder/register_map.h"
 # An .inl file.
 touch_ src/cli/planted.inl
 echo '#include "../ui/qt_translation_dir.h"' >"$tree/src/cli/planted.inl"
-plant src/cli/line_choice.cpp '#include "planted.inl"' \
+plant src/cli/cli_port.cpp '#include "planted.inl"' \
     "src/cli/planted.inl: includes src/ui/qt_translation_dir.h"
 # A folder of a row that is a symbolic link to another's.
 touch_ src/encoder/planted_view
@@ -189,8 +190,8 @@ cmake_plant() {
 # A header configure_file made of another row's.
 cmake_plant src/rtu/CMakeLists.txt 'configure_file(${PROJECT_SOURCE_DIR}/src/conversation/poll_state.h ${CMAKE_CURRENT_BINARY_DIR}/planted/poll_state.h COPYONLY)
 target_include_directories(rtu PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/planted)'
-plant src/rtu/rx_run.cpp '#include "poll_state.h"' \
-    "src/rtu/rx_run.cpp: includes src/rtu/planted/poll_state.h (generated)"
+plant src/rtu/answer_finder.cpp '#include "poll_state.h"' \
+    "src/rtu/answer_finder.cpp: includes src/rtu/planted/poll_state.h (generated)"
 # rtu linking Qt Widgets.
 cmake_plant src/rtu/CMakeLists.txt 'target_link_libraries(rtu PRIVATE Qt6::Widgets)'
 expect "rtu (src/rtu) links Qt6::Widgets"

@@ -2,8 +2,14 @@
 // date, exported as CSV, a line cut off by a crash shown too.
 
 #include "change_record_view.h"
+#include "commissioning_tools.h"
+#include "form1.h"
+#include "mainwindow.h"
+#include "memoryserialcomm.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -67,7 +73,7 @@ private slots:
     void filtersByDate();
     void exportsWhatIsShown();
     void showsALineCutOffByACrash();
-    void shortcutOpensIt();
+    void toolsMenuOpensIt();
 };
 
 void TestChangeRecordView::showsNewestFirst()
@@ -182,17 +188,23 @@ void TestChangeRecordView::showsALineCutOffByACrash()
              qPrintable(v.table->item(0, 9)->text()));
 }
 
-void TestChangeRecordView::shortcutOpensIt()
+void TestChangeRecordView::toolsMenuOpensIt()
 {
-    QWidget form;
-    addChangeRecordShortcut(form);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
-    auto *view = form.findChild<ChangeRecordView *>();
+    MainWindow window{std::make_unique<MemorySerialComm>()};
+    const CommissioningTools tools = addCommissioningTools(window);
+    QVERIFY(window.toolsMenu()->actions().contains(tools.changeRecord));
+    QCOMPARE(tools.changeRecord->text(), QStringLiteral("通讯记录(&R)"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window.form(), Qt::Key_R, Qt::ControlModifier);
+    auto *view = window.form().findChild<ChangeRecordView *>();
     QVERIFY(view);
     QVERIFY(view->isVisible());
-    QCOMPARE(openChangeRecordView(form), view);
+    QCOMPARE(view->windowTitle(), QStringLiteral("通讯记录"));
+    view->close();
+    tools.changeRecord->trigger();
+    QVERIFY(view->isVisible());
+    QCOMPARE(openChangeRecordView(window.form()), view);
 }
 
 QTEST_MAIN(TestChangeRecordView)

@@ -1,4 +1,6 @@
+#include "commissioning_tools.h"
 #include "form1_rig.h"
+#include "mainwindow.h"
 #include "position_view.h"
 
 #include <QCheckBox>
@@ -8,7 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QAction>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,7 +86,7 @@ private slots:
     void exportsTheVisibleSpan();
     void failedExportSaysSo();
     void formFeedsTheViewWithoutARequestOfItsOwn();
-    void shortcutOpensTheView();
+    void toolsMenuOpensTheView();
 };
 
 void TestPositionView::drawsAKnownRamp()
@@ -495,18 +498,26 @@ void TestPositionView::formFeedsTheViewWithoutARequestOfItsOwn()
     QVERIFY(view->trace().stale());
 }
 
-void TestPositionView::shortcutOpensTheView()
+void TestPositionView::toolsMenuOpensTheView()
 {
-    rig::Window r;
-    addPositionViewShortcut(r.w);
-    r.w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&r.w));
-    QVERIFY(!r.w.findChild<PositionView *>());
-    QTest::keyClick(&r.w, Qt::Key_L, Qt::ControlModifier);
-    auto *view = r.w.findChild<PositionView *>();
+    MainWindow window{std::make_unique<MemorySerialComm>()};
+    const CommissioningTools tools = addCommissioningTools(window);
+    QVERIFY(window.toolsMenu()->actions().contains(tools.positionView));
+    QCOMPARE(tools.positionView->text(), QStringLiteral("位置曲线(&P)"));
+    QCOMPARE(tools.positionView->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(!window.form().findChild<PositionView *>());
+    // Ctrl+L on the form, as a person types it.
+    QTest::keyClick(&window.form(), Qt::Key_L, Qt::ControlModifier);
+    auto *view = window.form().findChild<PositionView *>();
     QVERIFY(view);
     QVERIFY(view->isVisible());
     QCOMPARE(view->windowTitle(), QStringLiteral("位置曲线"));
+    view->close();
+    tools.positionView->trigger();
+    QVERIFY(view->isVisible());
+    QCOMPARE(window.form().findChildren<PositionView *>().size(), 1);
 }
 
 QTEST_MAIN(TestPositionView)

@@ -98,6 +98,19 @@ std::optional<Configuration> configurationFromJson(const QByteArray &utf8, QStri
     return c;
 }
 
+std::optional<Configuration> configurationFromFile(const QByteArray &bytes, const QString &name,
+                                                   QStringList *errors)
+{
+    if (bytes.size() > kMaxConfigurationBytes) {
+        *errors << QStringLiteral("%1 is larger than 1 MiB (%2 bytes); a configuration in "
+                                  "read --json's form is about 500 bytes")
+                       .arg(name)
+                       .arg(kMaxConfigurationBytes);
+        return std::nullopt;
+    }
+    return configurationFromJson(bytes, errors);
+}
+
 std::optional<QList<QPair<QString, int>>> parseAssignments(const QStringList &words,
                                                            QStringList *errors)
 {
@@ -115,7 +128,7 @@ std::optional<QList<QPair<QString, int>>> parseAssignments(const QStringList &wo
         if (!f) {
             *errors << (readOnlyKeys().contains(key)
                             ? QStringLiteral("%1 cannot be written%2")
-                                  .arg(key, key == QLatin1String("position")
+                                  .arg(key, key == QLatin1String(JsonKey::position)
                                                 ? QStringLiteral("; preset sets the position")
                                                 : QString())
                             : unknownKey(key));

@@ -16,6 +16,16 @@
 // problem goes into `errors`, one line each.
 std::optional<Configuration> configurationFromJson(const QByteArray &utf8, QStringList *errors);
 
+// A configuration file holds about 500 bytes; one larger than this is refused
+// unread.
+constexpr qint64 kMaxConfigurationBytes = 1 << 20;
+
+// The same from a file's bytes (read up to one byte beyond
+// kMaxConfigurationBytes), refused when it holds more; `name` names the file
+// in that message.
+std::optional<Configuration> configurationFromFile(const QByteArray &bytes, const QString &name,
+                                                   QStringList *errors);
+
 // KEY=VALUE words of `set`, checked as a whole.
 std::optional<QList<QPair<QString, int>>> parseAssignments(const QStringList &words,
                                                            QStringList *errors);

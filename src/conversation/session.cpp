@@ -58,6 +58,11 @@ constexpr std::size_t kOwedKept = 64;
 constexpr qint64 kUnknownLineCarryMs = 3000;
 constexpr std::size_t kRoundTripsKept = 4;
 constexpr uint8_t kWriteRefused = 0x90;
+
+WriteOutcome::Kind writeKind(RequestFrame f)
+{
+    return f == RequestFrame::Preset ? WriteOutcome::Kind::Preset : WriteOutcome::Kind::Save;
+}
 } // namespace
 
 // Counts the calls under way, so that the serial control's events raised
@@ -99,6 +104,7 @@ void SessionView::add(const SessionView &later)
     if (later.commandsEnabled)
         commandsEnabled = later.commandsEnabled;
     boxes.insert(boxes.end(), later.boxes.begin(), later.boxes.end());
+    writes.insert(writes.end(), later.writes.begin(), later.writes.end());
 }
 
 Session::Session(SerialComm &comm) : m_comm(comm)
@@ -372,6 +378,7 @@ void Session::ageOwed(SessionView &view)
         o.givenUp = true;
         view.status << (o.frame == RequestFrame::WriteConfig ? writeUnansweredText()
                                                              : presetUnansweredText());
+        view.writes.push_back({writeKind(o.frame), WriteOutcome::Result::Unanswered});
     }
     m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
                                 [&](const Owed &o) {
@@ -382,7 +389,7 @@ void Session::ageOwed(SessionView &view)
                  m_owed.end());
 }
 
-Session::Claim Session::claim(const DecodedReply &reply)
+Session::Claim Session::claim(const DecodedReply &reply, RequestFrame *frame)
 {
     const Module1 &m = m_module;
     const qint64 now = m_clock();
@@ -421,6 +428,8 @@ Session::Claim Session::claim(const DecodedReply &reply)
         return Claim::Unowed;
     const Owed owed = *it;
     m_owed.erase(it);
+    if (frame)
+        *frame = owed.frame;
     if (owed.earlier || owed.givenUp)
         return Claim::Dropped;
     m_roundTrips.push_back(now - owed.sentMs);
@@ -532,7 +541,8 @@ void Session::HandleResponse(SessionView &view)
 {
     Module1 &m = m_module;
     DecodedReply reply = decodeReply(m.RxBuffer.data(), m.RxCount);
-    const Claim claimed = claim(reply);
+    RequestFrame answered = RequestFrame::None;
+    const Claim claimed = claim(reply, &answered);
     // Nothing handled after a close changes what the window shows.
     if (m_closed)
         return;
@@ -541,6 +551,13 @@ void Session::HandleResponse(SessionView &view)
         return;
     }
     SessionView shown;
+    if (claimed == Claim::Own && isWrite(answered)) {
+        const bool refused = reply.kind != ReplyKind::WriteAck;
+        shown.writes.push_back({writeKind(answered),
+                                refused ? WriteOutcome::Result::Refused
+                                        : WriteOutcome::Result::Acknowledged,
+                                refused ? int(m.RxBuffer[2]) : 0});
+    }
     if (reply.kind == ReplyKind::Config) {
         ConfigDecoding decoded = decodeConfig(m.RxBuffer.data());
         reply.failed = decoded.failed != nullptr;

@@ -115,7 +115,8 @@ private:
     bool holdsBack(RequestFrame frame) const;
     bool owedYoung(RequestFrame frame, int ticks) const;
     void ageOwed(SessionView &view);
-    Claim claim(const DecodedReply &reply);
+    // `frame`: the request an own answer answers.
+    Claim claim(const DecodedReply &reply, RequestFrame *frame = nullptr);
     // Adds the loss that came during a send, if one did since `linesLost`.
     bool lostSince(int linesLost, SessionView &view);
 

@@ -330,6 +330,24 @@ finish() {
     done
 }
 
+# Starts $instances instances of each of VARIANTS for round ROUND, all in a
+# shuffled order.
+launch_round() {
+    list=$out/round$1.list
+    : >"$list"
+    for v in $2; do
+        i=1
+        while [ "$i" -le "$instances" ]; do
+            echo "$v:$i" >>"$list"
+            i=$((i + 1))
+        done
+    done
+    shuf "$list" -o "$list"
+    while IFS=: read -r where prog motion i; do
+        launch "$1" "$where" "$prog" "$motion" "$i"
+    done <"$list"
+}
+
 # The window polling with its live position view open, against the window
 # alone, in the same rounds; and the view's memory over minutes, offscreen and
 # under Xvfb, probed every 10 s.
@@ -363,19 +381,7 @@ if [ "$view_only" = 1 ]; then
     r=1
     while [ "$r" -le "$rounds" ]; do
         echo "bench: view round $r of $rounds, $seconds s..." >&2
-        list=$out/round$r.list
-        : >"$list"
-        for v in off:tool:moving off:view:moving x:tool:moving x:view:moving; do
-            i=1
-            while [ "$i" -le "$instances" ]; do
-                echo "$v:$i" >>"$list"
-                i=$((i + 1))
-            done
-        done
-        shuf "$list" -o "$list"
-        while IFS=: read -r where prog motion i; do
-            launch "$r" "$where" "$prog" "$motion" "$i"
-        done <"$list"
+        launch_round "$r" "off:tool:moving off:view:moving x:tool:moving x:view:moving"
         sleep "$settle"
         watched=$(awk -v r="$r" '$1 == r {print $6; if ($7 != "-") print $7}' "$out/instances.txt")
         # shellcheck disable=SC2086
@@ -417,19 +423,7 @@ done
 r=1
 while [ "$r" -le "$rounds" ]; do
     echo "bench: round $r of $rounds, $seconds s..." >&2
-    list=$out/round$r.list
-    : >"$list"
-    for v in $variants; do
-        i=1
-        while [ "$i" -le "$instances" ]; do
-            echo "$v:$i" >>"$list"
-            i=$((i + 1))
-        done
-    done
-    shuf "$list" -o "$list"
-    while IFS=: read -r where prog motion i; do
-        launch "$r" "$where" "$prog" "$motion" "$i"
-    done <"$list"
+    launch_round "$r" "$variants"
     sleep "$settle"
     watched=$(awk -v r="$r" '$1 == r || $1 == 0 {print $6; if ($7 != "-") print $7}' "$out/instances.txt")
     # What a bare thread sleeping to 200 ms deadlines gets on this machine meanwhile.

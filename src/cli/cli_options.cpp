@@ -460,7 +460,7 @@ ParsedOptions parseCliOptions(const QStringList &args)
         if (w.size() > 1 && w[0] == '-' && !std::isdigit(static_cast<unsigned char>(w[1])) &&
             w[1] != '.')
             return fail(QStringLiteral("unknown option %1; see --help")
-                            .arg(shortened(QString::fromStdString(w))));
+                            .arg(shortened(fromWord(w))));
     if (o.version) {
         out.ok = true;
         return out;
@@ -469,7 +469,7 @@ ParsedOptions parseCliOptions(const QStringList &args)
         return fail(extra.empty() ? QStringLiteral("no command given; one of %1 (see --help)")
                                         .arg(commandNames().join(QStringLiteral(", ")))
                                   : QStringLiteral("unknown command %1; one of %2")
-                                        .arg(quoted(QString::fromStdString(extra.front())),
+                                        .arg(quoted(fromWord(extra.front())),
                                              commandNames().join(QStringLiteral(", "))));
     o.command = QString::fromStdString(chosen.front()->get_name());
     const CliCommand &command = *commandNamed(o.command);

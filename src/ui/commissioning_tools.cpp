@@ -48,6 +48,9 @@ CommissioningTools addCommissioningTools(MainWindow &window)
     tools.changeRecord = menu->addAction(QString());
     tools.changeRecord->setObjectName(QStringLiteral("changeRecordAction"));
     tools.changeRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    // Also from the tools' own windows: one opens the other.
+    for (QAction *a : {tools.positionView, tools.changeRecord})
+        a->setShortcutContext(Qt::ApplicationShortcut);
     Form1 &form = window.form();
     QObject::connect(tools.positionView, &QAction::triggered, &form,
                      [&form] { openPositionView(form); });

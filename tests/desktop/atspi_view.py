@@ -3,7 +3,7 @@
 position view with its keyboard shortcut (Ctrl+L), and reads the view through
 AT-SPI: every readout says what the view shows (the count, counts per second,
 rising, turns, minimum and maximum), the controls are named, and the plot
-describes its axes. Then opens the record of changes (Ctrl+R) and reads its
+describes its axes. Then opens the record of changes (Ctrl+R, typed in the position view) and reads its
 captions, controls and count the same way. Run inside an X server and a D-Bus
 session (tools/ci.d/50-a11y.sh).
 
@@ -141,12 +141,10 @@ def run(tool, sim):
 def record_view(proc, app):
     """The record of changes, opened with Ctrl+R: its captions, its controls
     and the count of its lines read through AT-SPI."""
-    # The position view moved off the form, so that the keys reach the form.
-    found = subprocess.run(["xdotool", "search", "--pid", str(proc.pid), "--name", f"^{TITLE}$"],
-                           capture_output=True, text=True, timeout=20)
-    for wid in found.stdout.split():
-        subprocess.run(["xdotool", "windowmove", wid, "1100", "900"], timeout=20)
-    problem = press_shortcut(proc, "ctrl+r")
+    # Typed where the focus is now, the position view: the tools' keys work
+    # from every window of the program.
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+r"], check=True, timeout=20)
+    problem = None
     if problem:
         return [problem]
     view = at.wait_for("the record", lambda: view_of(app, RECORD_TITLE), DEADLINE_S)

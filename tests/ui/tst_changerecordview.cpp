@@ -6,6 +6,7 @@
 #include "form1.h"
 #include "mainwindow.h"
 #include "memoryserialcomm.h"
+#include "position_view.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -196,7 +197,13 @@ void TestChangeRecordView::toolsMenuOpensIt()
     QCOMPARE(tools.changeRecord->text(), QStringLiteral("通讯记录(&R)"));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(&window.form(), Qt::Key_R, Qt::ControlModifier);
+    // Typed in the live view of the position: the tools' keys work from
+    // every window of the program.
+    tools.positionView->trigger();
+    PositionView *position = window.form().findChild<PositionView *>();
+    QVERIFY(position);
+    QVERIFY(QTest::qWaitForWindowActive(position));
+    QTest::keyClick(position, Qt::Key_R, Qt::ControlModifier);
     auto *view = window.form().findChild<ChangeRecordView *>();
     QVERIFY(view);
     QVERIFY(view->isVisible());

@@ -482,6 +482,12 @@ void Form1::apply(const SessionView &view)
             };
         message(box.text, box.informative, std::move(then));
     }
+    // The record of changes: the write itself has happened whatever becomes of it.
+    QStringList unrecorded = m_recorder.ended(view.writes);
+    if (view.portOpen && !*view.portOpen)
+        unrecorded += m_recorder.portClosed();
+    for (const QString &why : unrecorded)
+        message(tr("本次写入未能记入通讯记录"), why);
 }
 
 void Form1::DecodeConfigReply(const Configuration &config)
@@ -530,7 +536,22 @@ void Form1::Command3_Click()
         if (m_session.module().PollState == StateIdle)
             return;
     }
+    ChangeEntry change = askedChange(m_imported ? "import" : "save");
+    change.after = configurationObject(config, std::nullopt);
+    m_recorder.asked(WriteOutcome::Kind::Save, std::move(change));
+    m_imported = false;
     apply(m_session.saveRequest(enc.data));
+}
+
+ChangeEntry Form1::askedChange(const char *action) const
+{
+    ChangeEntry e;
+    e.program = QStringLiteral("encoder-config");
+    e.action = QLatin1String(action);
+    e.port = Combo1->currentText();
+    if (m_lastConfig)
+        e.before = configurationObject(*m_lastConfig, std::nullopt);
+    return e;
 }
 
 void Form1::Command4_Click()
@@ -541,6 +562,11 @@ void Form1::Command4_Click()
         message(enc.message, QString(), [this] { Text9->setFocus(); });
         return;
     }
+    ChangeEntry change = askedChange("preset");
+    change.before = nullptr;
+    change.preset = qint64(enc.data[0]) << 24 | qint64(enc.data[1]) << 16 |
+                    qint64(enc.data[2]) << 8 | qint64(enc.data[3]);
+    m_recorder.asked(WriteOutcome::Kind::Preset, std::move(change));
     apply(m_session.presetRequest(enc.data));
 }
 
@@ -586,6 +612,7 @@ bool Form1::importConfiguration(const QString &path)
         return false;
     }
     DecodeConfigReply(*config);
+    m_imported = true;
     setStatus(tr("配置已导入，尚未保存"));
     return true;
 }

@@ -122,6 +122,10 @@ void TestCliCompletion::options()
     QVERIFY2(!afterRead.contains(QStringLiteral("--log")), qPrintable(afterRead.join(' ')));
     QVERIFY2(afterRead.contains(QStringLiteral("--timeout")), qPrintable(afterRead.join(' ')));
     QVERIFY(complete({"encoder-cli", "station", "--"}).contains(QStringLiteral("--log")));
+    QVERIFY(!afterRead.contains(QStringLiteral("--no-record")));
+    for (const char *command : {"write", "set", "preset"})
+        QVERIFY2(complete({"encoder-cli", command, "--"}).contains(QStringLiteral("--no-record")),
+                 command);
 }
 
 void TestCliCompletion::keysOfSet()

@@ -151,6 +151,7 @@ SessionView Session::openPort(const QString &portText)
     m_waitTicks = 0;
     m_positionTicks = 0;
     m_probeTicks = kAnswerWaitTicks;
+    m_probesSent = 0;
     m_probing = false;
     m_closed = false;
     // Whatever came for an earlier open is not this one's: neither what the
@@ -341,8 +342,10 @@ bool Session::holdsBack(RequestFrame frame) const
         // Asked once in each wait for it; a read that a click abandoned is asked again.
         return owedYoung(RequestFrame::ReadVersion, m_waitTicks);
     case RequestFrame::ReadPosition: {
+        // Every other probe waits a tick more, so that probes cannot lock
+        // onto a disturbance that repeats at their own period.
         if (m_probing)
-            return owedYoung(RequestFrame::ReadPosition, m_probeTicks);
+            return owedYoung(RequestFrame::ReadPosition, m_probeTicks + m_probesSent % 2);
         if (!m_comm.networkRoundTripMs())
             return false;
         // A device server that takes requests and forwards none would pile
@@ -481,8 +484,11 @@ SessionView Session::tick()
     const auto probing = qScopeGuard([&] { m_probing = m_probing || probeFromNow; });
     if (action.send != RequestFrame::None && (!lineTakesRequest() || holdsBack(action.send)))
         return view; // the request waits for the next tick, and so does its state
-    if (action.send == RequestFrame::ReadPosition && m_probing && m_comm.networkRoundTripMs())
-        m_probeTicks = std::min(2 * m_probeTicks, kMaxProbeTicks);
+    if (action.send == RequestFrame::ReadPosition && m_probing) {
+        ++m_probesSent;
+        if (m_comm.networkRoundTripMs())
+            m_probeTicks = std::min(2 * m_probeTicks, kMaxProbeTicks);
+    }
     const int lost = m_linesLost;
     try {
         sendRequest(action.send);
@@ -550,6 +556,7 @@ void Session::HandleResponse(SessionView &view)
         m_positionTicks = 0;
         m_probing = false;
         m_probeTicks = kAnswerWaitTicks;
+        m_probesSent = 0;
         if (std::exchange(m_stale, false))
             shown.positionStale = false;
     }

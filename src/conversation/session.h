@@ -132,6 +132,7 @@ private:
     bool m_checkStale = false;   // Label19 shows an earlier open's result
     bool m_versionStale = false; // Label20 too
     int m_probeTicks = kAnswerWaitTicks; // between two probes of a stale line
+    int m_probesSent = 0;                 // since the line went stale
     std::deque<uint8_t> m_queued;        // clicked behind the request PollState holds
     std::deque<Owed> m_owed;             // oldest first
     std::deque<qint64> m_roundTrips;     // the last few, in ms

@@ -111,10 +111,8 @@ void EncoderSearch::showProgress(const LineChoice &line, int number, int of)
         return;
     m_dialog->setMaximum(of);
     m_dialog->setValue(number - 1);
-    m_dialog->setLabelText(tr("正在 %1 上尝试 %2（%3/%4）")
-                               .arg(m_port, lineText(line))
-                               .arg(number)
-                               .arg(of));
+    m_dialog->setLabelText(
+        tr("正在 %1 上尝试 %2（%3/%4）").arg(m_port, lineText(line)).arg(number).arg(of));
 }
 
 void EncoderSearch::scanned(const ScanReport &report)
@@ -163,9 +161,9 @@ void EncoderSearch::scanned(const ScanReport &report)
 void EncoderSearch::offerRestore(const ScanHit &hit)
 {
     if (!hit.configuration) {
-        m_form.tell(tr("在 %1 上找到了编码器（%2），但无法读取它的配置")
-                        .arg(m_port, lineText(hit.line)),
-                    hit.configurationError);
+        m_form.tell(
+            tr("在 %1 上找到了编码器（%2），但无法读取它的配置").arg(m_port, lineText(hit.line)),
+            hit.configurationError);
         return end();
     }
     if (!m_form.ask(tr("在 %1 上找到了编码器：%2").arg(m_port, lineText(hit.line)),

@@ -21,9 +21,12 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 const char *const Form1::kProductTitle = "绝对值编码器配置工具";
 
@@ -126,6 +129,11 @@ Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
 
 Form1::~Form1()
 {
+    if (m_listing) {
+        m_listing->disconnect(this);
+        m_listing->wait();
+        delete m_listing;
+    }
     // Ends at once: nothing is sent and nothing is asked.
     MSComm1->disconnect(this);
 }
@@ -329,16 +337,39 @@ void Form1::probePorts()
 }
 
 // Opening the list opens no port: adapters plugged in or unplugged since show
-// up, the COM entries stay as probed. The operator's text stays, and so does
-// the selection while its port is listed.
+// up, the COM entries stay as probed. The devices are looked for off the
+// window's thread, as a slow one (a paired Bluetooth port) may take long to
+// answer; the list follows once they are known. The operator's text stays,
+// and so does the selection while its port is listed.
 void Form1::refreshPortList()
+{
+    if (MSComm1->portOpen())
+        return;
+    if (m_listing) {
+        m_listAgain = true;
+        return;
+    }
+    auto present = std::make_shared<QStringList>();
+    SerialComm *const comm = MSComm1;
+    m_listing = QThread::create([comm, present] { *present = comm->adapterDevices(); });
+    connect(m_listing, &QThread::finished, this, [this, present] {
+        m_listing->deleteLater();
+        m_listing = nullptr;
+        showAdapters(*present);
+        if (std::exchange(m_listAgain, false))
+            refreshPortList();
+    });
+    m_listing->start();
+}
+
+void Form1::showAdapters(const QStringList &present)
 {
     if (MSComm1->portOpen())
         return;
     const QString text = Combo1->currentText();
     const int selected = Combo1->selectedIndex();
     const QString entry = selected >= 0 ? Combo1->itemText(selected) : QString();
-    m_ports.refresh(MSComm1->adapterDevices());
+    m_ports.refresh(present);
     Combo1->clearAll();
     fillPortList();
     const int again = entry.isEmpty() ? -1 : Combo1->findText(entry, Qt::MatchExactly);

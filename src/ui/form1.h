@@ -19,6 +19,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QThread;
 class QTimer;
 class Selector;
 struct Configuration;
@@ -55,6 +56,9 @@ public:
     {
         return m_question(text, informative, go);
     }
+
+    // The port list is being looked for anew (opening the list starts it).
+    bool listingPorts() const { return m_listing != nullptr; }
 
     Module1 &module() { return m_session.module(); }
     const Session &session() const { return m_session; }
@@ -113,6 +117,7 @@ private:
     const FieldBinding &bound(const ConfigField &field) const;
     void probePorts();
     void refreshPortList();
+    void showAdapters(const QStringList &present);
     void fillPortList();
     void setCommandsEnabled(bool enabled);
     // The status line Label18, traced on the category "encoder.window".
@@ -138,6 +143,8 @@ private:
     Session m_session;
     QElapsedTimer m_tickClock; // when Timer2 ticks
     PortProbe m_ports;
+    QThread *m_listing = nullptr; // looks for the adapters present
+    bool m_listAgain = false;     // the list was opened again meanwhile
     MessageBox m_messageBox;
     Question m_question;
     std::vector<FieldBinding> m_fields; // in the order of configFields()

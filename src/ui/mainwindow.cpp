@@ -183,8 +183,8 @@ void MainWindow::showManual()
 
 void MainWindow::showAbout()
 {
-    QMessageBox::about(this, tr("关于"),
-                       tr("%1 %2\n\n绝对值编码器的配置工具：RS485 上的 MODBUS RTU 主站。")
-                           .arg(QString::fromUtf8(Form1::kProductTitle),
-                                QStringLiteral(ENCODER_CONFIG_VERSION)));
+    QMessageBox::about(
+        this, tr("关于"),
+        tr("%1 %2\n\n绝对值编码器的配置工具：RS485 上的 MODBUS RTU 主站。")
+            .arg(QString::fromUtf8(Form1::kProductTitle), QStringLiteral(ENCODER_CONFIG_VERSION)));
 }

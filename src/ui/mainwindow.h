@@ -36,7 +36,6 @@ public:
         std::function<QString(bool save, const QString &title, const QString &folder)>;
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
-
     // 导入配置 and 导出配置: a file chosen, in the folder of the last one.
     void importConfiguration();
     void exportConfiguration();

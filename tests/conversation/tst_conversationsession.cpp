@@ -9,6 +9,7 @@
 #include "session.h"
 
 #include <QLoggingCategory>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -920,10 +921,17 @@ void TestSession::staleLineIsProbed()
         if (network && k > 1)
             QVERIFY(gap > probes[k - 1] - probes[k - 2]);
     }
-    if (network)
+    if (network) {
         QVERIFY2(probes.size() <= 5, "a few requests pile up, however long the stall");
-    else
+    } else {
         QVERIFY(probes.size() >= 200 / (Session::kAnswerWaitTicks + 1));
+        // Not all a period apart: probes at one fixed period would keep
+        // meeting a disturbance that repeats at it (noise every 500 ms).
+        QSet<int> gaps;
+        for (qsizetype k = 1; k < probes.size(); ++k)
+            gaps << probes[k] - probes[k - 1];
+        QVERIFY2(gaps.size() > 1, "every probe a fixed period after the last");
+    }
     QCOMPARE(r.feed(replies::position(8)).positionStale, std::optional<bool>(false));
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(r.tick(), Frames{kReadPosition});

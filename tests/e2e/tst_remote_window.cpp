@@ -60,6 +60,8 @@ private slots:
     void silentEncoderTimesOut();
     void portInUseIsQuoted();
     void stalledServerGetsNoPile();
+    void zeroBytesBehindEachReplyHideNone_data() { addKinds(); }
+    void zeroBytesBehindEachReplyHideNone();
     void droppedMidPoll_data() { addKinds(); }
     void droppedMidPoll();
     void unreachableLines_data();
@@ -189,6 +191,26 @@ void TestRemoteWindow::stalledServerGetsNoPile()
     const int polled = r.t.count(QStringLiteral("position"));
     QTRY_VERIFY_WITH_TIMEOUT(r.t.count(QStringLiteral("position")) >= polled + 5, 3000);
     QVERIFY(r.t.messages.isEmpty());
+}
+
+// Three zero bytes behind each reply, through the device server: every
+// answer is still taken by its own length.
+void TestRemoteWindow::zeroBytesBehindEachReplyHideNone()
+{
+    REQUIRE_SER2NET();
+    QFETCH(Kind, kind);
+    RemoteWindow r;
+    SimFaults f;
+    f.trailer = QByteArray(3, '\0');
+    r.t.sim.setFaults(f);
+    r.t.sim.setStepPerSecond(1000);
+    QVERIFY(r.open(kind));
+    QVERIFY(r.t.waitConnected(kWait));
+    QCOMPARE(r.t.w.Label19->text(), QStringLiteral("Pass"));
+    QCOMPARE(r.t.w.Label20->text(), QStringLiteral("Ver0022"));
+    const QString before = r.t.w.Text10->text();
+    QTRY_VERIFY_WITH_TIMEOUT(r.t.w.Text10->text() != before, kWait);
+    QVERIFY2(r.t.messages.isEmpty(), qPrintable(r.t.messages.join(QLatin1Char('\n'))));
 }
 
 void TestRemoteWindow::droppedMidPoll()

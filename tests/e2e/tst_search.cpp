@@ -79,8 +79,8 @@ void TestSearch::cutOffThenFoundAndRestored()
     QVERIFY(t.window.search().dialog());
     QTRY_VERIFY_WITH_TIMEOUT(!t.window.search().running() && t.connected(), kSearchWait);
     QCOMPARE(t.questions.size(), 2);
-    QVERIFY2(t.questions.last().startsWith(QStringLiteral("在 %1 上找到了编码器：9600 波特、")
-                                               .arg(port)),
+    QVERIFY2(t.questions.last().startsWith(
+                 QStringLiteral("在 %1 上找到了编码器：9600 波特、").arg(port)),
              qPrintable(t.questions.last()));
     QVERIFY2(t.messages.isEmpty(), qPrintable(t.messages.join('|') + t.details.join('|')));
     QCOMPARE(t.sim.reg(0x01), uint16_t(5));
@@ -131,8 +131,7 @@ void TestSearch::rawTcpSaysWhy()
     t.w.Combo1->setEditText(server.url());
     trigger(t.window, "searchAction");
     QTRY_VERIFY_WITH_TIMEOUT(!t.window.search().running(), kSearchWait);
-    QCOMPARE(t.messages,
-             QStringList{QStringLiteral("在 %1 上没有找到编码器").arg(server.url())});
+    QCOMPARE(t.messages, QStringList{QStringLiteral("在 %1 上没有找到编码器").arg(server.url())});
     QVERIFY2(t.details.first().contains(QStringLiteral("本工具无法更改")) &&
                  t.details.first().contains(QStringLiteral("rfc2217://")),
              qPrintable(t.details.first()));

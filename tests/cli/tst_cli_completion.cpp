@@ -275,6 +275,8 @@ void TestCliCompletion::typedInAnInteractiveBash_data()
         << QByteArray("write my\t") << "<write><my config.json>";
     QTest::newRow("a folder is marked, then entered")
         << QByteArray("write fo\tin\t") << "<write><folder/inner.json>";
+    QTest::newRow("a blank typed with a backslash")
+        << QByteArray("write my\\ c\t") << "<write><my config.json>";
     QTest::newRow("a quoted name") << QByteArray("station 'my\t") << "<station><my config.json>";
     QTest::newRow("the log") << QByteArray("station x.json --log fo\tin\t")
                              << "<station><x.json><--log><folder/inner.json>";

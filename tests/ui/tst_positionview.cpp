@@ -3,15 +3,17 @@
 #include "mainwindow.h"
 #include "position_view.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QAction>
-#include <QMenu>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -369,7 +371,12 @@ void TestPositionView::cursorReadsTimeAndCount()
     t.ramp(60, 0, 3);
     t.v.redrawTick();
     const QPointF at = t.v.plot()->toPixel(kNow - 20000 + 50, 0);
-    QTest::mouseMove(t.v.plot(), QPoint(int(std::ceil(at.x())), t.v.plot()->plotRect().center().y()));
+    // Sent to the plot itself: a moved system cursor reaches a window only
+    // where the platform delivers it (not under every Windows).
+    const QPointF point(std::ceil(at.x()), t.v.plot()->plotRect().center().y());
+    QMouseEvent move(QEvent::MouseMove, point, t.v.plot()->mapToGlobal(point), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(t.v.plot(), &move);
     QVERIFY(t.v.plot()->cursor());
     const qint64 ms = *t.v.plot()->cursor();
     QVERIFY(std::abs(ms - (kNow - 20000)) < 200);

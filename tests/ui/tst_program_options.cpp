@@ -32,8 +32,11 @@ Outcome run(const QString &program, const QStringList &args, bool display = fals
     }
     o.finished = p.exitStatus() == QProcess::NormalExit;
     o.exitCode = p.exitCode();
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
-    o.err = QString::fromUtf8(p.readAllStandardError());
+    // A Windows program's text output ends its lines with CR LF.
+    o.out = QString::fromUtf8(p.readAllStandardOutput()).replace(QLatin1String("\r\n"),
+                                                                 QLatin1String("\n"));
+    o.err = QString::fromUtf8(p.readAllStandardError()).replace(QLatin1String("\r\n"),
+                                                                QLatin1String("\n"));
     return o;
 }
 } // namespace

@@ -153,6 +153,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     gPort->addDevice(QStringLiteral("COM1"));
     gForm = new Form1(std::move(port));
     gForm->setMessageBox([](const QString &, const QString &) { messageBox(); });
+    // A save that changes the encoder's line asks first: the script answers.
+    gForm->setQuestion([](const QString &, const QString &, const QString &) {
+        return !gScript || gScript->atEnd() || (gScript->next() & 1);
+    });
     gForm->Form_Load();
     return 0;
 }

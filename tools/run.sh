@@ -3,8 +3,9 @@
 #   sh tools/run.sh            with no USB or ACM serial adapter plugged in, also
 #                              a virtual encoder to try the window on
 #   sh tools/run.sh --no-sim   the window alone
-# The virtual encoder's device is linked at a fixed path under the user's
-# runtime directory, and the encoder stops when the window closes.
+# The virtual encoder's device is linked under the user's runtime directory,
+# at a path of this run's own (its process id), so that two runs at once each
+# keep their own encoder; the encoder and its link go when the window closes.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 sim=1
@@ -31,15 +32,17 @@ if [ -z "$runtime" ] || [ ! -d "$runtime" ]; then
 fi
 mkdir -p "$runtime"
 chmod 700 "$runtime"
-link=$runtime/encoder-sim
-log=$runtime/encoder-sim.log
+link=$runtime/encoder-sim-$$
+log=$runtime/encoder-sim-$$.log
 
-# A stale link from an earlier run is replaced by the encoder itself.
+# A stale link left by an earlier run of this number is replaced by the
+# encoder itself.
 "$root/build/tools/encoder-sim/encoder-sim" --link "$link" >"$log" 2>&1 &
 sim_pid=$!
 stop_sim() {
     kill "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
+    rm -f "$log"
 }
 trap stop_sim EXIT
 trap 'exit 130' INT

@@ -153,7 +153,8 @@ struct Parser {
                             "further tries of an unanswered request (default 2; scan 0)"))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
-        once(app.add_flag("--trace", o.trace, "every frame on standard error"));
+        once(app.add_flag("--trace", o.trace,
+                          "the frames the master sends and the runs it reads, on standard error"));
         once(app.add_flag("--force-line-change", o.forceLineChange,
                           "write, set: write a new baud rate or parity even over tcp://,\n"
                           "whose device server keeps its own line settings (no read-back)"));
@@ -455,7 +456,7 @@ ParsedOptions parseCliOptions(const QStringList &args)
         if (w.size() > 1 && w[0] == '-' && !std::isdigit(static_cast<unsigned char>(w[1])) &&
             w[1] != '.')
             return fail(QStringLiteral("unknown option %1; see --help")
-                            .arg(shortened(QString::fromStdString(w))));
+                            .arg(shortened(fromWord(w))));
     if (o.version) {
         out.ok = true;
         return out;
@@ -464,7 +465,7 @@ ParsedOptions parseCliOptions(const QStringList &args)
         return fail(extra.empty() ? QStringLiteral("no command given; one of %1 (see --help)")
                                         .arg(commandNames().join(QStringLiteral(", ")))
                                   : QStringLiteral("unknown command %1; one of %2")
-                                        .arg(quoted(QString::fromStdString(extra.front())),
+                                        .arg(quoted(fromWord(extra.front())),
                                              commandNames().join(QStringLiteral(", "))));
     o.command = QString::fromStdString(chosen.front()->get_name());
     const CliCommand &command = *commandNamed(o.command);

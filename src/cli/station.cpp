@@ -301,8 +301,9 @@ StationEvent Station::work(StationState state)
     case StationState::Waiting:
         return waitForUnit();
     case StationState::Elsewhere:
-        // Every try of it: a lost answer must not make a unit at home one elsewhere.
-        return pollHome(*m_link);
+        // Its second chance at home (the poll before the probes was its first):
+        // one try, as the first.
+        return pollHome(*m_waitLink);
     case StationState::Reading:
         return readUnit();
     case StationState::Writing:
@@ -605,11 +606,12 @@ StationEvent Station::watchUnit()
     }
     // Back after a whole poll went unanswered: it was off the line, and
     // whatever answers now is another unit, though it may hold the same.
+    // One that took the place of a unit at other settings is looked for at
+    // the station's own, as any new one is.
     const bool wasAway = std::exchange(m_silent, 0) > 0;
-    if (wasAway && answered(*m_link))
-        return StationEvent::Swapped;
-    if (full && swappedIn(*m_link))
-        return StationEvent::Swapped;
+    if ((wasAway && answered(*m_link)) || (full && swappedIn(*m_link)))
+        return m_unit.result == UnitRecord::Result::NotConfigured ? StationEvent::Gone
+                                                                   : StationEvent::Swapped;
     waitUntil(m_clock, started + kPollIntervalMs);
     return StationEvent::StillThere;
 }
@@ -719,6 +721,9 @@ void Station::report(UnitRecord::Result result)
         *m_env.err << '\a' << Qt::flush; // the operator looks at the encoder, not the screen
     if (!m_s.onResult.isEmpty())
         runOnResult(json);
+    // Only Enter pressed after the unit failed tries it again.
+    if (result == UnitRecord::Result::Failed && m_env.retryRequested)
+        m_env.retryRequested();
 }
 
 // The program after each unit: its log line on standard input, its

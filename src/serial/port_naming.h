@@ -41,7 +41,9 @@ std::optional<int> portNumberOfText(const QString &text);
 void selectPort(SerialComm &comm, const QString &text);
 
 // USB and ACM serial devices present now (/dev/ttyUSB*, /dev/ttyACM*), in
-// natural order. Enumerates without opening any device.
+// natural order; on Windows, where an adapter gets a COM number of its own,
+// every COM port the system's device map holds now. Enumerates without
+// opening any device.
 QStringList usbSerialDevices();
 
 // Of the system's serial device paths, the USB and ACM ones, in natural

@@ -33,6 +33,9 @@ void PortProbe::probe(SerialComm &comm)
     // USB adapters rarely have a COM number on Unix: they are listed by path.
     m_seen = comm.adapterDevices();
     for (const QString &path : m_seen) {
+        // On Windows an adapter is a COM port, perhaps listed by number already.
+        if (m_comPorts.contains(path))
+            continue;
         try {
             comm.setDevicePath(path);
             if (opens(comm))
@@ -46,6 +49,8 @@ void PortProbe::refresh(const QStringList &present)
 {
     QStringList adapters;
     for (const QString &path : present) {
+        if (m_comPorts.contains(path))
+            continue;
         if (m_adapters.contains(path) || !m_seen.contains(path))
             adapters << path;
     }

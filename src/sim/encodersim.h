@@ -22,12 +22,14 @@ struct SimFaults {
     int delayMs = 0;                // each reply leaves this long after its request
     int jitterMs = 0;               // and up to this much later, at random, in order
     int splitPauseMs = 0;           // send each reply in two halves this far apart
+    int byteGapMs = 0;              // send each reply a byte at a time, this far apart
     int badCrcEvery = 0;            // every Nth reply carries a wrong CRC (0: never)
     bool badListIndex = false;      // configuration shows baud-rate index 6
     bool badProtocolCode = false;   // configuration shows protocol code 6
     bool topBitSet = false;         // configuration shows a cycle value with its top bit set
     bool glueCheckReply = false;    // send each check reply together with the next reply
     bool refuseConfigWrite = false; // answer a write from register 0x00 with exception 0x04
+    bool dropWrites = false;        // neither carry out nor answer a write
     bool repeatReply = false;       // send each reply twice, back to back
     QByteArray trailer;             // sent right behind each reply, in the same write
 };

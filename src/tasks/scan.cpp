@@ -5,10 +5,15 @@
 #include "port_naming.h"
 #include "serialerror.h"
 
+#include <QDeadlineTimer>
+
+#include <algorithm>
+
 ScanReport scanPorts(
     SerialComm &comm, LineWaiter &waiter, const QStringList &ports, uint8_t address,
     const TransactionOptions &options, const std::function<void(SerialTransaction &)> &prepare,
-    const std::function<void(const QString &, const LineChoice &, int, int)> &progress)
+    const std::function<void(const QString &, const LineChoice &, int, int)> &progress,
+    const std::function<bool()> &stopped)
 {
     ScanReport report;
     SerialTransaction transaction(comm, waiter, options);
@@ -17,6 +22,8 @@ ScanReport scanPorts(
     EncoderLink link(transaction, address, cliFieldNames());
     const std::vector<LineChoice> order = scanOrder();
     for (const QString &port : ports) {
+        if (report.stopped)
+            break;
         ScanPort scanned;
         scanned.port = port;
         scanned.of = int(order.size());
@@ -26,6 +33,10 @@ ScanReport scanPorts(
             comm.setPortOpen(false);
             selectPort(comm, port);
             for (const LineChoice &line : order) {
+                if (stopped && stopped()) {
+                    report.stopped = true;
+                    break;
+                }
                 if (progress)
                     progress(port, line, scanned.tried + 1, scanned.of);
                 // Settings take effect when the port opens.
@@ -74,6 +85,72 @@ ScanReport scanPorts(
         comm.setPortOpen(false);
     }
     return report;
+}
+
+bool StoppableWaiter::waitForBytes(SerialComm &comm, int ms)
+{
+    const QDeadlineTimer deadline(std::max(ms, 0));
+    while (!stopped()) {
+        const int slice = int(std::min<qint64>(deadline.remainingTime(), kSliceMs));
+        if (EventLoopWaiter::waitForBytes(comm, slice))
+            return true;
+        if (deadline.hasExpired() || !comm.portOpen())
+            return false;
+    }
+    return false;
+}
+
+bool StoppableWaiter::waitForReady(SerialComm &comm, int ms)
+{
+    const QDeadlineTimer deadline(std::max(ms, 0));
+    while (!stopped()) {
+        const int slice = int(std::min<qint64>(deadline.remainingTime(), kSliceMs));
+        if (EventLoopWaiter::waitForReady(comm, slice))
+            return true;
+        if (deadline.hasExpired() || !comm.portOpen())
+            return false;
+    }
+    return comm.portReady();
+}
+
+bool restoreToolLine(SerialComm &comm, LineWaiter &waiter, const ScanHit &hit, uint8_t address,
+                     const TransactionOptions &options, QString *error)
+{
+    SerialTransaction transaction(comm, waiter, options);
+    EncoderLink link(transaction, address, cliFieldNames());
+    link.setLineName(lineName(hit.port));
+    const LineChoice tool;
+    bool done = false;
+    try {
+        comm.setPortOpen(false);
+        selectPort(comm, hit.port);
+        openLine(comm, waiter, hit.line.settingsText());
+        transaction.lineReopened();
+        auto config = link.readConfiguration();
+        if (!config) {
+            *error = link.message();
+        } else {
+            config->baud = tool.baudIndex;
+            config->parity = tool.parityIndex;
+            if (!link.writeConfiguration(*config)) {
+                *error = link.message();
+            } else {
+                // The new line takes effect once the encoder has acknowledged.
+                openLine(comm, waiter, tool.settingsText());
+                transaction.lineReopened();
+                const auto back = link.readConfiguration();
+                done = back && (*back)[Field::Baud] == tool.baudIndex &&
+                       (*back)[Field::Parity] == tool.parityIndex;
+                if (!done)
+                    *error = back ? QStringLiteral("the encoder does not hold what was written")
+                                  : link.message();
+            }
+        }
+    } catch (const SerialException &e) {
+        *error = serialProblem(e, hit.port);
+    }
+    comm.setPortOpen(false);
+    return done;
 }
 
 QString scanSummary(const ScanReport &report)

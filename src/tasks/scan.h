@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -46,6 +47,28 @@ struct ScanReport {
     QList<ScanPort> ports;
     QStringList problems; // ports that could not be opened, and why
     QStringList notes;    // what people should know about how a port was scanned
+    bool stopped = false; // ended before every port was scanned: asked to stop
+};
+
+// The event loop's waiter, stopped from another thread: once stop() has been
+// called every wait ends at once, with nothing come, and its clock jumps an
+// hour on, past every deadline, so that a transaction in progress gives up
+// within a slice of the wait (kSliceMs).
+class StoppableWaiter : public EventLoopWaiter {
+public:
+    static constexpr int kSliceMs = 50;
+    bool waitForBytes(SerialComm &comm, int ms) override;
+    bool waitForReady(SerialComm &comm, int ms) override;
+    qint64 nowMs() const override
+    {
+        return EventLoopWaiter::nowMs() + (stopped() ? kHourMs : 0);
+    }
+    void stop() { m_stop.store(true); }
+    bool stopped() const { return m_stop.load(); }
+
+private:
+    static constexpr qint64 kHourMs = 3600 * 1000;
+    std::atomic<bool> m_stop{false};
 };
 
 // Looks for the encoder on each port at every line setting of scanOrder(),
@@ -59,7 +82,15 @@ scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &ports, uint8_
           const TransactionOptions &options,
           const std::function<void(SerialTransaction &)> &prepare = {},
           const std::function<void(const QString &port, const LineChoice &, int number, int of)>
-              &progress = {});
+              &progress = {},
+          const std::function<bool()> &stopped = {});
+
+// Sets the encoder that `hit` found back to the line the window opens (115200
+// baud, no parity): reads its configuration where it answers, writes it with
+// those two changed, and reads it back at the new line. False, with what went
+// wrong in `error`, when any step fails. The port is closed after.
+bool restoreToolLine(SerialComm &comm, LineWaiter &waiter, const ScanHit &hit, uint8_t address,
+                     const TransactionOptions &options, QString *error);
 
 // What a scan that found nothing tried, port by port, for people: "no
 // encoder answered on /dev/ttyUSB0: tried 5 of 18 settings before the device

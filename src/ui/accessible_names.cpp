@@ -26,11 +26,26 @@ void nameForAccessibility(const FieldBinding &field, bool describeRange)
 void describeIndicators(QLabel *status, QLabel *check, QLabel *version)
 {
     status->setAccessibleDescription(QStringLiteral("状态"));
-    check->setAccessibleDescription(QStringLiteral("检测结果"));
-    version->setAccessibleDescription(QStringLiteral("版本"));
+    check->setAccessibleDescription(checkIndicatorText());
+    version->setAccessibleDescription(versionIndicatorText());
+}
+
+QString checkIndicatorText()
+{
+    return QStringLiteral("检测结果");
+}
+
+QString versionIndicatorText()
+{
+    return QStringLiteral("版本");
 }
 
 QString positionStaleText()
 {
     return QStringLiteral("位置未更新");
+}
+
+QString staleText(const QString &description)
+{
+    return description + QStringLiteral("未更新");
 }

@@ -21,9 +21,12 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 const char *const Form1::kProductTitle = "绝对值编码器配置工具";
 
@@ -114,10 +117,23 @@ Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
         box.setInformativeText(informative);
         box.exec();
     };
+    m_question = [this](const QString &text, const QString &informative, const QString &go) {
+        QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::NoButton, this);
+        box.setInformativeText(informative);
+        QPushButton *yes = box.addButton(go, QMessageBox::AcceptRole);
+        box.setDefaultButton(box.addButton(tr("取消"), QMessageBox::RejectRole));
+        box.exec();
+        return box.clickedButton() == yes;
+    };
 }
 
 Form1::~Form1()
 {
+    if (m_listing) {
+        m_listing->disconnect(this);
+        m_listing->wait();
+        delete m_listing;
+    }
     // Ends at once: nothing is sent and nothing is asked.
     MSComm1->disconnect(this);
 }
@@ -321,16 +337,39 @@ void Form1::probePorts()
 }
 
 // Opening the list opens no port: adapters plugged in or unplugged since show
-// up, the COM entries stay as probed. The operator's text stays, and so does
-// the selection while its port is listed.
+// up, the COM entries stay as probed. The devices are looked for off the
+// window's thread, as a slow one (a paired Bluetooth port) may take long to
+// answer; the list follows once they are known. The operator's text stays,
+// and so does the selection while its port is listed.
 void Form1::refreshPortList()
+{
+    if (MSComm1->portOpen())
+        return;
+    if (m_listing) {
+        m_listAgain = true;
+        return;
+    }
+    auto present = std::make_shared<QStringList>();
+    SerialComm *const comm = MSComm1;
+    m_listing = QThread::create([comm, present] { *present = comm->adapterDevices(); });
+    connect(m_listing, &QThread::finished, this, [this, present] {
+        m_listing->deleteLater();
+        m_listing = nullptr;
+        showAdapters(*present);
+        if (std::exchange(m_listAgain, false))
+            refreshPortList();
+    });
+    m_listing->start();
+}
+
+void Form1::showAdapters(const QStringList &present)
 {
     if (MSComm1->portOpen())
         return;
     const QString text = Combo1->currentText();
     const int selected = Combo1->selectedIndex();
     const QString entry = selected >= 0 ? Combo1->itemText(selected) : QString();
-    m_ports.refresh(MSComm1->adapterDevices());
+    m_ports.refresh(present);
     Combo1->clearAll();
     fillPortList();
     const int again = entry.isEmpty() ? -1 : Combo1->findText(entry, Qt::MatchExactly);
@@ -423,8 +462,12 @@ void Form1::apply(const SessionView &view)
         setStatus(text);
     if (view.check)
         Label19->setText(*view.check);
+    if (view.checkStale)
+        showIndicatorStale(Label19, *view.checkStale, checkIndicatorText());
     if (view.version)
         Label20->setText(*view.version);
+    if (view.versionStale)
+        showIndicatorStale(Label20, *view.versionStale, versionIndicatorText());
     change(Timer1, view.timer1);
     change(Timer2, view.timer2);
     change(Timer3, view.timer3);
@@ -480,6 +523,13 @@ void Form1::Command3_Click()
     // Refused: the frame and a pending request stay as they were.
     if (!checkSave(config, enc))
         return;
+    if (!keepsTheLine(config)) {
+        if (!m_question(tr("保存配置将改变编码器的通讯参数"), cutLineWarning(config), tr("保存")))
+            return;
+        // The line may have gone while the question was up.
+        if (m_session.module().PollState == StateIdle)
+            return;
+    }
     apply(m_session.saveRequest(enc.data));
 }
 
@@ -497,6 +547,24 @@ void Form1::Command4_Click()
 void Form1::Command5_Click()
 {
     // Zero calibration has no action; the button is never shown.
+}
+
+// The tool always opens the port at 115200 baud and no parity (the last
+// entry of the baud list, the first of the parity list).
+bool Form1::keepsTheLine(const Configuration &config)
+{
+    return config.baud == int(listEntries(Field::Baud).size()) - 1 && config.parity == 0;
+}
+
+QString Form1::cutLineWarning(const Configuration &config) const
+{
+    const QString baud = listEntries(Field::Baud).value(config.baud.value_or(0));
+    const QString parity = listEntries(Field::Parity).value(config.parity.value_or(0));
+    return tr("保存后编码器只在 %1 波特、%2 下通讯，而本工具总以 115200 波特、无校验"
+              "打开串口：此后无法再与它通讯。\n"
+              "要找回它，请用 工具 > 搜索编码器，它能把编码器恢复为 115200、无校验。\n"
+              "按“取消”不保存。")
+        .arg(baud, parity);
 }
 
 // ---- configuration files -------------------------------------------------------
@@ -546,6 +614,16 @@ void Form1::showPositionStale(bool stale)
             p.setColor(g, QPalette::Text, p.color(QPalette::Disabled, QPalette::Text));
     Text10->setPalette(stale ? p : QPalette());
     Text10->setAccessibleDescription(stale ? positionStaleText() : QString());
+}
+
+void Form1::showIndicatorStale(QLabel *label, bool stale, const QString &description)
+{
+    QPalette p = palette();
+    if (stale)
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            p.setColor(g, QPalette::WindowText, p.color(QPalette::Disabled, QPalette::WindowText));
+    label->setPalette(stale ? p : QPalette());
+    label->setAccessibleDescription(stale ? staleText(description) : description);
 }
 
 void Form1::setStatus(const QString &text)

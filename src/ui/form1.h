@@ -19,6 +19,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QThread;
 class QTimer;
 class Selector;
 struct Configuration;
@@ -40,6 +41,24 @@ public:
     // Shows a modal message (text, informative text). Tests replace it.
     using MessageBox = std::function<void(const QString &text, const QString &informative)>;
     void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
+    // Asks before a step that cannot be undone from the window (text,
+    // informative text, the caption of the button that goes on, beside
+    // "取消"); true to go on. Tests replace it.
+    using Question =
+        std::function<bool(const QString &text, const QString &informative, const QString &go)>;
+    void setQuestion(Question question) { m_question = std::move(question); }
+    // The window's boxes, for what is done around the form.
+    void tell(const QString &text, const QString &informative = QString())
+    {
+        message(text, informative);
+    }
+    bool ask(const QString &text, const QString &informative, const QString &go)
+    {
+        return m_question(text, informative, go);
+    }
+
+    // The port list is being looked for anew (opening the list starts it).
+    bool listingPorts() const { return m_listing != nullptr; }
 
     Module1 &module() { return m_session.module(); }
     const Session &session() const { return m_session; }
@@ -91,16 +110,22 @@ signals:
 private:
     void buildControls();
     bool checkSave(Configuration &config, ConfigEncoding &enc);
+    // Whether a save of `config` leaves the encoder at the line the tool opens.
+    static bool keepsTheLine(const Configuration &config);
+    QString cutLineWarning(const Configuration &config) const;
     void bindControls();
     const FieldBinding &bound(const ConfigField &field) const;
     void probePorts();
     void refreshPortList();
+    void showAdapters(const QStringList &present);
     void fillPortList();
     void setCommandsEnabled(bool enabled);
     // The status line Label18, traced on the category "encoder.window".
     void setStatus(const QString &text);
     // Text10 shows whether its number is still current.
     void showPositionStale(bool stale);
+    // Label19 or Label20 shows whether its text is still current.
+    void showIndicatorStale(QLabel *label, bool stale, const QString &description);
 
     // Shows what the session returned.
     void apply(const SessionView &view);
@@ -118,7 +143,10 @@ private:
     Session m_session;
     QElapsedTimer m_tickClock; // when Timer2 ticks
     PortProbe m_ports;
+    QThread *m_listing = nullptr; // looks for the adapters present
+    bool m_listAgain = false;     // the list was opened again meanwhile
     MessageBox m_messageBox;
+    Question m_question;
     std::vector<FieldBinding> m_fields; // in the order of configFields()
     FieldBinding m_position;
     FieldBinding m_port;

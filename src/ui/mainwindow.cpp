@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "encoder_search.h"
 #include "form1.h"
 #include "formframe.h"
 #include "serialcomm.h"
@@ -28,6 +29,7 @@ MainWindow::MainWindow(std::unique_ptr<SerialComm> comm, QWidget *parent)
     setWindowTitle(m_form->windowTitle());
     connect(m_form.get(), &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     setCentralWidget(m_form.get());
+    m_searcher = new EncoderSearch(*m_form, this);
     m_chooseFile = [this](bool save, const QString &title, const QString &folder) {
         const QString filter = tr("配置文件 (*.json);;所有文件 (*)");
         return save ? QFileDialog::getSaveFileName(this, title, folder, filter)
@@ -39,6 +41,8 @@ MainWindow::MainWindow(std::unique_ptr<SerialComm> comm, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The search ends before the form it reopens goes.
+    delete m_searcher;
     // The form and the frame are owned here, not by the window's children.
     takeCentralWidget();
     m_frame.reset();
@@ -70,6 +74,7 @@ void MainWindow::buildMenus()
 
     m_tools = menu("toolsMenu");
     m_search = action(m_tools, "searchAction", nullptr);
+    connect(m_search, &QAction::triggered, m_searcher, &EncoderSearch::start);
 
     m_language = menu("languageMenu");
     m_languages = new QActionGroup(this);
@@ -178,8 +183,8 @@ void MainWindow::showManual()
 
 void MainWindow::showAbout()
 {
-    QMessageBox::about(this, tr("关于"),
-                       tr("%1 %2\n\n绝对值编码器的配置工具：RS485 上的 MODBUS RTU 主站。")
-                           .arg(QString::fromUtf8(Form1::kProductTitle),
-                                QStringLiteral(ENCODER_CONFIG_VERSION)));
+    QMessageBox::about(
+        this, tr("关于"),
+        tr("%1 %2\n\n绝对值编码器的配置工具：RS485 上的 MODBUS RTU 主站。")
+            .arg(QString::fromUtf8(Form1::kProductTitle), QStringLiteral(ENCODER_CONFIG_VERSION)));
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class EncoderSearch;
 class Form1;
 class FormFrame;
 class QAction;
@@ -23,6 +24,9 @@ public:
 
     Form1 &form() { return *m_form; }
 
+    // 工具 > 搜索编码器.
+    EncoderSearch &search() { return *m_searcher; }
+
     // The 工具 menu, for further tools to hang their actions from.
     QMenu *toolsMenu() const { return m_tools; }
 
@@ -31,7 +35,6 @@ public:
     using FileChooser =
         std::function<QString(bool save, const QString &title, const QString &folder)>;
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
-
 
     // 导入配置 and 导出配置: a file chosen, in the folder of the last one.
     void importConfiguration();
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<Form1> m_form;
     std::unique_ptr<FormFrame> m_frame;
     FileChooser m_chooseFile;
+    EncoderSearch *m_searcher = nullptr;
     QMenu *m_file = nullptr, *m_tools = nullptr, *m_language = nullptr, *m_help = nullptr;
     QAction *m_import = nullptr, *m_export = nullptr, *m_quit = nullptr, *m_search = nullptr;
     QAction *m_chinese = nullptr, *m_english = nullptr, *m_manual = nullptr, *m_about = nullptr;

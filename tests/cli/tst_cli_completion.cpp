@@ -217,7 +217,11 @@ public:
     }
     bool started() const { return m_pid > 0; }
 
-    void type(const QByteArray &keys) { (void)::write(m_fd, keys.constData(), size_t(keys.size())); }
+    void type(const QByteArray &keys)
+    {
+        const ssize_t n = ::write(m_fd, keys.constData(), size_t(keys.size()));
+        QVERIFY2(n == keys.size(), "the terminal took every key typed");
+    }
 
     // Waits (on the terminal, up to 20 s) for a line that matches `line`;
     // its first capture, or why not.

@@ -149,10 +149,11 @@ void TestWindowFiles::cliFileToWindowToEncoder()
     QVERIFY(t.start());
     const QString file = m_temp->filePath(QStringLiteral("read.json"));
     // What the encoder holds, as the CLI reads it.
-    const CliOutcome set = runCliProgram(
-        {"--port", t.sim.slavePath(), "set", "address=9", "cycle=123456", "reciprocating=654321",
-         "resolution=1024", "current_max=500", "current_min=20", "upper_limit=2000000",
-         "lower_limit=10", "protocol=被动", "turn_mode=单圈", "work_mode=测速", "direction=逆时针"});
+    const CliOutcome set =
+        runCliProgram({"--port", t.sim.slavePath(), "set", "address=9", "cycle=123456",
+                       "reciprocating=654321", "resolution=1024", "current_max=500",
+                       "current_min=20", "upper_limit=2000000", "lower_limit=10", "protocol=被动",
+                       "turn_mode=单圈", "work_mode=测速", "direction=逆时针"});
     QVERIFY2(set.finished && set.exitCode == 0, qPrintable(set.err));
     const CliOutcome read =
         runCliProgram({"--port", t.sim.slavePath(), "read", "--json"}, {}, 60000, file);
@@ -169,10 +170,9 @@ void TestWindowFiles::cliFileToWindowToEncoder()
     // A broken file, an unknown key, a value out of range: one box each,
     // every field as it was.
     const QByteArray good = readAll(file);
-    const QList<QByteArray> bad = {good.left(good.size() - 5),
-                                   QByteArray(good).replace("\"gear\"", "\"gearbox\""),
-                                   QByteArray(good).replace("\"current_max\": 500",
-                                                            "\"current_max\": 70000")};
+    const QList<QByteArray> bad = {
+        good.left(good.size() - 5), QByteArray(good).replace("\"gear\"", "\"gearbox\""),
+        QByteArray(good).replace("\"current_max\": 500", "\"current_max\": 70000")};
     const QStringList before = fieldTexts(t.w);
     for (qsizetype i = 0; i < bad.size(); ++i) {
         chosen = m_temp->filePath(QStringLiteral("bad%1.json").arg(i));

@@ -92,6 +92,9 @@ void TestSessionTrace::verdict_data()
     QTest::newRow("the echo alone")
         << readVersion << readVersion << false << "dropped: only the echo of the request";
     QTest::newRow("wrong CRC") << corrupt << readVersion << false << "dropped: bad CRC";
+    QTest::newRow("a device server's words")
+        << QByteArray("Port already in use\r\n") << readVersion << false
+        << "dropped: text, not a frame: \"Port already in use\"";
     const QByteArray check = replies::check({0, 1, 0, 0, 0, 0});
     QTest::newRow("two replies back to back")
         << check + version << readVersion << false << "accepted: 2 answers back to back";
@@ -106,6 +109,17 @@ void TestSessionTrace::verdict_data()
         << "accepted: the first 2 answers; dropped: 7 bytes behind that form no answer";
     QTest::newRow("a damaged reply, then a good one")
         << corrupt + version << readVersion << false << "dropped: bad CRC";
+    // The CRC over a reply and its CRC stays 0 for each zero byte behind:
+    // "accepted" says only what was taken.
+    QTest::newRow("a reply, then three zero bytes")
+        << version + hex("000000") << readVersion << false
+        << "accepted: the first answer; dropped: 3 bytes behind that form no answer";
+    QTest::newRow("echo, a reply, then a zero byte")
+        << readVersion + version + hex("00") << readVersion << false
+        << "accepted after the echo of the request: the first answer; dropped: 1 bytes behind "
+           "that form no answer";
+    QTest::newRow("the echo, then a zero byte")
+        << readVersion + hex("00") << readVersion << false << "dropped: bad CRC";
     QTest::newRow("four bytes") << version.left(4) << readVersion << false
                                 << "dropped: shorter than 5 bytes";
     QTest::newRow("more than the buffer holds")

@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QtTest>
 
 namespace {
@@ -34,6 +35,8 @@ struct Rig {
     void openList()
     {
         w.Combo1->showPopup();
+        // The adapters are looked for off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.listingPorts(), 10000);
         w.Combo1->hidePopup();
     }
 };
@@ -47,6 +50,7 @@ private slots:
     void keepsState();
     void busyPortStaysListed();
     void noRefreshWhileOpen();
+    void slowLookLeavesTheWindowFree();
 };
 
 void TestPortList::newAdapterAppears()
@@ -183,6 +187,49 @@ void TestPortList::noRefreshWhileOpen()
     QCOMPARE(r.comm->device(), QStringLiteral("COM3"));
     QCOMPARE(entries(r.w.Combo1), QStringList{QStringLiteral("COM3")});
     QVERIFY(r.boxes.isEmpty());
+}
+
+namespace {
+// Adapters that take until the test lets them answer, as a paired Bluetooth
+// port may take seconds.
+struct SlowPorts : MemorySerialComm {
+    QSemaphore *gate = nullptr;
+    QStringList adapterDevices() const override
+    {
+        if (gate)
+            gate->acquire();
+        return MemorySerialComm::adapterDevices();
+    }
+};
+} // namespace
+
+void TestPortList::slowLookLeavesTheWindowFree()
+{
+    auto *comm = new SlowPorts;
+    comm->addDevice(QStringLiteral("COM3"));
+    Form1 w{std::unique_ptr<SerialComm>(comm)};
+    w.setMessageBox([](const QString &, const QString &) {});
+    w.Form_Load();
+    QSemaphore gate;
+    comm->gate = &gate;
+    comm->addDevice(QStringLiteral("/dev/ttyUSB0"));
+    // Would hang here if the look ran on the window's thread.
+    w.Combo1->showPopup();
+    QVERIFY(w.listingPorts());
+    // The window goes on meanwhile: the operator types, a timer ticks.
+    bool ticked = false;
+    QTimer::singleShot(10, &w, [&ticked] { ticked = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ticked, 5000);
+    w.Combo1->hidePopup();
+    w.Combo1->setEditText(QStringLiteral("COM9"));
+    QVERIFY(w.listingPorts());
+    gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.listingPorts(), 10000);
+    comm->gate = nullptr;
+    QCOMPARE(entries(w.Combo1),
+             (QStringList{QStringLiteral("COM3"), QStringLiteral("/dev/ttyUSB0")}));
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM9"));
+    QCOMPARE(w.Combo1->selectedIndex(), -1);
 }
 
 QTEST_MAIN(TestPortList)

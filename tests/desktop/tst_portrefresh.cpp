@@ -85,6 +85,8 @@ QStringList entries(const Selector *combo)
 void openList(Form1 &w)
 {
     w.Combo1->showPopup();
+    // The adapters are looked for off the window's thread.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.listingPorts(), 10000);
     w.Combo1->hidePopup();
 }
 } // namespace

@@ -41,6 +41,8 @@ private slots:
     void gluedCheckReplyIsHandled();
     void repliesSplitByALongPauseAreDropped();
     void repliesWithAWrongCrcAreDropped();
+    void zeroBytesBehindEachReplyHideNone_data();
+    void zeroBytesBehindEachReplyHideNone();
 };
 
 void TestFaultyDevice::silentDeviceTimesOut()
@@ -88,19 +90,18 @@ void TestFaultyDevice::refusedVersionKeepsPolling()
 void TestFaultyDevice::slowDeviceStillConnects()
 {
     // Replies this late let a tick find the check unanswered and read the
-    // configuration again; the window must still end up connected. How far
-    // apart the check reply and the next reply arrive depends on the load of
-    // the machine: closer than 50 ms they run together, and are then taken
-    // back to back (gluedCheckReplyIsHandled makes that happen every time).
-    // A check reply cut short by the discard before a request is lost, and
-    // the wait for it ends with the check result unknown. The window's line
-    // trace tells which way it went.
+    // configuration again; the window must still end up connected, with the
+    // check shown. How far apart the check reply and the next reply arrive
+    // depends on the load of the machine: closer than 50 ms they run
+    // together, and are then taken back to back (gluedCheckReplyIsHandled
+    // makes that happen every time); a check reply that came just before a
+    // request is announced before the input is emptied, not lost with it.
     WindowOnPty t;
     SimFaults f;
     f.delayMs = 60;
     QVERIFY(t.openConnected(f));
-    const bool checkTaken = t.windowTookAnswer(t.replyTo(kReadCheck));
-    QCOMPARE(t.w.Label19->text(), checkTaken ? QStringLiteral("Pass") : QStringLiteral("Unknow"));
+    QVERIFY2(t.windowTookAnswer(t.replyTo(kReadCheck)), "the window dropped the check reply");
+    QCOMPARE(t.w.Label19->text(), QStringLiteral("Pass"));
     QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
     const QString before = t.w.Text10->text();
     QTRY_VERIFY_WITH_TIMEOUT(t.w.Text10->text() != before, kWait);
@@ -198,6 +199,45 @@ void TestFaultyDevice::repliesWithAWrongCrcAreDropped()
     QVERIFY(whole.contains(t.w.Text10->text()));
     QVERIFY(t.w.Label18->text() != QStringLiteral("数据超范围溢出"));
     QVERIFY(t.messages.isEmpty());
+}
+
+void TestFaultyDevice::zeroBytesBehindEachReplyHideNone_data()
+{
+    QTest::addColumn<int>("zeros");
+    QTest::newRow("one zero byte") << 1;
+    QTest::newRow("two zero bytes") << 2;
+    QTest::newRow("three zero bytes") << 3;
+}
+
+// A line that idles low puts zero bytes behind each reply. The CRC over a
+// frame and its own CRC is 0, and stays 0 for every further 0x00: only each
+// answer's own length tells where it ends.
+void TestFaultyDevice::zeroBytesBehindEachReplyHideNone()
+{
+    QFETCH(int, zeros);
+    WindowOnPty t;
+    SimFaults f;
+    f.trailer = QByteArray(zeros, '\0');
+    QVERIFY(t.openConnected(f));
+    QTRY_COMPARE_WITH_TIMEOUT(t.w.Label19->text(), QStringLiteral("Pass"), kWait);
+    QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
+    QCOMPARE(t.w.Label18->text(), QStringLiteral("配置参数读取成功"));
+    const QString before = t.w.Text10->text();
+    QTRY_VERIFY_WITH_TIMEOUT(t.w.Text10->text() != before, kWait);
+    QVERIFY2(t.messages.isEmpty(), qPrintable(t.messages.join(QLatin1Char('\n'))));
+
+    // The configuration reply was taken, and the trace says the zeros were not.
+    const QByteArray config = t.replyTo(QByteArray::fromHex("00030000001585d4"));
+    const QString note = QStringLiteral("accepted: the first answer; dropped: %1 bytes behind "
+                                        "that form no answer")
+                             .arg(zeros);
+    bool traced = false;
+    for (const QString &line : t.windowTrace) {
+        const TraceLine l = parseTraceLine(line);
+        traced = traced || (l.direction == QLatin1String("rx") && l.bytes.startsWith(config) &&
+                            l.bytes.size() == config.size() + zeros && l.note == note);
+    }
+    QVERIFY2(traced, qPrintable(t.windowTrace.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestFaultyDevice)

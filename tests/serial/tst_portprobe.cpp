@@ -30,6 +30,7 @@ private slots:
     void probe();
     void refresh_data();
     void refresh();
+    void adaptersNamedByNumber();
 };
 
 void TestPortProbe::probe_data()
@@ -136,6 +137,32 @@ void TestPortProbe::refresh()
     for (const QStringList &present : looks)
         ports.refresh(onThisPlatform(present));
     QCOMPARE(ports.entries(), onThisPlatform(entries));
+}
+
+namespace {
+// Windows names an adapter by a COM number, as its device map lists it.
+struct NumberedAdapters : MemorySerialComm {
+    QStringList present;
+    QStringList adapterDevices() const override { return present; }
+};
+} // namespace
+
+// An adapter named by a number the probe lists already is listed once; one
+// plugged in later joins the list without being opened.
+void TestPortProbe::adaptersNamedByNumber()
+{
+    NumberedAdapters comm;
+    comm.addDevice(QStringLiteral("COM3"));
+    comm.present = {QStringLiteral("COM3")};
+    PortProbe ports;
+    ports.probe(comm);
+    QCOMPARE(ports.entries(), QStringList{QStringLiteral("COM3")});
+    const int opens = comm.openCount();
+    ports.refresh({QStringLiteral("COM3"), QStringLiteral("COM21")});
+    QCOMPARE(ports.entries(), (QStringList{QStringLiteral("COM3"), QStringLiteral("COM21")}));
+    ports.refresh({QStringLiteral("COM3")});
+    QCOMPARE(ports.entries(), QStringList{QStringLiteral("COM3")});
+    QCOMPARE(comm.openCount(), opens);
 }
 
 QTEST_APPLESS_MAIN(TestPortProbe)

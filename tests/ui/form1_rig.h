@@ -108,6 +108,9 @@ struct Window {
     QStringList texts;
     QStringList informative;
     std::function<void()> duringMessage; // runs while a box would be open
+    QStringList questions, questionDetails; // asked before a save that cuts the line
+    bool answer = true;                     // how each question is answered
+    std::function<void()> duringQuestion;   // runs while a question would be open
 
     explicit Window(const QStringList &devices = {QStringLiteral("COM3")},
                     const QStringList &busy = {})
@@ -128,6 +131,13 @@ struct Window {
             informative << info;
             if (duringMessage)
                 duringMessage();
+        });
+        w.setQuestion([this](const QString &text, const QString &info, const QString &) {
+            questions << text;
+            questionDetails << info;
+            if (duringQuestion)
+                duringQuestion();
+            return answer;
         });
         w.Form_Load();
     }
@@ -154,6 +164,16 @@ struct Window {
         comm->clearSent();
         w.Timer2_Timer();
         return comm->sent();
+    }
+
+    // Ticks through the wait for an answer that has not come, one tick short
+    // of its end; true when none of them sent anything.
+    bool waitForAnswer()
+    {
+        for (int i = 1; i < Session::kAnswerWaitTicks; ++i)
+            if (!tick().isEmpty())
+                return false;
+        return true;
     }
 
     QList<QPushButton *> commands() const

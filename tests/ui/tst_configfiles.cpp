@@ -19,8 +19,8 @@ struct Rig {
     MainWindow window{std::unique_ptr<SerialComm>(comm)};
     Form1 &w = window.form();
     QStringList texts, informative;
-    QString chosen;              // what the next file dialog returns
-    QStringList asked;           // the folders the dialogs started in
+    QString chosen;    // what the next file dialog returns
+    QStringList asked; // the folders the dialogs started in
     QList<bool> askedToSave;
 
     Rig()
@@ -43,8 +43,7 @@ struct Rig {
     {
         w.Command1_Click();
         w.Timer2_Timer();
-        for (const QByteArray &reply :
-             {config.reply(), replies::check({0, 0, 0, 0, 0, 1})}) {
+        for (const QByteArray &reply : {config.reply(), replies::check({0, 0, 0, 0, 0, 1})}) {
             comm->receive(reply);
             w.Timer1_Timer();
         }
@@ -66,8 +65,7 @@ QStringList snapshot(Form1 &w)
     for (QLineEdit *t : w.findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
         out << t->objectName() + '=' + t->text();
     for (Selector *s : w.findChildren<Selector *>(QString(), Qt::FindDirectChildrenOnly))
-        out << s->objectName() + '=' + s->currentText() + '#' +
-                   QString::number(s->selectedIndex());
+        out << s->objectName() + '=' + s->currentText() + '#' + QString::number(s->selectedIndex());
     return out;
 }
 
@@ -173,11 +171,16 @@ void TestConfigFiles::exportRefusesWhatSaveRefuses_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
-    QTest::newRow("address above 65535") << "Text1" << "65536";
-    QTest::newRow("cycle below 0") << "Text2" << "-1";
-    QTest::newRow("not a number") << "Text6" << "12ab";
-    QTest::newRow("empty") << "Text4" << "";
-    QTest::newRow("typed list text") << "Combo2" << "9600";
+    QTest::newRow("address above 65535") << "Text1"
+                                         << "65536";
+    QTest::newRow("cycle below 0") << "Text2"
+                                   << "-1";
+    QTest::newRow("not a number") << "Text6"
+                                  << "12ab";
+    QTest::newRow("empty") << "Text4"
+                           << "";
+    QTest::newRow("typed list text") << "Combo2"
+                                     << "9600";
 }
 
 void TestConfigFiles::exportRefusesWhatSaveRefuses()
@@ -269,19 +272,20 @@ void TestConfigFiles::badFileChangesNothing_data()
     QByteArray text(kSampleJson);
     QTest::newRow("not JSON") << QByteArray("baud=9600\n") << "not a JSON object";
     QTest::newRow("cut short") << text.left(text.size() / 2) << "not a JSON object";
-    QTest::newRow("unknown key")
-        << QByteArray(text).replace("\"gear\"", "\"gears\"") << "unknown key \"gears\"";
-    QTest::newRow("out of range")
-        << QByteArray(text).replace("\"address\": 9", "\"address\": 65536") << "65536";
-    QTest::newRow("negative")
-        << QByteArray(text).replace("\"lower_limit\": 10", "\"lower_limit\": -1") << "-1";
-    QTest::newRow("fraction")
-        << QByteArray(text).replace("\"resolution\": 1024", "\"resolution\": 1024.5")
-        << "fraction";
-    QTest::newRow("no such entry")
-        << QByteArray(text).replace("\"19200\"", "\"19201\"") << "19201";
-    QTest::newRow("missing key")
-        << QByteArray(text).replace("  \"cycle\": 123456,\n", "") << "missing key \"cycle\"";
+    QTest::newRow("unknown key") << QByteArray(text).replace("\"gear\"", "\"gears\"")
+                                 << "unknown key \"gears\"";
+    QTest::newRow("out of range") << QByteArray(text).replace("\"address\": 9",
+                                                              "\"address\": 65536")
+                                  << "65536";
+    QTest::newRow("negative") << QByteArray(text).replace("\"lower_limit\": 10",
+                                                          "\"lower_limit\": -1")
+                              << "-1";
+    QTest::newRow("fraction") << QByteArray(text).replace("\"resolution\": 1024",
+                                                          "\"resolution\": 1024.5")
+                              << "fraction";
+    QTest::newRow("no such entry") << QByteArray(text).replace("\"19200\"", "\"19201\"") << "19201";
+    QTest::newRow("missing key") << QByteArray(text).replace("  \"cycle\": 123456,\n", "")
+                                 << "missing key \"cycle\"";
     QTest::newRow("too large") << QByteArray(text).append(QByteArray(kMaxConfigurationBytes, ' '))
                                << "larger than 1 MiB";
     QTest::newRow("empty") << QByteArray() << "not a JSON object";

@@ -22,6 +22,14 @@ void activate(Form1 &w)
         qInfo("window not reported active; the focus is checked all the same");
 }
 
+// Which request a frame the tick sent is, by its function and register.
+const char *requestNameOf(const QByteArray &frame)
+{
+    if (frame.size() > 1 && uint8_t(frame[1]) == 0x10)
+        return frame.size() == 47 ? "save" : "preset";
+    return frame == rig::readPosition() ? "position" : "other read";
+}
+
 bool hasFocus(QWidget *control)
 {
     QWidget *f = QApplication::focusWidget();
@@ -44,6 +52,9 @@ private slots:
     void badPresetInput();
     void twoPresetsSendTheSecond();
     void clickThenEditSendsClickedValue();
+    void saveThatCutsTheLineAsks_data();
+    void saveThatCutsTheLineAsks();
+    void lineGoneWhileAsking();
 };
 
 void TestForm1SavePreset::preset_data()
@@ -311,6 +322,70 @@ void TestForm1SavePreset::clickThenEditSendsClickedValue()
     r.w.Text9->setText("2147483647");
     QCOMPARE(r.tick(), Frames({rig::hex("00100013000204000003e8b6f4")}));
     QCOMPARE(r.w.Text9->text(), QStringLiteral("2147483647"));
+}
+
+void TestForm1SavePreset::saveThatCutsTheLineAsks_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("named"); // what the question says the line becomes
+    QTest::newRow("115200, no parity: no question") << 5 << 0 << false << QString();
+    QTest::newRow("9600, saved") << 1 << 0 << true << "9600 波特、无校验";
+    QTest::newRow("9600, cancelled") << 1 << 0 << false << "9600 波特、无校验";
+    QTest::newRow("EVEN, saved") << 5 << 2 << true << "115200 波特、EVEN";
+    QTest::newRow("4800 ODD, cancelled") << 0 << 1 << false << "4800 波特、ODD";
+}
+
+// The tool opens 115200 and no parity only: a save that sets the encoder to
+// anything else asks first, says how to find it again, and 取消 saves nothing.
+void TestForm1SavePreset::saveThatCutsTheLineAsks()
+{
+    QFETCH(int, baud);
+    QFETCH(int, parity);
+    QFETCH(bool, answer);
+    QFETCH(QString, named);
+    Window r;
+    r.connectWith();
+    r.answer = answer;
+    r.w.Combo2->setSelectedIndex(baud);
+    r.w.Combo8->setSelectedIndex(parity);
+    const QByteArray before = bytesOf(r.m().FrameWriteConfig);
+    r.w.Command3_Click();
+    QVERIFY(r.texts.isEmpty());
+    if (named.isEmpty()) {
+        QVERIFY(r.questions.isEmpty());
+    } else {
+        QCOMPARE(r.questions, QStringList{QStringLiteral("保存配置将改变编码器的通讯参数")});
+        const QString detail = r.questionDetails.first();
+        QVERIFY2(detail.contains(named), qPrintable(detail));
+        QVERIFY2(detail.contains(QStringLiteral("工具 > 搜索编码器")), qPrintable(detail));
+        QVERIFY2(detail.contains(QStringLiteral("取消")), qPrintable(detail));
+    }
+    const bool saves = named.isEmpty() || answer;
+    QCOMPARE(r.m().PollState, uint8_t(saves ? StateSaveRequest : StatePoll));
+    const QList<QByteArray> sent = r.tick();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(requestNameOf(sent.first()), saves ? "save" : "position");
+    if (saves) {
+        QCOMPARE(uint8_t(sent.first()[10]), uint8_t(baud));
+        QCOMPARE(uint8_t(sent.first()[12]), uint8_t(parity));
+    } else {
+        QCOMPARE(bytesOf(r.m().FrameWriteConfig), before);
+    }
+}
+
+// The line lost while the question is up: a yes then saves nothing.
+void TestForm1SavePreset::lineGoneWhileAsking()
+{
+    Window r;
+    r.connectWith();
+    r.w.Combo2->setSelectedIndex(0);
+    r.duringQuestion = [&r] { r.w.Command1_Click(); };
+    r.w.Command3_Click();
+    QCOMPARE(r.questions.size(), 1);
+    QVERIFY(!r.comm->portOpen());
+    QCOMPARE(r.m().PollState, uint8_t(StateIdle));
 }
 
 QTEST_MAIN(TestForm1SavePreset)

@@ -141,10 +141,10 @@ void TestMainWindow::formKeepsItsControls()
     standalone.Form_Load();
     Rig r;
     r.window.showFitted();
-    const QList<QWidget *> mine = r.window.form().findChildren<QWidget *>(
-        QString(), Qt::FindDirectChildrenOnly);
-    QCOMPARE(mine.size(), standalone.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)
-                              .size());
+    const QList<QWidget *> mine =
+        r.window.form().findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(mine.size(),
+             standalone.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size());
     for (const QWidget *c : mine) {
         const QWidget *same = standalone.findChild<QWidget *>(c->objectName());
         QVERIFY2(same, qPrintable(c->objectName()));

@@ -519,7 +519,6 @@ echo "-- PATH of any length, through install and uninstall"
 # was, character for character. NSIS's own strings would cut these at 1024.
 user_env_key='HKCU\Environment'
 bin_dir='C:\Program Files\encoder-config\bin'
-reg_type() { "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *\(REG_[A-Z_]*\) .*/\1/p"; }
 # A PATH of about $1 characters, %VARIABLES% among its entries, not ending in ';'.
 make_path() {
     awk -v n="$1" 'BEGIN {
@@ -535,11 +534,25 @@ set_path() {
         "$WINE" reg delete "$1" /v PATH /f >/dev/null 2>&1 || true
     fi
 }
+# PATH of key $1 as its type, a tab and its value, from one query; asked
+# again when reg answers nothing (under load it now and then does), so an
+# absent value takes three queries.
+tab=$(printf '\t')
+read_path() {
+    for _ in 1 2 3; do
+        line=$("$WINE" reg query "$1" /v PATH 2>/dev/null | tr -d '\r' |
+            sed -n "s/^ *PATH *\(REG_[A-Z_]*\) *\(.*\)\$/\1$tab\2/p")
+        [ -z "$line" ] || break
+    done
+    printf '%s' "$line"
+}
 # Fails unless PATH of key $1 is $2 (and REG_EXPAND_SZ), or absent when $2 is empty.
 expect_path() {
-    got=$(reg_value "$1" PATH)
+    line=$(read_path "$1")
+    got=${line#*"$tab"}
+    type=${line%%"$tab"*}
     [ "$got" = "$2" ] || fail "$3: PATH of $1 is ${#got} characters ($(printf '%s' "$got" | tail -c 60)), not the ${#2} expected ($(printf '%s' "$2" | tail -c 60))"
-    [ -z "$2" ] || [ "$(reg_type "$1" PATH)" = REG_EXPAND_SZ ] || fail "$3: PATH of $1 is $(reg_type "$1" PATH) now"
+    [ -z "$2" ] || [ "$type" = REG_EXPAND_SZ ] || fail "$3: PATH of $1 is $type now"
 }
 system_path=$(reg_value "$env_key" PATH)
 # scope (system or user), the system's PATH, the user's PATH

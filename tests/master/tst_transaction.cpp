@@ -63,6 +63,7 @@ private slots:
     void anAnswerBegunInTimeIsAwaitedByItsLength_data();
     void anAnswerBegunInTimeIsAwaitedByItsLength();
     void listenTracesWhatComesBetweenRequests();
+    void anAnswerOwedIsRememberedWhileTheLineIsBusy();
     void aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet_data();
     void aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet();
     void idleTimeTakesWhatComes_data();
@@ -695,6 +696,38 @@ void TestTransaction::listenTracesWhatComesBetweenRequests()
         t.listen(100);
     QCOMPARE(trace, (QStringList{"late " + replies::position(1).toHex(' '),
                                  "11 22 dropped: came while no request was out"}));
+}
+
+// The preset registers go unanswered; stray bytes keep the line busy past
+// the time their answer was still expected, and then it comes. While the
+// line is busy it is still owed, and is not taken for the position read's,
+// which has the same shape.
+void TestTransaction::anAnswerOwedIsRememberedWhileTheLineIsBusy()
+{
+    const auto readBack = readRequest(0, 0x13, 2);
+    const auto positionRequest = readRequest(0, 0x15, 2);
+    const QByteArray stray(1, '\x55');
+    bool asked = false; // the first try of the read-back gets it all
+    bool positionAsked = false;
+    m_line->setResponder([&](const QByteArray &request, const LineSettings &) {
+        if (request == bytesOf(readBack)) {
+            QList<LinePiece> pieces;
+            if (!std::exchange(asked, true))
+                pieces = {{250, stray}, {290, stray}, {330, stray}, {350, replies::position(7)}};
+            return pieces;
+        }
+        // The position read's first try meets the stray bytes, its second its answer.
+        return std::exchange(positionAsked, true) ? QList<LinePiece>{{5, replies::position(57)}}
+                                                  : QList<LinePiece>{};
+    });
+    SerialTransaction t(*m_comm, *m_line, {100, 1});
+    QList<QByteArray> late;
+    t.onLate = [&](const QByteArray &run) { late << run; };
+    QCOMPARE(t.exchange(readBack).status, TransactionStatus::NoAnswer);
+    const TransactionResult r = t.exchange(positionRequest);
+    QCOMPARE(r.status, TransactionStatus::Answered);
+    QCOMPARE(r.reply, replies::position(57));
+    QCOMPARE(late, QList<QByteArray>{replies::position(7)});
 }
 
 void TestTransaction::aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet_data()

@@ -39,6 +39,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,6 +52,12 @@ qint64 nowNs()
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+
+// A moment and a number noted during the run.
+struct Stamp {
+    qint64 ns;
+    qint64 value;
+};
 
 double seconds(qint64 ns)
 {
@@ -392,8 +399,22 @@ int main(int argc, char *argv[])
     EventCounter counter(form);
     if (p.isSet(QStringLiteral("count-events")))
         app.installEventFilter(&counter);
-    QObject::connect(form.Text10, &QLineEdit::textChanged, [log](const QString &text) {
-        std::fprintf(log, "%.6f text10 %s\n", seconds(nowNs()), qPrintable(text));
+    // The position shown and each tick, two a poll, are noted as numbers and
+    // formatted at the end: a line formatted each time cost about 1 % of the
+    // window's instructions while polling, counted as the window's own. The
+    // room is taken, and touched, now, as the buffer above is.
+    const size_t stampRoom = size_t(std::max(runSeconds, 900.0)) * 8;
+    std::vector<Stamp> shownStamps(stampRoom);
+    std::vector<Stamp> tickStamps(stampRoom);
+    size_t shownCount = 0;
+    size_t tickCount = 0;
+    QObject::connect(form.Text10, &QLineEdit::textChanged, [&](const QString &text) {
+        bool number = false;
+        const qint64 value = text.toLongLong(&number);
+        if (number && shownCount < shownStamps.size())
+            shownStamps[shownCount++] = {nowNs(), value};
+        else
+            std::fprintf(log, "%.6f text10 %s\n", seconds(nowNs()), qPrintable(text));
     });
 
     // Passes of the event loop: each is one return from poll(), asleep before or not.
@@ -401,8 +422,11 @@ int main(int argc, char *argv[])
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
                      [&passes] { ++passes; });
     // Connected after the window's own handler: stamps the moment a request went to the port.
-    QObject::connect(form.Timer2, &QTimer::timeout, [log, &passes] {
-        std::fprintf(log, "%.6f tick2 %ld\n", seconds(nowNs()), passes);
+    QObject::connect(form.Timer2, &QTimer::timeout, [&] {
+        if (tickCount < tickStamps.size())
+            tickStamps[tickCount++] = {nowNs(), passes};
+        else
+            std::fprintf(log, "%.6f tick2 %ld\n", seconds(nowNs()), passes);
     });
 
     form.Form_Load();
@@ -431,6 +455,12 @@ int main(int argc, char *argv[])
     quitOnTermination();
     const int rc = app.exec();
     std::fprintf(log, "%.6f end active=%d\n", seconds(nowNs()), int(form.isActiveWindow()));
+    for (size_t i = 0; i < shownCount; ++i)
+        std::fprintf(log, "%.6f text10 %lld\n", seconds(shownStamps[i].ns),
+                     static_cast<long long>(shownStamps[i].value));
+    for (size_t i = 0; i < tickCount; ++i)
+        std::fprintf(log, "%.6f tick2 %lld\n", seconds(tickStamps[i].ns),
+                     static_cast<long long>(tickStamps[i].value));
     for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it)
         std::fprintf(log, "event %s %ld\n", qPrintable(it.key()), it.value());
     std::fclose(log);

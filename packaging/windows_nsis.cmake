@@ -11,7 +11,12 @@
 #     string code, whose strings are cut at 1024 characters: the install
 #     appends bin\ once and records it, the uninstall removes exactly that
 #     entry; where the change is not safe, PATH stays as it is and the
-#     installer says so. CPack's own PATH functions are cut out.
+#     installer says so. CPack's own PATH functions are cut out;
+#   - no header picture, the Start menu's uninstall entry in the
+#     installer's language, the installation's size in the Apps list, "run
+#     now" through Explorer (not elevated), and the installed version
+#     uninstalled once the install begins rather than at the question, so
+#     that cancelling a page leaves it whole.
 # Each change fails the configure step when the template no longer has the
 # text it replaces.
 set(_template ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
@@ -142,6 +147,81 @@ _nsis_change([=[
 @CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS@
 ")
 
+# No header picture (NSIS's own would show); the welcome and finish pages
+# get the product's (windows.cmake).
+_nsis_change([=[
+  !define MUI_HEADERIMAGE
+]=] "
+")
+# The Start menu's uninstall entry in the installer's language.
+_nsis_change([=[\Uninstall.lnk"]=] [=[\$(ENCODER_UNINSTALL_LINK).lnk"]=])
+
+# Answered yes, the question about the installed version only notes the
+# old uninstaller: it runs once the install begins, so that cancelling a
+# page before that leaves the old version whole, and its uninstaller is not
+# left behind once it has run.
+_nsis_change([=[
+  Var IS_DEFAULT_INSTALLDIR
+]=] [=[
+  Var IS_DEFAULT_INSTALLDIR
+  Var ENCODER_OLD_UNINSTALLER
+  Var ENCODER_OLD_DIR
+]=])
+_nsis_change([=[
+  ExecWait '"$0" /S _?=$3' ;Do not copy the uninstaller to a temp file
+
+  IfErrors uninst_failed inst
+uninst_failed:
+  MessageBox MB_OK|MB_ICONSTOP "$(ENCODER_UNINSTALL_FAILED)"
+  Abort
+]=] [=[
+  StrCpy $ENCODER_OLD_UNINSTALLER $0
+  StrCpy $ENCODER_OLD_DIR $3
+  Goto inst
+]=])
+_nsis_change([=[
+Section "-Core installation"
+]=] "
+Section \"-Uninstall the installed version\"
+  StrCmp $ENCODER_OLD_UNINSTALLER \"\" encoderNoOldVersion
+  ReadRegStr $1 HKLM \"${_uninstall_key}\" \"DisplayVersion\"
+  DetailPrint \"$(ENCODER_UNINSTALLING)\"
+  ClearErrors
+  ExecWait '\"$ENCODER_OLD_UNINSTALLER\" /S _?=$ENCODER_OLD_DIR' $0
+  IfErrors encoderOldFailed
+  StrCmp $0 \"0\" 0 encoderOldFailed
+  ; Run in place (_?=), an uninstaller cannot delete itself.
+  Delete \"$ENCODER_OLD_UNINSTALLER\"
+  RMDir \"$ENCODER_OLD_DIR\"
+  Goto encoderNoOldVersion
+  encoderOldFailed:
+    MessageBox MB_OK|MB_ICONSTOP \"$(ENCODER_UNINSTALL_FAILED)\" /SD IDOK
+    Abort \"$(ENCODER_UNINSTALL_FAILED)\"
+  encoderNoOldVersion:
+SectionEnd
+
+Section \"-Core installation\"
+")
+
+# The size of the installation in the Apps list; \"run now\" through
+# Explorer, which starts the window as the user who logged in rather than
+# with the installer's elevation.
+_nsis_change([=[
+Section "-Add to path"
+]=] "
+Section \"-Apps list size\"
+  \${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2
+  IntFmt $0 \"0x%08X\" $0
+  WriteRegDWORD SHCTX \"${_uninstall_key}\" \"EstimatedSize\" \"$0\"
+SectionEnd
+
+Function EncoderRunNow
+  Exec '\"$WINDIR\\explorer.exe\" \"$INSTDIR\\bin\\encoder-config.exe\"'
+FunctionEnd
+
+Section \"-Add to path\"
+")
+
 # The texts, after the languages are loaded. Other languages show English.
 _nsis_change([=[
   !insertmacro MUI_LANGUAGE "Welsh"
@@ -175,6 +255,18 @@ _nsis_change([=[
   LangString ENCODER_PATH_UNCHANGED ${LANG_SIMPCHINESE} "PATH 未作任何更改：无法安全地修改它（例如它已太长）。encoder-cli 位于 $INSTDIR\bin，可从该文件夹运行。"
   LangString ENCODER_PATH_UNCHANGED ${LANG_TRADCHINESE} "PATH 未作任何變更：無法安全地修改它（例如它已太長）。encoder-cli 位於 $INSTDIR\bin，可從該資料夾執行。"
   LangString ENCODER_PATH_UNCHANGED ${LANG_ENGLISH} "PATH was left as it is: it could not be changed safely (it may be too long already). encoder-cli is in $INSTDIR\bin and runs from there."
+  LangString ENCODER_UNINSTALL_LINK ${LANG_SIMPCHINESE} "卸载@ENCODER_PRODUCT_NAME@"
+  LangString ENCODER_UNINSTALL_LINK ${LANG_TRADCHINESE} "解除安裝@ENCODER_PRODUCT_NAME_TRAD@"
+  LangString ENCODER_UNINSTALL_LINK ${LANG_ENGLISH} "Uninstall @ENCODER_PRODUCT_NAME@"
+  LangString ENCODER_CLI_MANUAL_LINK ${LANG_SIMPCHINESE} "encoder-cli 使用手册"
+  LangString ENCODER_CLI_MANUAL_LINK ${LANG_TRADCHINESE} "encoder-cli 使用手冊"
+  LangString ENCODER_CLI_MANUAL_LINK ${LANG_ENGLISH} "encoder-cli manual"
+  LangString ENCODER_README_LINK ${LANG_SIMPCHINESE} "使用说明（README）"
+  LangString ENCODER_README_LINK ${LANG_TRADCHINESE} "使用說明（README）"
+  LangString ENCODER_README_LINK ${LANG_ENGLISH} "Read me first (README)"
+  LangString ENCODER_UNINSTALLING ${LANG_SIMPCHINESE} "正在卸载已安装的 $1 版……"
+  LangString ENCODER_UNINSTALLING ${LANG_TRADCHINESE} "正在解除安裝已安裝的 $1 版……"
+  LangString ENCODER_UNINSTALLING ${LANG_ENGLISH} "Uninstalling version $1 ..."
   LangString ENCODER_DESKTOP ${LANG_SIMPCHINESE} "在桌面上创建快捷方式"
   LangString ENCODER_DESKTOP ${LANG_TRADCHINESE} "在桌面上建立捷徑"
   LangString ENCODER_DESKTOP ${LANG_ENGLISH} "Create a desktop shortcut"

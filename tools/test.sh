@@ -74,6 +74,8 @@ done_
 # Every list is installed now, ser2net with it: a remote-line test that finds
 # no ser2net fails here rather than skipping.
 export ENCODER_REQUIRE_SER2NET=1
+# The same for network namespaces (iproute2, nftables; the test command runs as root).
+export ENCODER_REQUIRE_NETNS=1
 
 # Qt for Windows is the one long build (once per machine, then cached). It
 # runs at the lowest priority beside everything else, so that it takes the

@@ -36,6 +36,9 @@ struct CliEnvironment {
     // Called when watch begins; stopRequested() is true once it should end.
     std::function<void()> watching;
     std::function<bool()> stopRequested;
+    // True once the operator asked for a failed unit to be tried again (a
+    // line typed at the terminal); unset when standard input is no terminal.
+    std::function<bool()> retryRequested;
     // One line of the line trace, for standard error.
     std::function<void(const QString &line)> trace;
     // What a long command is doing, on a terminal: one line on standard error,

@@ -1,7 +1,11 @@
 #include "cli_options.h"
 
 #include "config_keys.h"
+#include "file_name.h"
 #include "number_text.h"
+#include "port_naming.h"
+
+#include <QProcess>
 
 #include <CLI/CLI.hpp>
 
@@ -14,13 +18,27 @@ constexpr int kMaxTimeoutMs = 60000;
 constexpr int kMaxRetries = 10;
 constexpr int kMaxCount = 1000000;
 
-const char *const kKeysFooter =
-    "Keys: address baud parity protocol turn_mode work_mode direction resolution gear\n"
-    "      current_max current_min cycle reciprocating upper_limit lower_limit\n"
-    "      (read also shows position, check and version; write ignores them)\n"
-    "\n"
-    "Exit status: 0 done; 1 the port or the encoder failed; 2 bad input, nothing sent.\n"
-    "See encoder-cli(1).";
+// The keys (from config_keys.cpp), as many to a line as fit, then the exit status.
+std::string keysFooter()
+{
+    constexpr qsizetype kWidth = 82;
+    const QString indent(6, QLatin1Char(' '));
+    QString text = QStringLiteral("Keys:");
+    qsizetype lineStart = 0;
+    for (const QString &key : fieldKeyList(QStringLiteral(" ")).split(QLatin1Char(' '))) {
+        if (text.size() - lineStart + 1 + key.size() > kWidth) {
+            lineStart = text.size() + 1;
+            text += QLatin1Char('\n') + indent.left(5);
+        }
+        text += QLatin1Char(' ') + key;
+    }
+    text += QStringLiteral("\n%1(read also shows %2, %3 and %4; write ignores them)\n\n"
+                           "Exit status: 0 done; 1 the port or the encoder failed; 2 bad input, "
+                           "nothing sent.\nSee encoder-cli(1).")
+                .arg(indent, QLatin1String(JsonKey::position), QLatin1String(JsonKey::check),
+                     QLatin1String(JsonKey::version));
+    return text.toStdString();
+}
 
 QStringList commandNames()
 {
@@ -53,6 +71,23 @@ Check wholeNumber(int min, int max, const char *what)
     };
 }
 
+// A slave address: a whole number above the highest a request can name is
+// said to be that, not "not a whole number".
+Check slaveAddress()
+{
+    return [](std::string &value) -> std::string {
+        const auto whole = textToWholeInt32(QString::fromStdString(value));
+        if (whole && *whole > kMaxAddress)
+            return QStringLiteral("%1 is above %2, the highest address a MODBUS request can "
+                                  "name; it takes 0 to %2 (0: the encoder whatever its own "
+                                  "address, as the window asks)")
+                .arg(quoted(QString::fromStdString(value)))
+                .arg(kMaxAddress)
+                .toStdString();
+        return wholeNumber(0, kMaxAddress, "a whole number")(value);
+    };
+}
+
 Check listEntry(const char *key)
 {
     return [key](std::string &value) -> std::string {
@@ -74,35 +109,39 @@ struct Parser {
     std::map<std::string, std::vector<std::string>> arguments; // per command
     std::string preset;
     std::string log;
+    std::vector<std::string> tags;
+    std::string onResult;
 
     explicit Parser(CliOptions &o)
     {
         app.set_help_flag("-h,--help", "this text");
         app.allow_extras(); // refused below in the words of this program
-        app.footer(kKeysFooter);
+        app.footer(keysFooter());
         app.formatter(std::make_shared<UsageFirst>());
         app.get_formatter()->column_width(23);
         const auto once = [](CLI::Option *opt) {
             return opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
         };
+        // The port names of this platform, as the error messages give them.
         app.add_option("--port", ports,
-                       "COMn, a device path, tcp://HOST:PORT or rfc2217://HOST:PORT\n"
-                       "(scan: may be repeated); default: the first port the window\n"
-                       "would list (scan: every one)")
+                       "COMn, " + otherPortForm().toStdString() +
+                           ", tcp://HOST:PORT or rfc2217://HOST:PORT\n"
+                           "(scan: may be repeated); default: the first port the window\n"
+                           "would list (scan: every one)")
             ->type_name("PORT")
             ->allow_extra_args(false);
         once(app.add_option("--baud", o.line.baudIndex,
                             "4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)"))
             ->type_name("N")
-            ->transform(CLI::Validator(listEntry("baud"), ""));
+            ->transform(CLI::Validator(listEntry(JsonKey::baud), ""));
         once(app.add_option("--parity", o.line.parityIndex,
                             "none, odd or even (or 无校验, ODD, EVEN; default none)"))
             ->type_name("P")
-            ->transform(CLI::Validator(listEntry("parity"), ""));
+            ->transform(CLI::Validator(listEntry(JsonKey::parity), ""));
         once(app.add_option("--address", o.address,
                             "slave address 0 to 247 (default 0, as the window)"))
             ->type_name("N")
-            ->transform(CLI::Validator(wholeNumber(0, kMaxAddress, "a whole number"), ""));
+            ->transform(CLI::Validator(slaveAddress(), ""));
         once(app.add_option("--timeout", o.timeoutMs,
                             "wait for an answer to begin, per try (default: the time the\n"
                             "request and its answer take on the line, plus 100; on a network\n"
@@ -114,7 +153,8 @@ struct Parser {
                             "further tries of an unanswered request (default 2; scan 0)"))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
-        once(app.add_flag("--trace", o.trace, "every frame on standard error"));
+        once(app.add_flag("--trace", o.trace,
+                          "the frames the master sends and the runs it reads, on standard error"));
         once(app.add_flag("--force-line-change", o.forceLineChange,
                           "write, set: write a new baud rate or parity even over tcp://,\n"
                           "whose device server keeps its own line settings (no read-back)"));
@@ -136,15 +176,45 @@ struct Parser {
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(1, kMaxCount, "a whole number"), ""))
             ->group(station);
+        app.add_option("--tag", tags,
+                       "put KEY=VALUE in every log line (operator, batch, ...);\n"
+                       "may be given more than once")
+            ->type_name("KEY=VALUE")
+            ->group(station);
+        once(app.add_option("--on-result", onResult,
+                            "run PROGRAM after each encoder, its log line on standard\n"
+                            "input (a program and its arguments; no shell)"))
+            ->type_name("PROGRAM")
+            ->group(station);
+        once(app.add_flag("--on-result-stops", o.onResultStops,
+                          "a failed --on-result ends the station"))
+            ->group(station);
+        once(app.add_option("--retry-failed", o.retryFailed,
+                            "try a failed encoder again N times where it stands (default 0;\n"
+                            "on a terminal Enter tries it again)"))
+            ->type_name("N")
+            ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""))
+            ->group(station);
 
         for (const CliCommand &c : cliCommands()) {
             CLI::App *sub = app.add_subcommand(c.name, c.summary);
             sub->fallthrough(); // the options above stand before or after the command
             sub->allow_extras();
             sub->set_help_flag("-h,--help", "this command's arguments and options");
-            if (c.maxArguments != 0)
-                sub->add_option(c.arguments, arguments[c.name], argumentHelp(c.name))
-                    ->type_name("");
+            if (c.maxArguments != 0) {
+                // CLI11 marks a list with " ...": "KEY=VALUE ...".
+                std::string name = c.arguments;
+                if (c.maxArguments < 0 && name.size() > 3 &&
+                    name.compare(name.size() - 3, 3, "...") == 0)
+                    name.resize(name.size() - 3);
+                CLI::Option *argument =
+                    sub->add_option(name, arguments[c.name], argumentHelp(c.name))
+                        ->type_name("");
+                // One argument is shown as one, not as a list ("FILE|- ..."); a second
+                // is left over and refused in the command's words.
+                if (c.maxArguments == 1)
+                    argument->expected(1);
+            }
         }
     }
 
@@ -174,7 +244,9 @@ struct Parser {
             return false;
         if (name == "--force-line-change")
             return command == "write" || command == "set";
-        const bool stationOwn = name == "--preset" || name == "--log" || name == "--count";
+        const bool stationOwn = name == "--preset" || name == "--log" || name == "--count" ||
+                                name == "--tag" || name == "--on-result" ||
+                                name == "--on-result-stops" || name == "--retry-failed";
         return !stationOwn || command == "station";
     }
 
@@ -211,7 +283,7 @@ struct Parser {
             for (const CLI::Option *o : groups[group])
                 out += formatter->make_option(o, false);
         }
-        return out + "\n" + kKeysFooter + "\n";
+        return out + "\n" + keysFooter() + "\n";
     }
 
     // "Usage: ..." first, then what the program is for, then the sections.
@@ -260,10 +332,16 @@ std::optional<QString> equalsFormProblem(const QStringList &args)
             return QStringLiteral("--%1 takes no value").arg(name);
         if (word.endsWith(QLatin1Char('=')))
             return name == QLatin1String("port")
-                       ? QStringLiteral("--port needs a port name (COMn or a device path)")
+                       ? QStringLiteral("--port needs a port name (COMn or %1)").arg(otherPortForm())
                        : QStringLiteral("--%1 needs a value").arg(name);
     }
     return std::nullopt;
+}
+
+// A word CLI11 gave back, as the command line gave it (file names keep their bytes).
+QString fromWord(const std::string &word)
+{
+    return argumentText(QByteArray::fromStdString(word));
 }
 
 // A CLI11 refusal in this program's words.
@@ -317,7 +395,7 @@ ParsedOptions parseCliOptions(const QStringList &args)
     Parser p(o);
     std::vector<std::string> words;
     for (qsizetype i = args.size() - 1; i >= 0; --i) // CLI11 takes them last first
-        words.push_back(args.at(i).toStdString());
+        words.push_back(argumentBytes(args.at(i)).toStdString());
     try {
         p.app.parse(words);
     } catch (const CLI::CallForHelp &) {
@@ -329,20 +407,42 @@ ParsedOptions parseCliOptions(const QStringList &args)
         out.ok = true;
         return out;
     } catch (const CLI::ParseError &e) {
+        // A command's one argument given twice: said as the command says it.
+        for (const CLI::App *sub : p.app.get_subcommands())
+            if (const CliCommand *c = commandNamed(QString::fromStdString(sub->get_name()));
+                c && c->maxArguments == 1 && dynamic_cast<const CLI::ArgumentMismatch *>(&e))
+                return fail(QLatin1String(c->argumentsNeeded));
         return fail(problemText(e));
     }
     for (const std::string &port : p.ports) {
         if (port.empty())
-            return fail(QStringLiteral("--port needs a port name (COMn or a device path)"));
-        o.ports << QString::fromStdString(port);
+            return fail(QStringLiteral("--port needs a port name (COMn or %1)").arg(otherPortForm()));
+        o.ports << fromWord(port);
     }
     o.lineGiven = p.app.count("--baud") + p.app.count("--parity") > 0;
     if (p.app.count("--preset") > 0)
-        o.preset = QString::fromStdString(p.preset);
+        o.preset = fromWord(p.preset);
     if (p.app.count("--log") > 0) {
         if (p.log.empty())
             return fail(QStringLiteral("--log needs a file name"));
-        o.log = QString::fromStdString(p.log);
+        o.log = fromWord(p.log);
+    }
+    for (const std::string &tag : p.tags) {
+        const QString t = QString::fromStdString(tag);
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return fail(QStringLiteral("--tag needs KEY=VALUE, such as operator=li, not %1")
+                            .arg(quoted(t)));
+        const QString key = t.left(eq);
+        for (const auto &[k, v] : o.tags)
+            if (k == key)
+                return fail(QStringLiteral("--tag %1 is given twice").arg(key));
+        o.tags.emplace_back(key, t.mid(eq + 1));
+    }
+    if (p.app.count("--on-result") > 0) {
+        o.onResult = QProcess::splitCommand(QString::fromStdString(p.onResult));
+        if (o.onResult.isEmpty())
+            return fail(QStringLiteral("--on-result needs a program"));
     }
     const std::vector<CLI::App *> chosen = p.app.get_subcommands();
     // What CLI11 did not take: unknown options, or words where none belong.
@@ -370,9 +470,9 @@ ParsedOptions parseCliOptions(const QStringList &args)
     o.command = QString::fromStdString(chosen.front()->get_name());
     const CliCommand &command = *commandNamed(o.command);
     for (const std::string &a : p.arguments[command.name])
-        o.arguments << QString::fromStdString(a);
+        o.arguments << fromWord(a);
     for (const std::string &w : extra)
-        o.arguments << QString::fromStdString(w);
+        o.arguments << fromWord(w);
     const qsizetype n = o.arguments.size();
     if (n < command.minArguments || (command.maxArguments >= 0 && n > command.maxArguments))
         return fail(command.maxArguments == 0 ? QStringLiteral("%1 takes no arguments, not %2")
@@ -383,8 +483,11 @@ ParsedOptions parseCliOptions(const QStringList &args)
                                    "do not apply to it"));
     if (o.command != QLatin1String("scan") && o.ports.size() > 1)
         return fail(QStringLiteral("only scan takes more than one --port"));
-    if (o.command != QLatin1String("station") && (o.preset || !o.log.isEmpty() || o.count))
-        return fail(QStringLiteral("--preset, --log and --count are options of station"));
+    if (o.command != QLatin1String("station") &&
+        (o.preset || !o.log.isEmpty() || o.count || !o.tags.empty() || !o.onResult.isEmpty() ||
+         o.onResultStops || p.app.count("--retry-failed") > 0))
+        return fail(QStringLiteral("--preset, --log, --count, --tag, --on-result, "
+                                   "--on-result-stops and --retry-failed are options of station"));
     if (o.forceLineChange && o.command != QLatin1String("write") &&
         o.command != QLatin1String("set"))
         return fail(QStringLiteral("--force-line-change is an option of write and set"));

@@ -30,6 +30,10 @@ struct CliOptions {
     std::optional<QString> preset;
     QString log;
     std::optional<int> count;
+    std::vector<std::pair<QString, QString>> tags; // --tag KEY=VALUE, in order
+    QStringList onResult;      // --on-result: the program and its arguments
+    bool onResultStops = false;
+    int retryFailed = 0;
 };
 
 struct ParsedOptions {

@@ -7,6 +7,9 @@
 #include "portprobe.h"
 #include "serialerror.h"
 
+#include <QFileInfo>
+#include <QSysInfo>
+
 #include <algorithm>
 
 std::optional<PresetEncoding> presetArgument(const QString &name, const QString &text,
@@ -85,6 +88,65 @@ QStringList portsOrProbed(SerialComm &comm, const QStringList &given)
     return ports;
 }
 
+namespace {
+constexpr int kProbedComPorts = 20; // as the window's start-up probe
+
+// For a device the user may not open: who may, and how to join them.
+QString permissionHint(const QString &device)
+{
+    if (QSysInfo::kernelType() != QLatin1String("linux"))
+        return QString();
+    // The device's own group where it has one for users (dialout on Debian).
+    QString group = QFileInfo(device).group();
+    if (group.isEmpty() || group == QLatin1String("root"))
+        group = QStringLiteral("dialout");
+    return QStringLiteral("; members of the %1 group may open it: sudo usermod -aG %1 $USER, "
+                          "then log in again")
+        .arg(group);
+}
+
+bool permissionDenied(SerialComm &comm)
+{
+    try {
+        comm.setPortOpen(true);
+        comm.setPortOpen(false);
+    } catch (const SerialException &e) {
+        return e.code() == SerialError::PermissionDenied;
+    }
+    return false;
+}
+} // namespace
+
+QString noPortFound(SerialComm &comm)
+{
+    QStringList denied;
+    QString device;
+    for (int n = 1; n <= kProbedComPorts; ++n) {
+        comm.setCommPort(n);
+        if (permissionDenied(comm)) {
+            denied << QStringLiteral("COM%1 (%2)").arg(n).arg(comm.device());
+            if (device.isEmpty())
+                device = comm.device();
+        }
+    }
+    for (const QString &path : comm.adapterDevices()) {
+        comm.setDevicePath(path);
+        if (permissionDenied(comm)) {
+            denied << path;
+            if (device.isEmpty())
+                device = path;
+        }
+    }
+    if (denied.isEmpty())
+        return QStringLiteral("no serial port found; name one with --port");
+    const qsizetype more = denied.size() - 1;
+    return QStringLiteral("no serial port found that this user may open: permission denied on "
+                          "%1%2%3")
+        .arg(denied.first(),
+             more > 0 ? QStringLiteral(" and %1 more").arg(more) : QString(),
+             permissionHint(device));
+}
+
 bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
 {
     try {
@@ -95,10 +157,11 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
                                     "rfc2217://HOST:PORT, the port from 1 to 65535")
                          .arg(quoted(port));
         else
-            *error = QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor a device "
-                                    "path, nor tcp://HOST:PORT or rfc2217://HOST:PORT")
+            *error = QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor %3, nor "
+                                    "tcp://HOST:PORT or rfc2217://HOST:PORT")
                          .arg(quoted(port))
-                         .arg(SerialComm::kMaxPortNumber);
+                         .arg(SerialComm::kMaxPortNumber)
+                         .arg(otherPortForm());
         return false;
     }
     return true;
@@ -110,7 +173,10 @@ bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const L
     try {
         openLine(comm, waiter, line.settingsText());
     } catch (const SerialException &e) {
-        *error = QStringLiteral("cannot open %1: %2").arg(port, serialProblem(e, port));
+        *error = QStringLiteral("cannot open %1: %2%3")
+                     .arg(port, serialProblem(e, port),
+                          e.code() == SerialError::PermissionDenied ? permissionHint(comm.device())
+                                                                    : QString());
         return false;
     }
     return true;

@@ -26,6 +26,11 @@ std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QS
 // first (empty when there is none).
 QStringList portsOrProbed(SerialComm &comm, const QStringList &given);
 
+// Why no port was found when none was given, for people: none is there, or
+// those there may not be opened by this user (then the group that may and
+// how to join it, on Linux).
+QString noPortFound(SerialComm &comm);
+
 // Selects `port` on `comm`; false, with a message for people, when it is
 // neither COMn nor a device path.
 bool selectNamedPort(SerialComm &comm, const QString &port, QString *error);

@@ -142,7 +142,7 @@ int Run::run()
     m_comm = m_env.makeComm();
     const QStringList ports = portsOrProbed(*m_comm, m_o.ports);
     if (ports.isEmpty())
-        return failed(QStringLiteral("no serial port found; name one with --port"));
+        return failed(noPortFound(*m_comm));
     if (m_o.command == QLatin1String("scan"))
         return scan(ports);
 
@@ -505,8 +505,11 @@ int runCli(const CliOptions &options, CliEnvironment &env)
         return kExitOk;
     }
     if (options.command == QLatin1String("station"))
-        return runStation(
-            options, {options.arguments.first(), options.preset, options.log, options.count}, env);
+        return runStation(options,
+                          {options.arguments.first(), options.preset, options.log, options.count,
+                           options.tags, options.onResult, options.onResultStops,
+                           options.retryFailed},
+                          env);
     return Run(options, env).run();
 }
 
@@ -521,12 +524,15 @@ int cliMain(const QStringList &args, CliEnvironment &env)
     // Output that was not written is no success: a full disk, a closed pipe.
     env.out->flush();
     if (env.out->status() != QTextStream::Ok) {
-        const auto *file = qobject_cast<QFileDevice *>(env.out->device());
+        const QIODevice *device = env.out->device();
+        const auto *file = qobject_cast<const QFileDevice *>(device);
+        // A file says why when it knows; another device (a closed output) always does.
+        const QString why = file ? (file->error() != QFileDevice::NoError ? file->errorString()
+                                                                          : QString())
+                            : device ? device->errorString()
+                                     : QString();
         *env.err << "encoder-cli: cannot write the output"
-                 << (file && file->error() != QFileDevice::NoError
-                         ? QStringLiteral(": ") + file->errorString()
-                         : QString())
-                 << Qt::endl;
+                 << (why.isEmpty() ? QString() : QStringLiteral(": ") + why) << Qt::endl;
         status = std::max(status, int(kExitFailed));
     }
     return status;

@@ -4,6 +4,7 @@
 #include "cli_run.h"
 #include "closed_pipe.h"
 #include "console_output.h"
+#include "file_name.h"
 #include "terminal.h"
 #include "transportchooser.h"
 
@@ -26,6 +27,21 @@ void onSignal(int)
 
 QTextStream *g_err = nullptr;
 
+// Standard output that was closed before the program started: every write
+// fails, and says why.
+class ClosedOutput : public QIODevice {
+public:
+    ClosedOutput()
+    {
+        open(QIODevice::WriteOnly);
+        setErrorString(QStringLiteral("standard output is closed"));
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
 // The serial layer's notes (a device server that refuses to set the line) are
 // the program's own messages: said in its name, not in the logging
 // category's. Debug lines (encoder.line.debug) keep their category.
@@ -47,11 +63,10 @@ void onMessage(QtMsgType type, const QMessageLogContext &context, const QString 
 std::optional<QByteArray> readFile(const QString &path, qint64 limit, QString *error)
 {
     QFile f;
-    const bool opened = path == QLatin1String("-")
-                            ? f.open(stdin, QIODevice::ReadOnly)
-                            : (f.setFileName(path), f.open(QIODevice::ReadOnly));
-    if (!opened) {
-        *error = f.errorString();
+    if (path == QLatin1String("-") ? !f.open(stdin, QIODevice::ReadOnly)
+                                   : !openFileNamed(f, path, QIODevice::ReadOnly, error)) {
+        if (error->isEmpty())
+            *error = f.errorString();
         return std::nullopt;
     }
     // A pipe gives its bytes in pieces; one more than the limit tells enough.
@@ -72,13 +87,17 @@ std::optional<QByteArray> readFile(const QString &path, qint64 limit, QString *e
 
 int main(int argc, char *argv[])
 {
+    const int closedStreams = holdClosedStandardStreams();
     QCoreApplication app(argc, argv);
     ignoreClosedPipe();
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    // File names reach the system byte for byte, whatever their bytes.
+    const QStringList args = commandLineWords(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (QIODevice *console = consoleDevice(stdout, &app))
+    ClosedOutput closedOutput;
+    if (closedStreams & (1 << 1))
+        out.setDevice(&closedOutput);
+    else if (QIODevice *console = consoleDevice(stdout, &app))
         out.setDevice(console);
     if (QIODevice *console = consoleDevice(stderr, &app))
         err.setDevice(console);
@@ -97,6 +116,8 @@ int main(int argc, char *argv[])
             std::signal(s, onSignal);
     };
     env.stopRequested = [] { return g_stop != 0; };
+    if (standardInputIsTerminal())
+        env.retryRequested = [] { return lineTypedAtTerminal(); };
     env.trace = [&err](const QString &line) { err << line << Qt::endl; };
     // Written over with blanks, not a terminal's control sequence, so that
     // any console shows it.

@@ -4,8 +4,11 @@
 #include "cli_options.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What `encoder-cli station` takes besides the common options.
 struct StationOptions {
@@ -13,6 +16,13 @@ struct StationOptions {
     std::optional<QString> preset; // the position to preset each unit to, as typed
     QString logPath;               // appended to, one JSON line a unit; empty: no log
     std::optional<int> count;      // end after this many units
+    // KEY=VALUE pairs put in every log line, in the order given.
+    std::vector<std::pair<QString, QString>> tags;
+    // Run after each unit with its log line on standard input: the program
+    // and its arguments, no shell. Empty: none.
+    QStringList onResult;
+    bool stopOnResultFailure = false; // a failed --on-result ends the station
+    int retries = 0; // a failed unit is tried again so many times where it stands
 };
 
 // The production station: waits for an encoder at the common line settings,

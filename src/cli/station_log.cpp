@@ -41,6 +41,17 @@ std::optional<int> heldValue(const CliField &f, const std::vector<uint16_t> &hel
     return std::nullopt;
 }
 
+// The field a change names, by its key ("baud 9600→115200" is baud's).
+std::string fieldOfChange(const QString &change)
+{
+    for (const CliField &f : cliFields()) {
+        const QLatin1String key(f.key);
+        if (change == key || change.startsWith(key + QLatin1Char(' ')))
+            return f.key;
+    }
+    return change.toStdString();
+}
+
 std::string utf8(const QString &text)
 {
     return text.toStdString();
@@ -111,7 +122,10 @@ const char *resultText(UnitRecord::Result result)
 
 QString unitLine(const UnitRecord &r)
 {
-    QString line = QStringLiteral("#%1  %2").arg(r.unit).arg(QLatin1String(resultText(r.result)));
+    QString line = (r.unit > 0 ? QStringLiteral("#%1  ").arg(r.unit) : QString()) +
+                   QLatin1String(resultText(r.result));
+    if (r.tries > 1)
+        line += QStringLiteral("  try %1").arg(r.tries);
     if (r.result == UnitRecord::Result::AlreadyConfigured)
         return line + QStringLiteral("  ") +
                (r.version ? versionText(*r.version) : QStringLiteral("Ver----")) +
@@ -138,9 +152,15 @@ nlohmann::ordered_json unitJson(const UnitRecord &r)
 {
     nlohmann::ordered_json o;
     // With its zone, so that logs of stations in other places can be merged.
+    o["schema"] = kStationLogSchema;
     o["time"] = utf8(r.time.toOffsetFromUtc(r.time.offsetFromUtc()).toString(Qt::ISODateWithMs));
-    o["unit"] = r.unit;
+    o["unit"] = r.unit > 0 ? nlohmann::ordered_json(r.unit) : nlohmann::ordered_json(nullptr);
+    o["tries"] = r.tries;
     o["port"] = utf8(r.port);
+    nlohmann::ordered_json tags = nlohmann::ordered_json::object();
+    for (const auto &[key, value] : r.tags)
+        tags[utf8(key)] = utf8(value);
+    o["tags"] = tags;
     o["result"] = resultText(r.result);
     const auto configuration = [](const Configuration &c) {
         return configurationObject(c, std::nullopt);
@@ -154,7 +174,7 @@ nlohmann::ordered_json unitJson(const UnitRecord &r)
     o["changed"] = orNull(r.changed, [](const QStringList &fields) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const QString &c : fields)
-            list.push_back(utf8(c));
+            list.push_back(fieldOfChange(c));
         return list;
     });
     o["preset"] = orNull(r.preset, [](int32_t v) { return v; });
@@ -171,4 +191,67 @@ qint64 medianMs(std::vector<qint64> ms)
     std::sort(ms.begin(), ms.end());
     const std::size_t n = ms.size();
     return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+}
+
+int &StationTally::countOf(UnitRecord::Result result)
+{
+    switch (result) {
+    case UnitRecord::Result::Ok:
+        return ok;
+    case UnitRecord::Result::NotConfigured:
+        return notConfigured;
+    case UnitRecord::Result::AlreadyConfigured:
+        return alreadyConfigured;
+    case UnitRecord::Result::Failed:
+    case UnitRecord::Result::Interrupted:
+        break;
+    }
+    return failed; // interrupted ones included
+}
+
+void StationTally::add(const UnitRecord &r, bool logged)
+{
+    if (r.tries > 1 && m_last)
+        --countOf(*m_last);
+    else
+        ++units;
+    m_last = r.result;
+    ++countOf(r.result);
+    notLogged += logged ? 0 : 1;
+    // The time a unit takes to configure: those found configured or elsewhere were not.
+    if (r.ms && r.result != UnitRecord::Result::NotConfigured &&
+        r.result != UnitRecord::Result::AlreadyConfigured)
+        ms.push_back(*r.ms);
+}
+
+QString summaryLine(const StationTally &t)
+{
+    QString line = QStringLiteral("%1 unit%2: %3 OK, %4 failed")
+                       .arg(t.units)
+                       .arg(t.units == 1 ? "" : "s")
+                       .arg(t.ok)
+                       .arg(t.failed);
+    if (t.notConfigured)
+        line += QStringLiteral(", %1 not configured").arg(t.notConfigured);
+    if (t.alreadyConfigured)
+        line += QStringLiteral(", %1 already configured").arg(t.alreadyConfigured);
+    if (t.notLogged)
+        line += QStringLiteral(", %1 not logged").arg(t.notLogged);
+    if (!t.ms.empty())
+        line += QStringLiteral("; %1 ms per unit (median)").arg(medianMs(t.ms));
+    return line;
+}
+
+nlohmann::ordered_json summaryJson(const StationTally &t)
+{
+    nlohmann::ordered_json s;
+    s["units"] = t.units;
+    s["ok"] = t.ok;
+    s["failed"] = t.failed;
+    s["not_configured"] = t.notConfigured;
+    s["already_configured"] = t.alreadyConfigured;
+    s["not_logged"] = t.notLogged;
+    s["median_ms"] =
+        t.ms.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(medianMs(t.ms));
+    return s;
 }

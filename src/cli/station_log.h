@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What became of one encoder at the station.
@@ -25,7 +26,8 @@ struct UnitRecord {
         AlreadyConfigured,
     };
 
-    int unit = 0;
+    int unit = 0;  // 0: none taken (one left plugged in over a restart)
+    int tries = 1; // a failed unit tried again where it stands keeps its number
     QDateTime time; // when it answered
     QString port;
     Result result = Result::Failed;
@@ -41,7 +43,11 @@ struct UnitRecord {
     std::optional<int32_t> preset; // as read back
     std::optional<qint64> ms;      // from its first answer to its result
     QString error;                 // why it is not OK
+    std::vector<std::pair<QString, QString>> tags; // the station's --tag KEY=VALUE
 };
+
+// The version of the log line's members; docs/station-log.schema.json describes them.
+constexpr int kStationLogSchema = 2;
 
 // The fields whose value differs between the registers an encoder held
 // before and those it holds now (0x00 onwards, at least the 19 a write
@@ -66,3 +72,30 @@ nlohmann::ordered_json unitJson(const UnitRecord &r);
 
 // The median of `ms`; 0 when empty.
 qint64 medianMs(std::vector<qint64> ms);
+
+// What the station's summary counts.
+struct StationTally {
+    int units = 0;
+    int ok = 0;
+    int failed = 0; // interrupted ones included
+    int notConfigured = 0;
+    int alreadyConfigured = 0;
+    int notLogged = 0;
+    std::vector<qint64> ms; // of the units configured, for the median
+
+    // A unit tried again where it stands (tries > 1) is the one added last:
+    // its new result takes the place of the one before.
+    void add(const UnitRecord &r, bool logged);
+    // The units that count towards --count: all but those found configured.
+    int counted() const { return units - alreadyConfigured; }
+    bool allOk() const { return failed == 0 && notConfigured == 0 && notLogged == 0; }
+
+private:
+    int &countOf(UnitRecord::Result result);
+    std::optional<UnitRecord::Result> m_last;
+};
+
+// "5 units: 3 OK, 1 failed, 1 not configured; 21 ms per unit (median)": the
+// counts that are not 0 after OK and failed, which are always said.
+QString summaryLine(const StationTally &t);
+nlohmann::ordered_json summaryJson(const StationTally &t);

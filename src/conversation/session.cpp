@@ -10,6 +10,11 @@
 #include "serialcomm.h"
 #include "session_trace.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -18,6 +23,41 @@ bool waitsForAnswer(uint8_t pollState)
 {
     return pollState == StateReadCheck || pollState == StateVersionRequest;
 }
+
+// What the operator asked for, waiting for a tick to send it.
+bool isOperatorRequest(uint8_t pollState)
+{
+    return pollState == StateReadRequest || pollState == StateSaveRequest ||
+           pollState == StatePresetRequest;
+}
+
+bool isWrite(RequestFrame f)
+{
+    return f == RequestFrame::WriteConfig || f == RequestFrame::Preset;
+}
+
+// The reads of the connect sequence: a repeat of one answered is not taken again.
+bool isConnectRead(RequestFrame f)
+{
+    return f == RequestFrame::ReadConfig || f == RequestFrame::ReadCheck ||
+           f == RequestFrame::ReadVersion;
+}
+
+// A save or a preset that no acknowledgement answered in time.
+QString writeUnansweredText()
+{
+    return QStringLiteral("保存配置无应答");
+}
+QString presetUnansweredText()
+{
+    return QStringLiteral("置位无应答");
+}
+
+constexpr std::size_t kOwedKept = 64;
+// How long a line that has answered nothing yet may still answer.
+constexpr qint64 kUnknownLineCarryMs = 3000;
+constexpr std::size_t kRoundTripsKept = 4;
+constexpr uint8_t kWriteRefused = 0x90;
 } // namespace
 
 // Counts the calls under way, so that the serial control's events raised
@@ -46,8 +86,12 @@ void SessionView::add(const SessionView &later)
     status += later.status;
     if (later.check)
         check = later.check;
+    if (later.checkStale)
+        checkStale = later.checkStale;
     if (later.version)
         version = later.version;
+    if (later.versionStale)
+        versionStale = later.versionStale;
     for (auto [mine, theirs] : {std::pair{&timer1, later.timer1}, std::pair{&timer2, later.timer2},
                                 std::pair{&timer3, later.timer3}})
         if (theirs != TimerChange::Keep)
@@ -57,7 +101,25 @@ void SessionView::add(const SessionView &later)
     boxes.insert(boxes.end(), later.boxes.begin(), later.boxes.end());
 }
 
-Session::Session(SerialComm &comm) : m_comm(comm) {}
+Session::Session(SerialComm &comm) : m_comm(comm)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    m_clock = [clock] { return clock->elapsed(); };
+}
+
+qint64 Session::roundTripMs() const
+{
+    if (!m_roundTrips.empty())
+        return *std::min_element(m_roundTrips.begin(), m_roundTrips.end());
+    return m_comm.networkRoundTripMs().value_or(0);
+}
+
+int Session::answerWaitTicks() const
+{
+    const qint64 byRoundTrips = (3 * roundTripMs() + kTickMs - 1) / kTickMs;
+    return static_cast<int>(std::max<qint64>(kAnswerWaitTicks, byRoundTrips));
+}
 
 SessionView Session::load()
 {
@@ -88,7 +150,19 @@ SessionView Session::openPort(const QString &portText)
     m_loadDue = true;
     m_waitTicks = 0;
     m_positionTicks = 0;
+    m_probeTicks = kAnswerWaitTicks;
+    m_probesSent = 0;
+    m_probing = false;
+    m_closed = false;
+    // Whatever came for an earlier open is not this one's: neither what the
+    // line holds now nor a run still being collected.
+    try {
+        m_comm.setInBufferCount(0);
+    } catch (const SerialException &) {
+    }
+    m_rx.finishRun();
     SessionView view;
+    view.timer1 = TimerChange::Stop;
     view.portOpen = true;
     view.timer2 = TimerChange::Start;
     view.timer3 = TimerChange::Start;
@@ -103,7 +177,19 @@ SessionView Session::closePort()
 {
     m_comm.setPortOpen(false);
     m_loadDue = false;
+    // Answers still on their way belong to this open: a reopen drops them
+    // while they may still come.
+    // A line that has answered nothing yet may still answer within the wait.
+    const bool answered = !m_roundTrips.empty() || m_comm.networkRoundTripMs();
+    m_carryMs = answered ? 3 * roundTripMs() : kUnknownLineCarryMs;
+    m_closed = true;
+    for (Owed &o : m_owed)
+        o.earlier = true;
+    m_queued.clear();
     SessionView view;
+    // What the window shows is this open's, no longer current.
+    m_stale = m_checkStale = m_versionStale = true;
+    view.positionStale = view.checkStale = view.versionStale = true;
     view.portOpen = false;
     view.timer2 = TimerChange::Stop;
     view.timer3 = TimerChange::Stop;
@@ -169,12 +255,12 @@ bool Session::lineTakesRequest() const
     return m_comm.portReady() && m_comm.outBufferCount() == 0;
 }
 
-template <std::size_t N> void Session::SendFrame(const std::array<uint8_t, N> &frame)
+template <std::size_t N> bool Session::SendFrame(const std::array<uint8_t, N> &frame)
 {
     // A reply collected just before the port closed may still ask for the
     // check registers; with no line there is nothing to send.
     if (!m_comm.portOpen() || !m_comm.portReady())
-        return;
+        return false;
     // An unplugged adapter's hang-up can surface in any step here; the window
     // has then been closed by the loss, and nothing more is done or said.
     const int lost = m_linesLost;
@@ -197,33 +283,157 @@ template <std::size_t N> void Session::SendFrame(const std::array<uint8_t, N> &f
         if (m_linesLost == lost)
             throw;
     }
+    return m_linesLost == lost;
 }
 
 void Session::sendRequest(RequestFrame which)
 {
     Module1 &m = m_module;
+    bool written = false;
     switch (which) {
     case RequestFrame::ReadPosition:
-        SendFrame(m.FrameReadPosition);
+        written = SendFrame(m.FrameReadPosition);
         break;
     case RequestFrame::ReadConfig:
-        SendFrame(m.FrameReadConfig);
+        written = SendFrame(m.FrameReadConfig);
         break;
     case RequestFrame::ReadCheck:
-        SendFrame(m.FrameReadCheck);
+        written = SendFrame(m.FrameReadCheck);
         break;
     case RequestFrame::ReadVersion:
-        SendFrame(m.FrameReadVersion);
+        written = SendFrame(m.FrameReadVersion);
         break;
     case RequestFrame::WriteConfig:
-        SendFrame(m.FrameWriteConfig);
+        written = SendFrame(m.FrameWriteConfig);
         break;
     case RequestFrame::Preset:
-        SendFrame(m.FramePreset);
+        written = SendFrame(m.FramePreset);
         break;
     case RequestFrame::None:
         break;
     }
+    if (!written)
+        return;
+    m_owed.push_back({which, m_clock()});
+    if (m_owed.size() > kOwedKept)
+        m_owed.pop_front();
+}
+
+bool Session::owedYoung(RequestFrame frame, int ticks) const
+{
+    return std::any_of(m_owed.begin(), m_owed.end(), [&](const Owed &o) {
+        return o.frame == frame && !o.earlier && !o.givenUp && o.ageTicks < ticks;
+    });
+}
+
+bool Session::holdsBack(RequestFrame frame) const
+{
+    const Module1 &m = m_module;
+    const int wait = answerWaitTicks();
+    switch (frame) {
+    case RequestFrame::ReadConfig:
+        // One read at a time while connecting: repeated only after a wait.
+        if (m.PollState == StateConnectLoad)
+            return owedYoung(RequestFrame::ReadConfig, wait + 1);
+        if (m.PollState == StateConnectCheck)
+            return owedYoung(RequestFrame::ReadCheck, wait);
+        return false;
+    case RequestFrame::ReadVersion:
+        // Asked once in each wait for it; a read that a click abandoned is asked again.
+        return owedYoung(RequestFrame::ReadVersion, m_waitTicks);
+    case RequestFrame::ReadPosition: {
+        // Every other probe waits a tick more, so that probes cannot lock
+        // onto a disturbance that repeats at their own period.
+        if (m_probing)
+            return owedYoung(RequestFrame::ReadPosition, m_probeTicks + m_probesSent % 2);
+        if (!m_comm.networkRoundTripMs())
+            return false;
+        // A device server that takes requests and forwards none would pile
+        // them up: no more outstanding than the round trip explains.
+        const auto outstanding = std::count_if(m_owed.begin(), m_owed.end(), [&](const Owed &o) {
+            return o.frame == RequestFrame::ReadPosition && !o.earlier && !o.givenUp &&
+                   o.ageTicks < wait;
+        });
+        const qint64 inFlight = std::max<qint64>(2, roundTripMs() / kTickMs + 2);
+        return outstanding >= inFlight;
+    }
+    default:
+        return false;
+    }
+}
+
+void Session::ageOwed(SessionView &view)
+{
+    const qint64 now = m_clock();
+    const int wait = answerWaitTicks();
+    for (Owed &o : m_owed) {
+        ++o.ageTicks;
+        if (o.earlier || o.givenUp || !isWrite(o.frame) || o.ageTicks < wait)
+            continue;
+        // Not acknowledged in time: said so, and an acknowledgement that
+        // still comes shows no success for it.
+        o.givenUp = true;
+        view.status << (o.frame == RequestFrame::WriteConfig ? writeUnansweredText()
+                                                             : presetUnansweredText());
+    }
+    m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
+                                [&](const Owed &o) {
+                                    // A probe stays owed for as long as the next waits.
+                                    return o.earlier ? now - o.sentMs >= m_carryMs
+                                                     : o.ageTicks > std::max(4 * wait, m_probeTicks);
+                                }),
+                 m_owed.end());
+}
+
+Session::Claim Session::claim(const DecodedReply &reply)
+{
+    const Module1 &m = m_module;
+    const qint64 now = m_clock();
+    m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
+                                [&](const Owed &o) {
+                                    return o.earlier && now - o.sentMs >= m_carryMs;
+                                }),
+                 m_owed.end());
+    const uint8_t *bytes = m.RxBuffer.data();
+    const auto startsAt = [bytes](const auto &frame) {
+        return bytes[2] == frame[2] && bytes[3] == frame[3];
+    };
+    const auto answers = [&](RequestFrame f) {
+        switch (reply.kind) {
+        case ReplyKind::Position:
+            return f == RequestFrame::ReadPosition;
+        case ReplyKind::Config:
+            return f == RequestFrame::ReadConfig;
+        case ReplyKind::Check:
+            return f == RequestFrame::ReadCheck;
+        case ReplyKind::Version:
+            return f == RequestFrame::ReadVersion;
+        case ReplyKind::WriteAck:
+            return (f == RequestFrame::WriteConfig && startsAt(m.FrameWriteConfig)) ||
+                   (f == RequestFrame::Preset && startsAt(m.FramePreset));
+        case ReplyKind::Exception:
+            return f != RequestFrame::None && !isWrite(f);
+        case ReplyKind::Ignored:
+            return bytes[1] == kWriteRefused && isWrite(f);
+        }
+        return false;
+    };
+    const auto it = std::find_if(m_owed.begin(), m_owed.end(),
+                                 [&](const Owed &o) { return answers(o.frame); });
+    if (it == m_owed.end())
+        return Claim::Unowed;
+    const Owed owed = *it;
+    m_owed.erase(it);
+    if (owed.earlier || owed.givenUp)
+        return Claim::Dropped;
+    m_roundTrips.push_back(now - owed.sentMs);
+    if (m_roundTrips.size() > kRoundTripsKept)
+        m_roundTrips.pop_front();
+    if (isConnectRead(owed.frame))
+        for (Owed &o : m_owed)
+            if (o.frame == owed.frame && !o.earlier)
+                o.givenUp = true;
+    return Claim::Own;
 }
 
 SessionView Session::commEvent()
@@ -255,19 +465,30 @@ SessionView Session::tick()
     const Call call(*this);
     Module1 &m = m_module;
     SessionView view;
+    ageOwed(view);
     if (!waitsForAnswer(m.PollState))
         m_waitTicks = 0;
-    else if (++m_waitTicks >= kAnswerWaitTicks)
+    else if (++m_waitTicks >= answerWaitTicks())
         apply(answerLost(m.linkState()), view);
 
     const TickAction action = schedulerTick(m.PollState);
+    // The poll of the tick that finds the position stale still goes out;
+    // probing starts after it.
+    bool probeFromNow = false;
     if (action.send == RequestFrame::ReadPosition && ++m_positionTicks > kStalePositionTicks &&
-        !m_stale) {
-        m_stale = true;
-        view.positionStale = true;
+        !m_probing) {
+        probeFromNow = true;
+        if (!std::exchange(m_stale, true))
+            view.positionStale = true;
     }
-    if (action.send != RequestFrame::None && !lineTakesRequest())
+    const auto probing = qScopeGuard([&] { m_probing = m_probing || probeFromNow; });
+    if (action.send != RequestFrame::None && (!lineTakesRequest() || holdsBack(action.send)))
         return view; // the request waits for the next tick, and so does its state
+    if (action.send == RequestFrame::ReadPosition && m_probing) {
+        ++m_probesSent;
+        if (m_comm.networkRoundTripMs())
+            m_probeTicks = std::min(2 * m_probeTicks, kMaxProbeTicks);
+    }
     const int lost = m_linesLost;
     try {
         sendRequest(action.send);
@@ -281,6 +502,7 @@ SessionView Session::tick()
     if (action.changesState) {
         m.PollState = action.nextState;
         m_waitTicks = 0;
+        takeQueuedRequest();
     }
     if (action.status)
         view.status << QString::fromUtf8(action.status);
@@ -316,6 +538,14 @@ void Session::HandleResponse(SessionView &view)
 {
     Module1 &m = m_module;
     DecodedReply reply = decodeReply(m.RxBuffer.data(), m.RxCount);
+    const Claim claimed = claim(reply);
+    // Nothing handled after a close changes what the window shows.
+    if (m_closed)
+        return;
+    if (claimed == Claim::Dropped) {
+        traceLineNote(QStringLiteral("not taken: answers a request given up or of an earlier open"));
+        return;
+    }
     SessionView shown;
     if (reply.kind == ReplyKind::Config) {
         ConfigDecoding decoded = decodeConfig(m.RxBuffer.data());
@@ -324,10 +554,11 @@ void Session::HandleResponse(SessionView &view)
     }
     if (reply.kind == ReplyKind::Position && !reply.failed) {
         m_positionTicks = 0;
-        if (m_stale) {
-            m_stale = false;
+        m_probing = false;
+        m_probeTicks = kAnswerWaitTicks;
+        m_probesSent = 0;
+        if (std::exchange(m_stale, false))
             shown.positionStale = false;
-        }
     }
     const ReplyOutcome outcome = replyTransition(reply, m.linkState());
     apply(outcome, shown);
@@ -350,10 +581,16 @@ void Session::apply(const ReplyOutcome &outcome, SessionView &view)
 {
     if (outcome.label18)
         view.status << *outcome.label18;
-    if (outcome.label19)
+    if (outcome.label19) {
         view.check = outcome.label19;
-    if (outcome.label20)
+        if (std::exchange(m_checkStale, false))
+            view.checkStale = false;
+    }
+    if (outcome.label20) {
         view.version = outcome.label20;
+        if (std::exchange(m_versionStale, false))
+            view.versionStale = false;
+    }
     if (outcome.text10)
         view.position = outcome.text10;
     if (outcome.stopTimer3) {
@@ -362,17 +599,51 @@ void Session::apply(const ReplyOutcome &outcome, SessionView &view)
     }
     if (outcome.enableCommands)
         view.commandsEnabled = true;
-    if (outcome.next.pollState != m_module.PollState)
+    // A request the operator asked for is never overwritten by an answer: it
+    // waits for its tick, or for the check that a configuration reply sends.
+    LinkState next = outcome.next;
+    const uint8_t pending = m_module.PollState;
+    if (isOperatorRequest(pending) && next.pollState != pending) {
+        if (next.pollState == StatePoll || next.pollState == StateVersionRequest)
+            next.pollState = pending;
+        else
+            m_queued.push_front(pending);
+    }
+    if (next.pollState != m_module.PollState)
         m_waitTicks = 0;
-    m_module.setLinkState(outcome.next);
+    m_module.setLinkState(next);
+    takeQueuedRequest();
 }
 
 // ---- the buttons -------------------------------------------------------------
 
+void Session::request(uint8_t state)
+{
+    uint8_t &pending = m_module.PollState;
+    if (!isOperatorRequest(pending)) {
+        pending = state;
+        m_waitTicks = 0;
+        return;
+    }
+    // Clicked before the tick sent the last: each goes out on its own tick,
+    // in the order clicked. A second click of the same kind sends its frame,
+    // already filled with the latest values, once.
+    if (pending != state && std::find(m_queued.begin(), m_queued.end(), state) == m_queued.end())
+        m_queued.push_back(state);
+}
+
+void Session::takeQueuedRequest()
+{
+    if (m_module.PollState != StatePoll || m_queued.empty())
+        return;
+    m_module.PollState = m_queued.front();
+    m_queued.pop_front();
+    m_waitTicks = 0;
+}
+
 SessionView Session::readRequest()
 {
-    m_module.PollState = StateReadRequest;
-    m_waitTicks = 0;
+    request(StateReadRequest);
     SessionView view;
     view.timer2 = TimerChange::Start;
     return view;
@@ -381,8 +652,7 @@ SessionView Session::readRequest()
 SessionView Session::saveRequest(const std::array<uint8_t, Module1::kWriteConfigData> &data)
 {
     fillWriteRequest(m_module.FrameWriteConfig, data);
-    m_module.PollState = StateSaveRequest;
-    m_waitTicks = 0;
+    request(StateSaveRequest);
     SessionView view;
     view.timer2 = TimerChange::Start;
     return view;
@@ -391,7 +661,6 @@ SessionView Session::saveRequest(const std::array<uint8_t, Module1::kWriteConfig
 SessionView Session::presetRequest(const std::array<uint8_t, Module1::kPresetData> &data)
 {
     fillWriteRequest(m_module.FramePreset, data);
-    m_module.PollState = StatePresetRequest;
-    m_waitTicks = 0;
+    request(StatePresetRequest);
     return {};
 }

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 
 class SerialComm;
@@ -20,16 +22,35 @@ class SerialComm;
 // buttons. Each call returns what the window must show.
 //
 // No state waits for an answer without a bound: the check after a
-// configuration read and the version after opening are given up after
-// kAnswerWaitTicks ticks, as if the encoder had refused them.
+// configuration read and the version after opening are given up after the
+// answer wait (answerWaitTicks()), as if the encoder had refused them, and a
+// save or preset left unanswered that long is reported.
+//
+// Every request written is owed an answer until one comes or it is given up;
+// an answer is claimed by the oldest request it can answer. An answer owed to
+// an earlier open, still on its way over a slow line, is dropped.
 class Session {
 public:
-    // About a second of the scheduler's 200 ms ticks.
+    // About a second of the scheduler's 200 ms ticks: the shortest answer wait.
     static constexpr int kAnswerWaitTicks = 5;
     // Polls gone unanswered, one a tick, before the position counts as stale.
     static constexpr int kStalePositionTicks = 5;
+    static constexpr int kTickMs = 200;
+    // The longest a stale network line waits between two probes.
+    static constexpr int kMaxProbeTicks = 150;
 
     explicit Session(SerialComm &comm);
+
+    // The clock answers are timed by, in milliseconds; tests set their own.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // Ticks an answer is waited for before its read is repeated or given up,
+    // or its write reported unanswered: about a second, and about three of
+    // the round trips the line has shown.
+    int answerWaitTicks() const;
+    // The shortest of the round trips lately seen, in ms (0 before any).
+    qint64 roundTripMs() const;
+    // Requests written and still owed an answer, this open's and earlier ones'.
+    int owedAnswers() const { return static_cast<int>(m_owed.size()); }
 
     Module1 &module() { return m_module; }
     const Module1 &module() const { return m_module; }
@@ -66,26 +87,57 @@ public:
 private:
     class Call;
 
+    // A request written and not yet answered.
+    struct Owed {
+        RequestFrame frame = RequestFrame::None;
+        qint64 sentMs = 0;
+        int ageTicks = 0;
+        bool earlier = false; // written before the last close
+        bool givenUp = false; // its answer, should it come, is no longer taken
+    };
+    enum class Claim { Unowed, Own, Dropped };
+
     SessionView openPort(const QString &portText);
     SessionView closePort();
     SessionView lineLost();
     // The line takes a new request: it carries bytes, and the last request has left.
     bool lineTakesRequest() const;
-    template <std::size_t N> void SendFrame(const std::array<uint8_t, N> &frame);
+    template <std::size_t N> bool SendFrame(const std::array<uint8_t, N> &frame);
     void sendRequest(RequestFrame which);
     void HandleResponse(SessionView &view);
     void apply(const ReplyOutcome &outcome, SessionView &view);
+    // The operator's request `state` joins those waiting for a tick.
+    void request(uint8_t state);
+    // The next request clicked, once PollState is back at polling.
+    void takeQueuedRequest();
+    // Whether the tick holds back `frame`: an answer to the same read is
+    // awaited still, or a stale line is probed rather than polled.
+    bool holdsBack(RequestFrame frame) const;
+    bool owedYoung(RequestFrame frame, int ticks) const;
+    void ageOwed(SessionView &view);
+    Claim claim(const DecodedReply &reply);
     // Adds the loss that came during a send, if one did since `linesLost`.
     bool lostSince(int linesLost, SessionView &view);
 
     SerialComm &m_comm;
+    std::function<qint64()> m_clock;
     Module1 m_module;
     RxCollector m_rx{m_module};
     bool m_loadDue = false;       // Timer3 runs: no configuration reply since the open
     bool m_timeoutMarked = false; // the connect timeout is in the line trace
     int m_waitTicks = 0;          // ticks that found the same state waiting for an answer
     int m_positionTicks = 0;      // polls since the last position answer
-    bool m_stale = false;
+    bool m_stale = false;   // Text10 shows a position no longer current
+    bool m_probing = false; // polls have gone unanswered: the line is probed
+    bool m_checkStale = false;   // Label19 shows an earlier open's result
+    bool m_versionStale = false; // Label20 too
+    int m_probeTicks = kAnswerWaitTicks; // between two probes of a stale line
+    int m_probesSent = 0;                 // since the line went stale
+    std::deque<uint8_t> m_queued;        // clicked behind the request PollState holds
+    std::deque<Owed> m_owed;             // oldest first
+    std::deque<qint64> m_roundTrips;     // the last few, in ms
+    bool m_closed = false; // closed since the last open
+    qint64 m_carryMs = 0; // how long an earlier open's request may still be answered
     std::optional<qint64> m_lastTickMs;
     int m_linesLost = 0; // how often the device went away while open
     int m_depth = 0;     // calls under way: a loss inside one is reported by it

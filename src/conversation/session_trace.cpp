@@ -5,6 +5,8 @@
 #include "module1.h"
 #include "run_split.h"
 
+#include <algorithm>
+
 QString portOpenedText(const QString &typed, const QString &device, const QString &settings)
 {
     const QString port =
@@ -30,6 +32,14 @@ QString runVerdictText(const uint8_t *run, int count, bool overflowed, const QBy
     if (answers == 0) {
         if (QByteArray::fromRawData(reinterpret_cast<const char *>(run), count) == lastSent)
             return QStringLiteral("dropped: only the echo of the request");
+        // A device server's own words ("Port already in use"): never a frame,
+        // whose function code is a control character.
+        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(run), count);
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) {
+                return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n' || c == '\t';
+            }))
+            return QStringLiteral("dropped: text, not a frame: \"%1\"")
+                .arg(QString::fromLatin1(bytes).simplified());
         return QStringLiteral("dropped: bad CRC");
     }
     QString text = split.echo > 0 ? QStringLiteral("accepted after the echo of the request")

@@ -39,7 +39,9 @@ struct SessionView {
     std::optional<bool> positionStale;   // Text10's number is no longer current
     QStringList status;                  // Label18, each in turn
     std::optional<QString> check;        // Label19
+    std::optional<bool> checkStale;      // Label19 is no longer current
     std::optional<QString> version;      // Label20
+    std::optional<bool> versionStale;    // Label20 is no longer current
     TimerChange timer1 = TimerChange::Keep;
     TimerChange timer2 = TimerChange::Keep;
     TimerChange timer3 = TimerChange::Keep;

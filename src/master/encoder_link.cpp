@@ -14,6 +14,11 @@ const uint8_t *bytes(const QByteArray &a)
 {
     return reinterpret_cast<const uint8_t *>(a.constData());
 }
+// "1 try", "3 tries".
+QString triesText(int tries)
+{
+    return tries == 1 ? QStringLiteral("1 try") : QStringLiteral("%1 tries").arg(tries);
+}
 } // namespace
 
 QString exceptionName(int code)
@@ -87,24 +92,24 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
             fail(Failure::NoAnswer,
                  QStringLiteral("no answer in time to the %1 %2: the encoder answered only %3 ms "
                                 "after the request, past the %4 ms timeout, and a late answer "
-                                "is not taken (%5 tries); a longer --timeout may help")
+                                "is not taken (%5); a longer --timeout may help")
                      .arg(QLatin1String(what), at)
                      .arg(r.lateByMs)
                      .arg(r.timeoutMs)
-                     .arg(r.tries));
+                     .arg(triesText(r.tries)));
             return std::nullopt;
         }
-        fail(Failure::NoAnswer, QStringLiteral("no answer to the %1 %2 (%3 tries, %4 ms each)%5")
+        fail(Failure::NoAnswer, QStringLiteral("no answer to the %1 %2 (%3, %4 ms each)%5")
                                     .arg(QLatin1String(what), at)
-                                    .arg(r.tries)
+                                    .arg(triesText(r.tries))
                                     .arg(r.timeoutMs)
                                     .arg(networkHint(r)));
         return std::nullopt;
     case TransactionStatus::Garbled:
-        fail(Failure::Garbled, QStringLiteral("no usable answer to the %1 %2 in %3 tries: "
+        fail(Failure::Garbled, QStringLiteral("no usable answer to the %1 %2 in %3: "
                                               "bad CRC, or not an answer to that request%4")
                                    .arg(QLatin1String(what), at)
-                                   .arg(r.tries)
+                                   .arg(triesText(r.tries))
                                    .arg(networkHint(r)));
         return std::nullopt;
     case TransactionStatus::PortFailed:

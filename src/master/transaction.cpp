@@ -349,3 +349,16 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
     result.status = anyBytes ? TransactionStatus::Garbled : TransactionStatus::NoAnswer;
     return result;
 }
+
+void SerialTransaction::idleUntil(qint64 untilMs)
+{
+    // listen() ends at the first run: the rest of the time is listened to too.
+    for (qint64 now = m_waiter.nowMs(); now < untilMs && m_comm.portOpen();) {
+        listen(int(untilMs - now));
+        const qint64 after = m_waiter.nowMs();
+        // The waiter gave up at once (a stop): nothing is left to wait for.
+        if (after == now && m_pending.isEmpty() && m_comm.inBufferCount() == 0)
+            return;
+        now = after;
+    }
+}

@@ -128,6 +128,13 @@ public:
     // The RTU inter-frame silence at the port's line settings, in whole ms.
     int interFrameSilenceMs() const;
 
+    // Listens (see listen()) until `untilMs` on the waiter's clock, every
+    // run that comes meanwhile judged and traced: a late answer to a try
+    // given up dropped as one (onLate), anything else as discarded bytes
+    // (onDiscarded). Ends early when the port closes or the waiter gives up
+    // at once (a stop).
+    void idleUntil(qint64 untilMs);
+
     // The port was opened afresh: nothing said before can still arrive.
     void lineReopened()
     {

@@ -106,6 +106,12 @@ bool JsonLinesLog::open(const QString &path, QString *error)
     m_repair.clear();
     if (text.isEmpty() || text.endsWith('\n'))
         return true;
+    return endLastLine(text, error);
+}
+
+bool JsonLinesLog::endLastLine(const QByteArray &text, QString *error)
+{
+    QString why;
     // A crash or a power cut in the middle of a line: the line is ended, its
     // text kept, before anything else is appended.
     const qsizetype start = text.lastIndexOf('\n') + 1;

@@ -35,6 +35,9 @@ public:
     QString repair() const { return m_repair; }
 
 private:
+    // Ends a last line that a crash cut off, its text kept.
+    bool endLastLine(const QByteArray &text, QString *error);
+
     const QString m_key;
     QFile m_file;
     int m_last = 0;

@@ -14,6 +14,10 @@ class SerialComm;
 // The device of port n: "COMn" on Windows, /dev/ttyS<n-1> on Linux and other Unix.
 QString portDeviceName(int n);
 
+// How a port is written on this platform besides COMn, for help and
+// messages: "a device path" on Unix, "\\.\COMn" on Windows.
+QString otherPortForm();
+
 // True when an operator's text names a device directly (an absolute path on Unix).
 bool isDevicePath(const QString &text);
 

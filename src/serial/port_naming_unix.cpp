@@ -15,6 +15,11 @@ QString portDeviceName(int n)
     return QStringLiteral("/dev/ttyS%1").arg(n - 1);
 }
 
+QString otherPortForm()
+{
+    return QStringLiteral("a device path");
+}
+
 bool isDevicePath(const QString &text)
 {
     return text.startsWith(QLatin1Char('/'));

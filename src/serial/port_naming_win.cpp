@@ -13,6 +13,11 @@ QString portDeviceName(int n)
     return QStringLiteral("COM%1").arg(n);
 }
 
+QString otherPortForm()
+{
+    return QStringLiteral("\\\\.\\COMn");
+}
+
 bool isDevicePath(const QString &)
 {
     return false;

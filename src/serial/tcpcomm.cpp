@@ -5,6 +5,8 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 using namespace telnet;
 
 TcpComm::TcpComm(QObject *parent) : SerialComm(parent)
@@ -100,6 +102,8 @@ void TcpComm::setPortOpen(bool open)
     m_purgeReceive = m_purgeTransmit = false;
     m_in.clear();
     m_pending.clear();
+    m_words.clear();
+    m_wordsOnly = true;
     ++m_generation;
     m_phase = Phase::Connecting;
     newSocket();
@@ -122,8 +126,14 @@ void TcpComm::shutDown()
 
 void TcpComm::fail(SerialError why)
 {
+    const QByteArray words = m_words.trimmed();
     shutDown();
-    lose(why, m_address.hostAndPort());
+    // A server that said why before it hung up ("Port already in use") is quoted.
+    if (why == SerialError::ConnectionLost && !words.isEmpty())
+        lose(why, QStringLiteral("%1: \"%2\"")
+                      .arg(m_address.hostAndPort(), QString::fromLatin1(words).simplified()));
+    else
+        lose(why, m_address.hostAndPort());
 }
 
 void TcpComm::onConnectTimeout()
@@ -316,6 +326,19 @@ void TcpComm::takeData(const QByteArray &data)
 {
     if (data.isEmpty())
         return;
+    // Text is all a device server sends of its own; a frame never is text, its
+    // function code being a control character.
+    if (m_wordsOnly) {
+        const bool text = std::all_of(data.begin(), data.end(), [](char c) {
+            return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n' || c == '\t';
+        });
+        if (text && m_words.size() + data.size() <= kServerWordsKept)
+            m_words += data;
+        else
+            m_wordsOnly = false;
+        if (!m_wordsOnly)
+            m_words.clear();
+    }
     // As a full receive buffer does, the overflow is lost.
     m_in += data.left(std::max<qsizetype>(0, kReceiveBufferSize - m_in.size()));
     raise(CommEvent::Receive);

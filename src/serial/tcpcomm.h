@@ -92,5 +92,10 @@ private:
     bool m_purgeReceive = false;
     bool m_purgeTransmit = false;
     QByteArray m_in;
+    // What this connection has brought while all of it was text: a device
+    // server's own words, quoted should it hang up.
+    QByteArray m_words;
+    bool m_wordsOnly = true;
+    static constexpr qsizetype kServerWordsKept = 200;
     QByteArray m_pending; // written before the line was ready
 };

@@ -4,17 +4,11 @@
 #include "line_trace.h"
 #include "register_map.h"
 
+#include <QHostAddress>
 #include <QRandomGenerator>
-#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 constexpr int kFunctionRead = 0x03;
@@ -64,26 +58,6 @@ int requestLength(const uint8_t *p, int available)
     return 0;
 }
 
-// Speeds a termios speed code stands for, as far as a trace needs to name them.
-constexpr struct {
-    speed_t code;
-    int baud;
-} kSpeeds[] = {
-    {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
-    {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
-    {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
-};
-
-void makeRaw(int fd)
-{
-    termios t{};
-    if (::tcgetattr(fd, &t) != 0)
-        return;
-    ::cfmakeraw(&t);
-    ::cfsetispeed(&t, B115200);
-    ::cfsetospeed(&t, B115200);
-    ::tcsetattr(fd, TCSANOW, &t);
-}
 } // namespace
 
 EncoderSim::EncoderSim(QObject *parent) : QObject(parent), m_regs(defaultRegisters())
@@ -218,19 +192,6 @@ bool EncoderSim::setBaudRate(int baud)
     return true;
 }
 
-int EncoderSim::lineBaudRate() const
-{
-    // On Linux the master side reports the settings the slave side was given.
-    termios t{};
-    if (m_master < 0 || ::tcgetattr(m_master, &t) != 0)
-        return 0;
-    const speed_t code = ::cfgetospeed(&t);
-    for (const auto &s : kSpeeds)
-        if (s.code == code)
-            return s.baud;
-    return -1;
-}
-
 // Registers as a read shows them, with the configuration faults applied.
 uint16_t EncoderSim::shownRegister(int r) const
 {
@@ -317,7 +278,7 @@ QByteArray EncoderSim::reply(const QByteArray &request)
         function == kFunctionWrite && n >= 9 && readU16(p + 2) == Reg::ConfigFirst;
     if (configWrite)
         armUnplug(m_unplugAfterMs);
-    if (m_faults.silent)
+    if (m_faults.silent || (m_faults.dropWrites && function == kFunctionWrite))
         return {};
     if (m_unitIndex >= 0)
         armUnplug(m_units[m_unitIndex].leaveAfterMs);
@@ -448,70 +409,111 @@ void EncoderSim::plugNextUnit()
 
 // ---- the line --------------------------------------------------------------------
 
-bool EncoderSim::open(QString *error)
+int EncoderSim::lineBaudRate() const
+{
+    // A device server's serial side runs at the encoder's speed.
+    if (m_server)
+        return m_baud;
+    return ptyBaudRate();
+}
+
+bool EncoderSim::listen(const QString &host, quint16 port, QString *error)
 {
     close();
-    const auto fail = [&](const char *what) {
+    const QHostAddress address = host == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost)
+                                                                     : QHostAddress(host);
+    if (address.isNull()) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                                  QString::fromLocal8Bit(std::strerror(errno)));
-        close();
+            *error = QStringLiteral("%1 is no IP address").arg(host);
         return false;
-    };
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_master < 0)
-        return fail("posix_openpt");
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-        return fail("unlockpt");
-    const char *name = ::ptsname(m_master);
-    if (!name)
-        return fail("ptsname");
-    m_slavePath = QString::fromLocal8Bit(name);
-    // Holding the slave side open keeps the master from hanging up whenever
-    // the tool closes the port; raw mode means nothing is ever echoed back.
-    m_slaveKeepOpen = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_slaveKeepOpen < 0)
-        return fail("open slave");
-    makeRaw(m_slaveKeepOpen);
-    makeRaw(m_master);
-
-    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &EncoderSim::onReadable);
+    }
+    m_server = new QTcpServer(this);
+    if (!m_server->listen(address, port)) {
+        if (error)
+            *error = QStringLiteral("%1 port %2: %3").arg(host).arg(port).arg(m_server->errorString());
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    connect(m_server, &QTcpServer::newConnection, this, &EncoderSim::onConnection);
+    const QString shown = address.protocol() == QAbstractSocket::IPv6Protocol
+                              ? QStringLiteral("[%1]").arg(address.toString())
+                              : address.toString();
+    m_slavePath = QStringLiteral("tcp://%1:%2").arg(shown).arg(m_server->serverPort());
     return true;
 }
 
-void EncoderSim::close()
+// One client at a time, as a device server's port serves one; a new
+// connection takes over, so that a client that reconnects before its old
+// connection's end has come through is not turned away.
+void EncoderSim::onConnection()
 {
-    delete m_notifier;
-    m_notifier = nullptr;
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        const QByteArray peer = QStringLiteral("%1 port %2")
+                                    .arg(socket->peerAddress().toString())
+                                    .arg(socket->peerPort())
+                                    .toLatin1();
+        dropClient("closed: a new client takes over");
+        m_client = socket;
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        trace("--", {}, ("client " + peer + " connected").constData());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (socket == m_client)
+                received(socket->readAll());
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (socket == m_client)
+                dropClient("disconnected");
+        });
+    }
+}
+
+// Ends the client's connection, and with it what was under way for it.
+void EncoderSim::dropClient(const char *why)
+{
+    if (!m_client)
+        return;
+    QTcpSocket *socket = m_client;
+    m_client = nullptr;
+    trace("--", {},
+          QStringLiteral("client %1 port %2 %3")
+              .arg(socket->peerAddress().toString())
+              .arg(socket->peerPort())
+              .arg(QLatin1String(why))
+              .toLatin1()
+              .constData());
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
     if (m_gap)
         m_gap->stop();
     m_run.clear();
     m_held.clear();
-    if (m_slaveKeepOpen >= 0)
-        ::close(m_slaveKeepOpen);
-    if (m_master >= 0)
-        ::close(m_master);
-    m_slaveKeepOpen = m_master = -1;
-    m_slavePath.clear();
+    m_late.clear();
 }
 
-void EncoderSim::onReadable()
+void EncoderSim::received(const QByteArray &bytes)
 {
-    char buf[512];
-    for (;;) {
-        const ssize_t n = ::read(m_master, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        m_run.append(buf, n);
-        if (m_echo) {
-            writeAll(QByteArray(buf, n));
-            trace("tx", QByteArray(buf, n), "echo");
-        }
+    m_run.append(bytes);
+    if (m_echo) {
+        writeAll(bytes);
+        trace("tx", bytes, "echo");
     }
     if (!m_run.isEmpty())
         m_gap->start();
+}
+
+void EncoderSim::close()
+{
+    closeLine();
+    dropClient("closed");
+    delete m_server;
+    m_server = nullptr;
+    if (m_gap)
+        m_gap->stop();
+    m_run.clear();
+    m_held.clear();
+    m_slavePath.clear();
 }
 
 void EncoderSim::onGap()
@@ -591,26 +593,19 @@ void EncoderSim::transmit(const QByteArray &bytes)
 
 qsizetype EncoderSim::putNoise(const QByteArray &bytes)
 {
-    if (m_master < 0)
-        return 0;
-    const ssize_t n = ::write(m_master, bytes.constData(), size_t(bytes.size()));
-    return n > 0 ? n : 0;
+    if (m_server)
+        return m_client ? m_client->write(bytes) : 0;
+    return putNoiseOnLine(bytes);
 }
 
 void EncoderSim::writeAll(const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    for (int tries = 0; m_master >= 0 && done < bytes.size() && tries < 100; ++tries) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return;
-        } else {
-            pollfd p{m_master, POLLOUT, 0};
-            ::poll(&p, 1, 10);
-        }
+    if (m_server) {
+        if (m_client)
+            m_client->write(bytes);
+        return;
     }
+    writeLine(bytes);
 }
 
 void EncoderSim::trace(const char *direction, const QByteArray &bytes, const char *note)

@@ -11,6 +11,8 @@
 #include <functional>
 
 class QSocketNotifier;
+class QTcpServer;
+class QTcpSocket;
 class QTimer;
 
 // Misbehaviours the virtual encoder can be told to show.
@@ -26,6 +28,7 @@ struct SimFaults {
     bool topBitSet = false;         // configuration shows a cycle value with its top bit set
     bool glueCheckReply = false;    // send each check reply together with the next reply
     bool refuseConfigWrite = false; // answer a write from register 0x00 with exception 0x04
+    bool dropWrites = false;        // neither carry out nor answer a write
     bool repeatReply = false;       // send each reply twice, back to back
     QByteArray trailer;             // sent right behind each reply, in the same write
 };
@@ -46,7 +49,8 @@ struct SimFrame {
 // A MODBUS RTU slave that behaves as the encoder the tool talks to: holding
 // registers 0x00-0x1B (0x1A does not exist), functions 0x03 and 0x10,
 // answering slave address 0 and its own address (register 0x00). It lives on
-// the master side of a pseudo-terminal; the tool opens slavePath().
+// the master side of a pseudo-terminal, or behind a TCP port; the tool opens
+// slavePath().
 class EncoderSim : public QObject {
     Q_OBJECT
 public:
@@ -69,7 +73,14 @@ public:
     // Creates the pseudo-terminal pair and starts listening. False, with a
     // reason in *error, when the system refuses one.
     bool open(QString *error = nullptr);
+    // Serves the encoder on a TCP port instead, as a device server speaks
+    // it: raw RTU bytes, one client at a time, a new one taking over (port
+    // 0: any free one). HOST
+    // is an IP address or "localhost". False, with a reason in *error, when
+    // the port cannot be had.
+    bool listen(const QString &host, quint16 port, QString *error = nullptr);
     void close();
+    // The device to open, or for listen() the address: tcp://HOST:PORT.
     QString slavePath() const { return m_slavePath; }
 
     uint16_t reg(int r) const;
@@ -161,7 +172,15 @@ private:
     void armUnplug(int ms);
 
     void onReadable();
+    void onConnection();
+    void dropClient(const char *why);
+    void received(const QByteArray &bytes);
     void onGap();
+    // The pseudo-terminal's side of the line (encodersim_pty_*.cpp).
+    void closeLine();
+    int ptyBaudRate() const;
+    qsizetype putNoiseOnLine(const QByteArray &bytes);
+    void writeLine(const QByteArray &bytes);
     void send(const QByteArray &bytes);
     void transmit(const QByteArray &bytes);
     void sendLate();
@@ -189,6 +208,8 @@ private:
     int m_slaveKeepOpen = -1;
     QString m_slavePath;
     QSocketNotifier *m_notifier = nullptr;
+    QTcpServer *m_server = nullptr;
+    QTcpSocket *m_client = nullptr;
     QTimer *m_gap = nullptr;
     QByteArray m_run;
     QByteArray m_held; // check replies waiting for the next reply

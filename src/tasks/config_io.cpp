@@ -128,7 +128,7 @@ std::optional<QList<QPair<QString, int>>> parseAssignments(const QStringList &wo
         if (!f) {
             *errors << (readOnlyKeys().contains(key)
                             ? QStringLiteral("%1 cannot be written%2")
-                                  .arg(key, key == QLatin1String("position")
+                                  .arg(key, key == QLatin1String(JsonKey::position)
                                                 ? QStringLiteral("; preset sets the position")
                                                 : QString())
                             : unknownKey(key));

@@ -53,7 +53,14 @@ QString escapedControls(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // A byte of a file name that is no UTF-8 (see file_name.h), as the byte.
+        if (c.isLowSurrogate() && c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF &&
+            (i == 0 || !text.at(i - 1).isHighSurrogate())) {
+            out += QStringLiteral("\\x%1").arg(c.unicode() - 0xDC00, 2, 16, QLatin1Char('0'));
+            continue;
+        }
         if (c.category() != QChar::Other_Control) {
             out += c;
             continue;

@@ -27,11 +27,26 @@ void nameForAccessibility(const FieldBinding &field, bool describeRange)
 void describeIndicators(QLabel *status, QLabel *check, QLabel *version)
 {
     status->setAccessibleDescription(QCoreApplication::translate("Form1", "状态"));
-    check->setAccessibleDescription(QCoreApplication::translate("Form1", "检测结果"));
-    version->setAccessibleDescription(QCoreApplication::translate("Form1", "版本"));
+    check->setAccessibleDescription(checkIndicatorText());
+    version->setAccessibleDescription(versionIndicatorText());
+}
+
+QString checkIndicatorText()
+{
+    return QCoreApplication::translate("Form1", "检测结果");
+}
+
+QString versionIndicatorText()
+{
+    return QCoreApplication::translate("Form1", "版本");
 }
 
 QString positionStaleText()
 {
     return QCoreApplication::translate("Form1", "位置未更新");
+}
+
+QString staleText(const QString &description)
+{
+    return QCoreApplication::translate("Form1", "%1未更新").arg(description);
 }

@@ -20,3 +20,8 @@ void describeIndicators(QLabel *status, QLabel *check, QLabel *version);
 // The position field's description while its number is stale: no answer to
 // the position read for a while.
 QString positionStaleText();
+// The accessible descriptions of Label19 and Label20.
+QString checkIndicatorText();
+QString versionIndicatorText();
+// An indicator's description while it shows what is no longer current.
+QString staleText(const QString &description);

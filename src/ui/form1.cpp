@@ -365,6 +365,10 @@ void Form1::retranslate()
     nameForAccessibility(m_position, false);
     nameForAccessibility(m_port);
     describeIndicators(Label18, Label19, Label20);
+    if (m_checkStale)
+        Label19->setAccessibleDescription(staleText(checkIndicatorText()));
+    if (m_versionStale)
+        Label20->setAccessibleDescription(staleText(versionIndicatorText()));
     if (!Text10->accessibleDescription().isEmpty())
         Text10->setAccessibleDescription(positionStaleText());
 }
@@ -518,8 +522,12 @@ void Form1::apply(const SessionView &view)
         setStatus(text, "Session");
     if (view.check)
         Label19->setText(*view.check);
+    if (view.checkStale)
+        showIndicatorStale(Label19, *view.checkStale, checkIndicatorText());
     if (view.version)
         Label20->setText(*view.version);
+    if (view.versionStale)
+        showIndicatorStale(Label20, *view.versionStale, versionIndicatorText());
     change(Timer1, view.timer1);
     change(Timer2, view.timer2);
     change(Timer3, view.timer3);
@@ -668,6 +676,17 @@ void Form1::showPositionStale(bool stale)
             p.setColor(g, QPalette::Text, p.color(QPalette::Disabled, QPalette::Text));
     Text10->setPalette(stale ? p : QPalette());
     Text10->setAccessibleDescription(stale ? positionStaleText() : QString());
+}
+
+void Form1::showIndicatorStale(QLabel *label, bool stale, const QString &description)
+{
+    QPalette p = palette();
+    if (stale)
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            p.setColor(g, QPalette::WindowText, p.color(QPalette::Disabled, QPalette::WindowText));
+    label->setPalette(stale ? p : QPalette());
+    (label == Label19 ? m_checkStale : m_versionStale) = stale;
+    label->setAccessibleDescription(stale ? staleText(description) : description);
 }
 
 void Form1::setStatus(const QString &source, const char *context)

@@ -131,6 +131,8 @@ private:
     void retranslate();
     // Text10 shows whether its number is still current.
     void showPositionStale(bool stale);
+    // Label19 or Label20 shows whether its text is still current.
+    void showIndicatorStale(QLabel *label, bool stale, const QString &description);
 
     // Shows what the session returned.
     void apply(const SessionView &view);
@@ -149,6 +151,7 @@ private:
     QElapsedTimer m_tickClock; // when Timer2 ticks
     PortProbe m_ports;
     QString m_status; // the status line as written, for a change of language
+    bool m_checkStale = false, m_versionStale = false;
     const char *m_statusContext = "Session";
     std::vector<std::pair<QPushButton *, const char *>> m_captions;
     struct StartText {

@@ -16,12 +16,14 @@ struct CliOutcome {
     QString err;
 };
 
-// `outputFile`: standard output goes there instead of into the outcome.
-inline CliOutcome runCliProgram(const QStringList &args, const QByteArray &input = QByteArray(),
-                                int timeoutMs = 60000, const QString &outputFile = QString())
+// `program` as the test's event loop goes on; `outputFile`: standard output
+// goes there instead of into the outcome.
+inline CliOutcome runProgram(const QString &program, const QStringList &args,
+                             const QByteArray &input = QByteArray(), int timeoutMs = 60000,
+                             const QString &outputFile = QString())
 {
     QProcess p;
-    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
+    p.setProgram(program);
     p.setArguments(args);
     if (!outputFile.isEmpty())
         p.setStandardOutputFile(outputFile);
@@ -43,4 +45,28 @@ inline CliOutcome runCliProgram(const QStringList &args, const QByteArray &input
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// encoder-cli as a script runs it.
+inline CliOutcome runCliProgram(const QStringList &args, const QByteArray &input = QByteArray(),
+                                int timeoutMs = 60000, const QString &outputFile = QString())
+{
+    return runProgram(QStringLiteral(ENCODER_CLI_PROGRAM), args, input, timeoutMs, outputFile);
+}
+
+// encoder-cli with a last argument of any bytes, which QProcess would turn
+// into UTF-8: the shell's printf makes them from octal escapes.
+inline CliOutcome runCliWithBytes(const QStringList &args, const QByteArray &lastArgument,
+                                  const QByteArray &input = QByteArray())
+{
+    QString escaped;
+    for (const char c : lastArgument)
+        escaped += QStringLiteral("\\%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
+    return runProgram(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"),
+                                  QStringLiteral("exec \"$0\" \"$@\" \"$(printf '%1')\"")
+                                      .arg(escaped),
+                                  QStringLiteral(ENCODER_CLI_PROGRAM)} +
+                          args,
+                      input);
 }

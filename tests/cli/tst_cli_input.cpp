@@ -5,6 +5,7 @@
 #include "cli_env.h"
 #include "config_io.h"
 #include "config_keys.h"
+#include "file_name.h"
 #include "memoryserialcomm.h"
 
 #include <QTest>
@@ -103,6 +104,10 @@ private slots:
     void controlCharactersAreShownEscaped_data();
     void controlCharactersAreShownEscaped();
     void manyProblemsAreCutToTen();
+#ifndef Q_OS_WIN
+    void commandLineWordsKeepTheirBytes_data();
+    void commandLineWordsKeepTheirBytes();
+#endif
 };
 
 void TestCliInput::refusedBeforeAnythingIsSent_data()
@@ -307,7 +312,8 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
          {"--baud: \"1200\" is not one of 4800, 9600"});
     args("parity mark", {"--parity", "mark", "read"}, {"--parity: \"mark\" is not one of"});
     args("address above 247", {"--address", "248", "read"},
-         {"--address: \"248\" is not a whole number from 0 to 247"});
+         {"--address: \"248\" is above 247, the highest address a MODBUS request can name; it "
+          "takes 0 to 247"});
     args("timeout 0", {"--timeout", "0", "read"}, {"--timeout: \"0\""});
     args("retries 11", {"--retries=11", "read"}, {"--retries: \"11\""});
     args("flag with a value", {"--json=yes", "read"}, {"--json takes no value"});
@@ -319,8 +325,16 @@ void TestCliInput::refusedBeforeAnythingIsSent_data()
     args("scan with --baud", {"--baud", "9600", "scan"}, {"--baud and --parity do not apply"});
     args("two ports for read", {"--port", "COM1", "--port", "COM2", "read"},
          {"only scan takes more than one --port"});
+    // Each platform's port names, as --help gives them.
+#ifdef Q_OS_WIN
+    args("port that is no port", {"--port", "tty0", "read"},
+         {"--port: \"tty0\" is neither COMn (n from 1 to 255) nor \\\\.\\COMn, nor tcp://"});
+    args("a Unix device path on Windows", {"--port", "/dev/ttyS0", "read"},
+         {"--port: \"/dev/ttyS0\" is neither COMn (n from 1 to 255) nor \\\\.\\COMn"});
+#else
     args("port that is no port", {"--port", "tty0", "read"},
          {"--port: \"tty0\" is neither COMn (n from 1 to 255) nor a device path"});
+#endif
     args("port number 0", {"--port", "COM0", "read"}, {"--port: \"COM0\""});
     // A negative number after an option is its value, refused for what it is.
     args("negative address", {"--address", "-1", "read"},
@@ -563,6 +577,11 @@ void TestCliInput::helpNeedsNoPort()
         CliTestEnv t;
         QCOMPARE(t.run({"read", word}), int(kExitOk));
         QVERIFY(t.out.startsWith(QStringLiteral("Usage: encoder-cli")));
+#ifdef Q_OS_WIN
+        QVERIFY2(t.out.contains(QStringLiteral("COMn, \\\\.\\COMn, tcp://HOST:PORT")), qPrintable(t.out));
+#else
+        QVERIFY2(t.out.contains(QStringLiteral("COMn, a device path, tcp://HOST:PORT")), qPrintable(t.out));
+#endif
         for (const CliField &f : cliFields())
             QVERIFY2(t.out.contains(QLatin1String(f.key)), f.key);
         QCOMPARE(t.commsMade, 0);
@@ -588,21 +607,23 @@ void TestCliInput::eachCommandHasItsOwnHelp_data()
     QTest::newRow("write") << QStringList{"write", "-h"}
                            << "Usage: encoder-cli [OPTIONS] write FILE|-\n"
                            << common + QStringList{"Arguments:", "- reads standard input"}
-                           << station + QStringList{"Commands:"};
+                           << station + QStringList{"Commands:", "FILE|- ..."};
     QTest::newRow("set") << QStringList{"set", "--help"}
                          << "Usage: encoder-cli [OPTIONS] set KEY=VALUE...\n"
                          << common + QStringList{"baud=9600 parity=even", "Keys: address"}
                          << station;
     QTest::newRow("preset") << QStringList{"preset", "--help"}
                             << "Usage: encoder-cli [OPTIONS] preset VALUE\n"
-                            << common + QStringList{"a whole number from 0 to"} << station;
+                            << common + QStringList{"a whole number from 0 to"}
+                            << station + QStringList{"VALUE ..."};
     QTest::newRow("scan: no line settings of its own")
         << QStringList{"scan", "--help"} << "Usage: encoder-cli [OPTIONS] scan\n"
         << common << station + QStringList{"--baud", "--parity"};
     QTest::newRow("station: its own options")
         << QStringList{"--port", "COM1", "station", "--help"}
         << "Usage: encoder-cli [OPTIONS] station FILE|-\n"
-        << common + station + QStringList{"Station options:", "--baud"} << QStringList{"Commands:"};
+        << common + station + QStringList{"Station options:", "--baud"}
+        << QStringList{"Commands:", "FILE|- ..."};
 }
 
 void TestCliInput::eachCommandHasItsOwnHelp()
@@ -673,6 +694,39 @@ void TestCliInput::manyProblemsAreCutToTen()
     QVERIFY2(lines.at(10).endsWith(QStringLiteral(" more")), qPrintable(t.err));
     QCOMPARE(lines.at(11), QStringLiteral("encoder-cli: nothing was sent"));
 }
+
+#ifndef Q_OS_WIN
+void TestCliInput::commandLineWordsKeepTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<bool>("utf8"); // read as UTF-8 reads it
+    QTest::newRow("ASCII") << QByteArray("enc.json") << true;
+    QTest::newRow("two, three and four bytes") << QByteArray("é编😀.json") << true;
+    QTest::newRow("a byte of 0xFF") << QByteArray("\xff.json") << false;
+    QTest::newRow("a lone continuation byte") << QByteArray("a\x80" "b") << false;
+    QTest::newRow("a sequence cut short") << QByteArray("\xe7\xbc.log") << false;
+    QTest::newRow("an overlong slash") << QByteArray("\xc0\xaf") << false;
+    QTest::newRow("a surrogate in UTF-8") << QByteArray("\xed\xa0\x80") << false;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::newRow("an escape's own UTF-8") << QByteArray("\xed\xb3\xbf") << false;
+}
+
+void TestCliInput::commandLineWordsKeepTheirBytes()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(bool, utf8);
+    const QString text = argumentText(word);
+    QCOMPARE(argumentBytes(text), word);
+    if (utf8)
+        QCOMPARE(text, QString::fromUtf8(word));
+    else
+        QVERIFY(!text.contains(QChar(QChar::ReplacementCharacter)));
+    // Through the option parser and back.
+    const ParsedOptions parsed = parseCliOptions({"write", text});
+    QVERIFY2(parsed.ok, qPrintable(parsed.error));
+    QCOMPARE(argumentBytes(parsed.options.arguments.value(0)), word);
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestCliInput)
 #include "tst_cli_input.moc"

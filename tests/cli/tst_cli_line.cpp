@@ -14,6 +14,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <QTest>
 
 namespace {
@@ -116,6 +117,10 @@ private slots:
     void aNewUnitsErasedPresetFailsNothing();
     void aRefusedCheckOrVersionReadIsAFailure_data();
     void aRefusedCheckOrVersionReadIsAFailure();
+    void triesAreCountedInWords_data();
+    void triesAreCountedInWords();
+    void aPortThisUserMayNotOpenNamesTheGroup_data();
+    void aPortThisUserMayNotOpenNamesTheGroup();
 
 private:
     int run(const QStringList &args);
@@ -805,6 +810,68 @@ void TestCliLine::aRefusedCheckOrVersionReadIsAFailure()
     QVERIFY2(m_env->out.contains(QRegularExpression(shown)), qPrintable(m_env->out));
     QVERIFY2(m_env->out.contains(QLatin1String("position")), qPrintable(m_env->out));
     QVERIFY2(m_env->err.contains(said), qPrintable(m_env->err));
+}
+
+void TestCliLine::triesAreCountedInWords_data()
+{
+    QTest::addColumn<QString>("retries");
+    QTest::addColumn<bool>("garbled"); // a bad CRC; else silent
+    QTest::addColumn<QString>("said");
+    QTest::newRow("silent, one try") << "0" << false << "(1 try, ";
+    QTest::newRow("silent, two tries") << "1" << false << "(2 tries, ";
+    QTest::newRow("garbled, one try") << "0" << true << "in 1 try: bad CRC";
+    QTest::newRow("garbled, three tries") << "2" << true << "in 3 tries: bad CRC";
+}
+
+void TestCliLine::triesAreCountedInWords()
+{
+    QFETCH(QString, retries);
+    QFETCH(bool, garbled);
+    QFETCH(QString, said);
+    m_encoder->placeAt({5, 0});
+    m_encoder->override = [&](const QByteArray &request) {
+        QByteArray reply = m_encoder->sim.reply(request);
+        if (!garbled)
+            return QByteArray();
+        reply[reply.size() - 1] = char(reply.at(reply.size() - 1) ^ 0x55);
+        return reply;
+    };
+    QCOMPARE(run({"--port", "COM1", "--retries", retries, "read"}), int(kExitFailed));
+    QVERIFY2(m_env->err.contains(said), qPrintable(m_env->err));
+    QVERIFY2(!m_env->err.contains(QLatin1String("1 tries")), qPrintable(m_env->err));
+}
+
+void TestCliLine::aPortThisUserMayNotOpenNamesTheGroup_data()
+{
+    QTest::addColumn<QStringList>("denied"); // of COM1 to COM3, the others are not there
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the only port") << QStringList{"COM2"}
+                                   << "no serial port found that this user may open: permission "
+                                      "denied on COM2 (COM2)";
+    QTest::newRow("two ports") << QStringList{"COM1", "COM3"}
+                               << "no serial port found that this user may open: permission "
+                                  "denied on COM1 (COM1) and 1 more";
+    QTest::newRow("none there") << QStringList{} << "no serial port found; name one with --port";
+}
+
+void TestCliLine::aPortThisUserMayNotOpenNamesTheGroup()
+{
+    QFETCH(QStringList, denied);
+    QFETCH(QString, said);
+    for (const char *d : {"COM1", "COM2", "COM3"})
+        if (!denied.contains(QLatin1String(d)))
+            m_comm->removeDevice(QLatin1String(d));
+    for (const QString &d : denied)
+        m_comm->setDenied(d);
+    for (const char *command : {"read", "scan"}) {
+        m_env->err.clear();
+        QCOMPARE(run({command}), int(kExitFailed));
+        QVERIFY2(m_env->err.contains(said), qPrintable(m_env->err));
+        const bool hint = m_env->err.contains(QLatin1String(
+            "; members of the dialout group may open it: sudo usermod -aG dialout $USER, then log "
+            "in again"));
+        QCOMPARE(hint, !denied.isEmpty() && QSysInfo::kernelType() == QLatin1String("linux"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliLine)

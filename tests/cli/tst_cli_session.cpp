@@ -8,12 +8,19 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A try's wait for an answer that is coming: long enough that neither the CLI
@@ -91,6 +98,11 @@ private slots:
     void scanFindsTheEncoderAt19200();
     void scanShowsProgressOnATerminal();
     void portTextWithBlanksAround();
+    void fileNamesAreTheirBytes_data();
+    void fileNamesAreTheirBytes();
+    void aClosedOutputIsSaidToBeClosed_data();
+    void aClosedOutputIsSaidToBeClosed();
+    void aPortThisUserMayNotOpenNamesTheGroup();
 
 private:
     // The encoder's port, at the speed it listens at (scan finds that itself).
@@ -716,6 +728,106 @@ void TestCliSession::portTextWithBlanksAround()
                                         QString::number(m_sim->baudRate()), "read", "--json"});
     QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(parsed(r.out).value("position").toInt(), 777);
+}
+
+void TestCliSession::fileNamesAreTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown"); // in a message
+    QTest::newRow("a byte that is no UTF-8") << QByteArray("\xff.json") << "\\xff.json";
+    QTest::newRow("Latin-1") << QByteArray("\xe9t\xe9 1.json") << "\\xe9t\\xe9 1.json";
+    QTest::newRow("UTF-8 and a stray byte") << QByteArray("编码\x80.json") << "编码\\x80.json";
+}
+
+void TestCliSession::fileNamesAreTheirBytes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const CliOutcome read = runCliProgram(at({"read", "--json"}));
+    QVERIFY2(read.exitCode == 0, qPrintable(read.err));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    // Made by its bytes, as a shell or another program would.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    // QTemporaryDir cannot remove it by a QString.
+    const auto unlink = qScopeGuard([&path] { ::unlink(path.constData()); });
+    const QByteArray json = read.out.toUtf8().replace("\"resolution\": 1024",
+                                                      "\"resolution\": 2048");
+    QCOMPARE(::write(fd, json.constData(), size_t(json.size())), ssize_t(json.size()));
+    ::close(fd);
+
+    const CliOutcome written = runCliWithBytes(at({"write"}), path);
+    QVERIFY2(written.finished && written.exitCode == 0, qPrintable(written.err));
+    QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+
+    // A name that is not there is said as it was given, each byte shown.
+    const CliOutcome missing = runCliWithBytes(at({"write"}), name + ".gone");
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.contains(QStringLiteral("cannot read %1.gone: No such file or directory")
+                                      .arg(shown)),
+             qPrintable(missing.err));
+}
+
+void TestCliSession::aClosedOutputIsSaidToBeClosed_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("read") << QStringList{"read"};
+    QTest::newRow("read --json") << QStringList{"read", "--json"};
+    QTest::newRow("set") << QStringList{"set", "resolution=2048"};
+    QTest::newRow("watch") << QStringList{"watch"};
+}
+
+void TestCliSession::aClosedOutputIsSaidToBeClosed()
+{
+    QFETCH(QStringList, args);
+    // Started with its standard output closed, as ">&-" does.
+    const CliOutcome r = runProgram(QStringLiteral("/bin/sh"),
+                                    QStringList{"-c", "exec \"$0\" \"$@\" >&-",
+                                                QStringLiteral(ENCODER_CLI_PROGRAM)} +
+                                        at(args));
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("encoder-cli: cannot write the output: standard output is closed\n"),
+             qPrintable(r.err));
+    QVERIFY2(!r.err.contains("Invalid argument"), qPrintable(r.err));
+    // The line was used as ever: no port or file took the closed output's place.
+    if (args.first() == QLatin1String("set"))
+        QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+}
+
+void TestCliSession::aPortThisUserMayNotOpenNamesTheGroup()
+{
+    const QByteArray device = QFile::encodeName(m_sim->slavePath());
+    CliOutcome r;
+    QString owners;
+    if (::geteuid() == 0) {
+        // As an ordinary user, not in the group that owns the port.
+        const struct group *dialout = ::getgrnam("dialout");
+        QVERIFY2(dialout, "no dialout group");
+        QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
+        QCOMPARE(::chmod(device.constData(), 0660), 0);
+        owners = QStringLiteral("dialout");
+        r = runProgram(QStringLiteral("setpriv"),
+                       QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                   QStringLiteral(ENCODER_CLI_PROGRAM)} +
+                           at({"read"}));
+    } else {
+        // Its owner may not open it either once nobody may.
+        QCOMPARE(::chmod(device.constData(), 0), 0);
+        owners = QFileInfo(m_sim->slavePath()).group();
+        r = runCliProgram(at({"read"}));
+    }
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("cannot open %1: permission denied").arg(m_sim->slavePath())),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("; members of the %1 group may open it: sudo usermod "
+                                           "-aG %1 $USER, then log in again\n")
+                                .arg(owners)),
+             qPrintable(r.err));
+    QVERIFY(m_sim->received().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCliSession)

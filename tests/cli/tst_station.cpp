@@ -1,6 +1,7 @@
 // End to end: encoder-cli station against the virtual encoder's batch of
 // units, both as programs on a pseudo-terminal, with real timers.
 
+#include "log_schema.h"
 #include "reference_crc.h"
 #include "ser2net_server.h"
 
@@ -82,6 +83,7 @@ public:
         return QTest::qWaitFor([&] { return out().count(text) >= n; }, ms);
     }
     void signal(int s) { ::kill(pid_t(m_p.processId()), s); }
+    void write(const QByteArray &bytes) { m_p.write(bytes); }
     // Ends it by its id and waits; false when it did not end.
     bool finished(int ms = kUnitMs)
     {
@@ -100,6 +102,19 @@ struct Unit {
     QByteArray registers; // a register file
     QByteArray words;     // after the path in the batch file
 };
+
+// Every line of a log that breaks the documented schema, with why.
+QStringList schemaProblems(const QList<QJsonObject> &lines)
+{
+    QFile f(QStringLiteral(STATION_LOG_SCHEMA));
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot read %1").arg(f.fileName())};
+    const LogSchema schema(QJsonDocument::fromJson(f.readAll()).object());
+    QStringList problems;
+    for (const QJsonObject &line : lines)
+        problems << schema.problems(line);
+    return problems;
+}
 
 QList<QJsonObject> logLines(const QString &path, QStringList *bad)
 {
@@ -140,6 +155,17 @@ private slots:
     void lostDeviceServerIsWaitedFor();
     void stationBehindADeviceServer_data();
     void stationBehindADeviceServer();
+    void unitSwappedInHoldingTheSameIsSeen_data();
+    void unitSwappedInHoldingTheSameIsSeen();
+    void secondStationOnOneLogIsRefused();
+    void fullDiskStopsTheStation();
+    void tagsAndOnResult();
+    void failingOnResult_data();
+    void failingOnResult();
+    void failedUnitIsTriedAgainWhereItStands();
+    void failedUnitIsTriedAgainOnEnter();
+    void remoteStationNamesAndStopsInTime();
+    void readmeBatchExampleWorksAsWritten();
 
 private:
     // Starts the virtual encoder with one unit per entry; false when it did not start.
@@ -254,6 +280,7 @@ void TestStation::threeUnitsEndHoldingTheConfiguration()
     const QList<QJsonObject> log = logLines(logPath(), &bad);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
     QCOMPARE(log.size(), 3);
+    QCOMPARE(schemaProblems(log), QStringList());
     const QJsonObject config = QJsonDocument::fromJson(kConfig).object();
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(log[i].value("unit").toInt(), i + 1);
@@ -330,6 +357,7 @@ void TestStation::refusedWriteIsFailedAndTheStationGoesOn()
     const QList<QJsonObject> log = logLines(logPath(), &bad);
     QVERIFY(bad.isEmpty());
     QCOMPARE(log.size(), 3);
+    QCOMPARE(schemaProblems(log), QStringList());
     QCOMPARE(log[1].value("result").toString(), QStringLiteral("FAILED"));
     QCOMPARE(log[1].value("version").toInt(), 42);
     // The refused write changed nothing, and the log says so.
@@ -443,6 +471,7 @@ void TestStation::logSurvivesKillNineAndIsContinued()
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
     QCOMPARE(log.size(), 4);
     QCOMPARE(log[2].value("cut_off").toString(), QString::fromUtf8(fragment));
+    QCOMPARE(schemaProblems(log), QStringList());
     QCOMPARE(log[3].value("unit").toInt(), 4);
     QCOMPARE(log[3].value("version").toInt(), 73);
 }
@@ -516,7 +545,8 @@ void TestStation::unitStillPluggedInAfterARestartIsAlreadyConfigured()
     const QList<QByteArray> lines = again->out().trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
     const QJsonObject unit = QJsonDocument::fromJson(lines[0]).object();
-    QCOMPARE(unit.value("unit").toInt(), 2);
+    // The unit was numbered when it was configured: the restart takes no number.
+    QVERIFY(unit.value("unit").isNull());
     QCOMPARE(unit.value("result").toString(), QStringLiteral("ALREADY CONFIGURED"));
     QCOMPARE(unit.value("version").toInt(), 55);
     QCOMPARE(unit.value("changed"), QJsonValue(QJsonArray()));
@@ -530,13 +560,16 @@ void TestStation::unitStillPluggedInAfterARestartIsAlreadyConfigured()
     const QList<QJsonObject> log = logLines(logPath(), &bad);
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[1], unit);
+    QCOMPARE(log[0].value("unit").toInt(), 1);
+    QCOMPARE(schemaProblems(log), QStringList());
 
     // For people: counted apart.
     auto third = startStation({});
     QVERIFY(third);
-    QVERIFY2(third->waitFor("#1  ALREADY CONFIGURED  Ver0055  Pass  holds the configuration; "
+    QVERIFY2(third->waitFor("ALREADY CONFIGURED  Ver0055  Pass  holds the configuration; "
                             "not written again\n"),
              third->out().constData());
+    QVERIFY2(third->out().startsWith("ALREADY CONFIGURED"), third->out().constData());
     third->signal(SIGTERM);
     QVERIFY(third->finished());
     QVERIFY2(third->out().endsWith("\n1 unit: 0 OK, 0 failed, 1 already configured\n"),
@@ -589,8 +622,7 @@ void TestStation::lostLineIsWaitedFor()
 
 void TestStation::lostDeviceServerIsWaitedFor()
 {
-    if (Ser2NetServer::program().isEmpty())
-        QSKIP("ser2net is not installed (tools/deps.d/sim.txt lists it)");
+    REQUIRE_SER2NET();
     QVERIFY(startSim({{"0x1B 97\n", ""}, {"0x1B 98\n", ""}}, kBatchTiming));
     Ser2NetServer server;
     QString why;
@@ -644,6 +676,298 @@ void TestStation::stationBehindADeviceServer()
     const QList<QJsonObject> log = logLines(logPath(), &bad);
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[0].value("port").toString(), server.url());
+}
+
+void TestStation::unitSwappedInHoldingTheSameIsSeen_data()
+{
+    QTest::addColumn<QByteArray>("first");  // its words in the batch
+    QTest::addColumn<QByteArray>("second"); // its register file
+    QTest::addColumn<QByteArray>("line");   // the first unit's line begins so
+    QTest::addColumn<QByteArray>("changed");
+    // It holds what the station writes, and the same version as the one before.
+    QTest::newRow("after an OK one")
+        << QByteArray() << QByteArray("0x1B 24\n0x06 1\n0x07 4096\n0x0C 8192\n0x12 100\n")
+        << QByteArray("#1  OK  Ver0024  Pass  4 fields changed") << QByteArray("no field changed");
+    // It holds what the one before still holds, whose write was refused.
+    QTest::newRow("after a FAILED one")
+        << QByteArray("refuse-write") << QByteArray("0x1B 24\n")
+        << QByteArray("#1  FAILED  ") << QByteArray("4 fields changed: direction, resolution, "
+                                                    "cycle, lower_limit");
+}
+
+void TestStation::unitSwappedInHoldingTheSameIsSeen()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, changed);
+    // Nothing it holds tells the second unit from the first: only its absence
+    // between the two does. Away for 700 ms, longer than a poll's two tries
+    // of 300 ms, shorter than two polls.
+    QVERIFY(startSim({{"0x1B 24\n", first}, {second, ""}},
+                     {"--unplug-after", "1500", "--absent", "700"}));
+    auto station = startStation({"--count", "2", "--log", logPath()});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("2 units"), station->err().constData());
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitCode(), first.isEmpty() ? 0 : 1);
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(line), lines[0].constData());
+    QCOMPARE(lines[1], "#2  OK  Ver0024  Pass  " + changed);
+    QCOMPARE(m_sim->out().count(kAnyConfigWrite), 2);
+    QVERIFY(m_sim->out().contains("unit 2 of 2 plugged in"));
+}
+
+void TestStation::secondStationOnOneLogIsRefused()
+{
+    QVERIFY(startSim({{"0x1B 25\n", ""}}, {}));
+    auto first = startStation({"--log", logPath()});
+    QVERIFY(first);
+    QVERIFY2(first->waitFor("#1  OK"), first->err().constData());
+    auto second = startStation({"--log", logPath()});
+    QVERIFY(second);
+    QVERIFY(second->finished());
+    QCOMPARE(second->exitCode(), 2);
+    QVERIFY2(second->err().contains("cannot open the log " + logPath().toUtf8() +
+                                    ": another program is writing to it"),
+             second->err().constData());
+    QVERIFY(second->out().isEmpty());
+    first->signal(SIGTERM);
+    QVERIFY(first->finished());
+    QCOMPARE(first->exitCode(), 0);
+    // Once the first has ended, the log is free and goes on after its unit.
+    auto third = startStation({"--log", logPath(), "--json"});
+    QVERIFY(third);
+    QVERIFY2(third->waitFor("ALREADY CONFIGURED"), third->err().constData());
+    third->signal(SIGTERM);
+    QVERIFY(third->finished());
+    QStringList bad;
+    const QList<QJsonObject> log = logLines(logPath(), &bad);
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log[0].value("unit").toInt(), 1);
+    QVERIFY(log[1].value("unit").isNull());
+}
+
+void TestStation::fullDiskStopsTheStation()
+{
+    // A file system of its own, filled up, in a mount namespace of the test's own.
+    if (QProcess::execute(QStringLiteral("unshare"),
+                          {"--user", "--map-root-user", "--mount", "true"}) != 0)
+        QFAIL("unshare cannot make a user and mount namespace here, so no small file system "
+              "can be filled");
+    QVERIFY(startSim({{"0x1B 26\n", ""}, {"0x1B 27\n", ""}}, kBatchTiming));
+    const QString disk = m_dir->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=8k tmpfs \"$1\" && head -c 8192 /dev/zero > \"$1/fill\" 2>/dev/null; "
+        "shift; exec \"$@\"");
+    Program station(QStringLiteral("unshare"),
+                    {"--user", "--map-root-user", "--mount", "sh", "-c", script, "sh", disk,
+                     QStringLiteral(ENCODER_CLI_PROGRAM), "--port", m_port, "--timeout", "300",
+                     "--retries", "1", "station", m_dir->filePath(QStringLiteral("config.json")),
+                     "--log", disk + "/station.log"});
+    QVERIFY(station.started());
+    QVERIFY(station.finished());
+    QCOMPARE(station.exitCode(), 1);
+    QVERIFY2(station.err().contains("cannot write the log " + disk.toUtf8() +
+                                    "/station.log: No space left on device; the station stops"),
+             station.err().constData());
+    const QList<QByteArray> lines = station.out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith("#1  OK  Ver0026"), lines[0].constData());
+    QVERIFY2(lines[1].startsWith("1 unit: 1 OK, 0 failed, 1 not logged"), lines[1].constData());
+    // It stopped: the second unit was never written.
+    QCOMPARE(m_sim->out().count(kAnyConfigWrite), 1);
+}
+
+void TestStation::tagsAndOnResult()
+{
+    QVERIFY(startSim({{"0x1B 28\n", ""}, {"0x1B 29\n", "refuse-write"}}, kBatchTiming));
+    // The program gets its words as given, a shell's characters included, and
+    // the unit's log line on its standard input.
+    const QString hook = m_dir->filePath(QStringLiteral("hook.sh"));
+    {
+        QFile f(hook);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("printf '%s|' \"$@\" >> \"$0.args\"; echo >> \"$0.args\"; cat >> \"$0.in\"\n");
+    }
+    auto station = startStation({"--count", "2", "--log", logPath(), "--tag", "operator=李",
+                                 "--tag", "batch=B 7", "--on-result",
+                                 "sh " + hook + " \"a;b\" \"$HOME\" \"two words\""});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("2 units"), station->err().constData());
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitCode(), 1);
+    QFile args(hook + ".args");
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QCOMPARE(args.readAll(), QByteArray("a;b|$HOME|two words|\na;b|$HOME|two words|\n"));
+    QFile in(hook + ".in");
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QFile log(logPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    // Each unit's line, as the log has it.
+    QCOMPARE(in.readAll(), log.readAll());
+    QStringList bad;
+    const QList<QJsonObject> lines = logLines(logPath(), &bad);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(schemaProblems(lines), QStringList());
+    for (const QJsonObject &l : lines)
+        QCOMPARE(QJsonDocument(l.value("tags").toObject()).toJson(QJsonDocument::Compact),
+                 QByteArray("{\"batch\":\"B 7\",\"operator\":\"李\"}"));
+}
+
+void TestStation::failingOnResult_data()
+{
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("reported, the station goes on") << false;
+    QTest::newRow("--on-result-stops") << true;
+}
+
+void TestStation::failingOnResult()
+{
+    QFETCH(bool, stops);
+    QVERIFY(startSim({{"0x1B 30\n", ""}, {"0x1B 31\n", ""}}, kBatchTiming));
+    QStringList options = {"--count", "2", "--on-result", "false"};
+    if (stops)
+        options << "--on-result-stops";
+    auto station = startStation(options);
+    QVERIFY(station);
+    QVERIFY2(station->waitFor(stops ? "1 unit" : "2 units"), station->err().constData());
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitCode(), stops ? 1 : 0);
+    QVERIFY2(station->err().contains("--on-result false failed for unit #1: it ended with exit "
+                                     "status 1"),
+             station->err().constData());
+    QCOMPARE(station->err().count("--on-result false failed"), stops ? 1 : 2);
+    QCOMPARE(m_sim->out().count(kAnyConfigWrite), stops ? 1 : 2);
+}
+
+void TestStation::failedUnitIsTriedAgainWhereItStands()
+{
+    // Its writes are refused: tried twice more where it stands, under one number.
+    QVERIFY(startSim({{"0x1B 32\n", "refuse-write"}, {"0x1B 33\n", ""}}, kBatchTiming));
+    auto station = startStation({"--count", "2", "--log", logPath(), "--retry-failed", "2"});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("2 units"), station->err().constData());
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitCode(), 1);
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines[0].startsWith("#1  FAILED  "), lines[0].constData());
+    QVERIFY2(lines[1].startsWith("#1  FAILED  try 2  "), lines[1].constData());
+    QVERIFY2(lines[2].startsWith("#1  FAILED  try 3  "), lines[2].constData());
+    QVERIFY2(lines[3].startsWith("#2  OK  Ver0033"), lines[3].constData());
+    QVERIFY2(lines[4].startsWith("2 units: 1 OK, 1 failed"), lines[4].constData());
+    QCOMPARE(m_sim->out().count(kAnyConfigWrite), 4);
+    QStringList bad;
+    const QList<QJsonObject> log = logLines(logPath(), &bad);
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(schemaProblems(log), QStringList());
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(log[i].value("unit").toInt(), 1);
+        QCOMPARE(log[i].value("tries").toInt(), i + 1);
+    }
+    QCOMPARE(log[3].value("unit").toInt(), 2);
+}
+
+void TestStation::failedUnitIsTriedAgainOnEnter()
+{
+    QVERIFY(startSim({{"0x1B 36\n", "refuse-write"}}, {}));
+    // On a terminal of its own (script(1) gives it one), as an operator runs it.
+    const QString command = QStringLiteral("'%1' --port '%2' --timeout 300 --retries 1 station '%3'")
+                                .arg(QStringLiteral(ENCODER_CLI_PROGRAM), m_port,
+                                     m_dir->filePath(QStringLiteral("config.json")));
+    Program station(QStringLiteral("script"), {"-qfec", command, "/dev/null"});
+    QVERIFY(station.started());
+    QVERIFY2(station.waitFor("#1  FAILED  "), station.out().constData());
+    const qsizetype polls = m_sim->out().count("rx  00 03 00 15");
+    QVERIFY(m_sim->waitForCount("rx  00 03 00 15", polls + 3));
+    QVERIFY(!station.out().contains("try 2"));
+    station.write("\n");
+    QVERIFY2(station.waitFor("#1  FAILED  try 2  "), station.out().constData());
+    QCOMPARE(m_sim->out().count(kAnyConfigWrite), 2);
+    // Ctrl+C at the terminal ends it with its summary.
+    station.write("\x03");
+    QVERIFY(station.finished());
+    QVERIFY2(station.out().contains("1 unit: 0 OK, 1 failed"), station.out().constData());
+    QCOMPARE(station.exitCode(), 1);
+}
+
+void TestStation::remoteStationNamesAndStopsInTime()
+{
+    REQUIRE_SER2NET();
+    // At 9600 baud: found only by trying the other settings, each through the device server.
+    QVERIFY(startSim({{"0x1B 34\n0x01 1\n", ""}}, {}));
+    Ser2NetServer server;
+    QString why;
+    QVERIFY2(server.start(m_port, Ser2NetServer::Kind::Rfc2217, &why), qPrintable(why));
+    QElapsedTimer clock;
+    clock.start();
+    // The station's own timing, as a line engineer runs it.
+    Program station(QStringLiteral(ENCODER_CLI_PROGRAM),
+                    {"--port", server.url(), "station",
+                     m_dir->filePath(QStringLiteral("config.json"))});
+    QVERIFY(station.started());
+    QVERIFY2(station.waitFor("#1  NOT CONFIGURED  answers at 9600 baud"), station.err().constData());
+    // Locally it takes about 5 s; the device server's margin per setting made it 55 s.
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    // Waited for where it answers; a stop cuts the poll's wait short.
+    QVERIFY(m_sim->waitForCount("rx  00 03 00 15", m_sim->out().count("rx  00 03 00 15") + 3));
+    clock.restart();
+    station.signal(SIGINT);
+    QVERIFY(station.finished());
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(station.out().endsWith("1 unit: 0 OK, 0 failed, 1 not configured\n"),
+             station.out().constData());
+    QCOMPARE(station.exitCode(), 1);
+}
+
+void TestStation::readmeBatchExampleWorksAsWritten()
+{
+    // The README's batch on the virtual encoder, its commands run as written
+    // (with the build's programs and a link of the test's own), from a
+    // standard.json read off a virtual encoder at its start-up configuration.
+    QFile readme(QStringLiteral(ENCODER_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype at = text.indexOf(QLatin1String("The virtual encoder can be such a batch"));
+    QVERIFY(at >= 0);
+    const qsizetype start = text.indexOf(QLatin1String("```sh\n"), at) + 6;
+    const qsizetype end = text.indexOf(QLatin1String("```"), start);
+    QVERIFY(start > 6 && end > start);
+    QString block = text.mid(start, end - start);
+    const QString link = m_dir->filePath(QStringLiteral("encoder"));
+    block.replace(QLatin1String("build/tools/encoder-sim/encoder-sim"),
+                  QStringLiteral(ENCODER_SIM_PROGRAM))
+        .replace(QLatin1String("build/src/cli/encoder-cli"), QStringLiteral(ENCODER_CLI_PROGRAM))
+        .replace(QLatin1String("/tmp/encoder"), link);
+    QVERIFY2(block.contains(QLatin1String(ENCODER_CLI_PROGRAM)) && block.contains(link),
+             qPrintable(block));
+    {
+        Program sim(QStringLiteral(ENCODER_SIM_PROGRAM), {});
+        QVERIFY(sim.started() && sim.waitFor("\n", 10000));
+        const QString port = QString::fromUtf8(sim.out().left(sim.out().indexOf('\n')));
+        QProcess read;
+        read.setStandardOutputFile(m_dir->filePath(QStringLiteral("standard.json")));
+        read.start(QStringLiteral(ENCODER_CLI_PROGRAM), {"--port", port, "read", "--json"});
+        QVERIFY(read.waitForFinished(kUnitMs));
+        QCOMPARE(read.exitCode(), 0);
+    }
+    // In a session of its own, so that its background encoder ends with it.
+    Program example(QStringLiteral("setsid"),
+                    {"sh", "-c", "cd \"$1\" || exit 9\n" + block + "status=$?; kill $!; exit $status",
+                     "sh", m_dir->path()});
+    QVERIFY(example.started());
+    struct GroupEnd {
+        qint64 pid;
+        ~GroupEnd() { ::kill(-pid_t(pid), SIGKILL); }
+    } groupEnd{example.pid()};
+    QVERIFY2(example.waitFor("2 units"), example.err().constData());
+    QVERIFY(example.finished());
+    QCOMPARE(example.exitCode(), 0);
+    QVERIFY2(example.out().contains("#1  OK  Ver0031") && example.out().contains("#2  OK  Ver0032"),
+             example.out().constData());
 }
 
 QTEST_GUILESS_MAIN(TestStation)

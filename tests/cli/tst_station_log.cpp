@@ -3,7 +3,12 @@
 
 #include "config_keys.h"
 #include "encodersim.h"
+#include "json_lines_log.h"
+#include "log_schema.h"
 #include "station_log.h"
+
+#include <QFile>
+#include <QJsonDocument>
 
 #include <QTest>
 #include <QTimeZone>
@@ -93,6 +98,12 @@ private slots:
     void unitLine_data();
     void unitLine();
     void unitJsonKeepsItsOrderAndNulls();
+    void changedIsAListOfFieldNames();
+    void tagsAndTriesInEveryLine();
+    void summary_data();
+    void summary();
+    void logLinesMeetTheirSchema_data();
+    void logLinesMeetTheirSchema();
     void median_data();
     void median();
 };
@@ -231,9 +242,12 @@ void TestStationLog::unitJsonKeepsItsOrderAndNulls()
     for (const auto &item : ok.items())
         keys.push_back(item.key());
     const std::vector<std::string> expected = {
-        "time",  "unit",    "port",   "result", "before", "before_registers", "after", "version",
-        "check", "changed", "preset", "ms",     "error"};
+        "schema", "time",    "unit",   "tries", "port",    "tags",   "result", "before",
+        "before_registers", "after", "version", "check", "changed", "preset", "ms", "error"};
     QCOMPARE(keys, expected);
+    QCOMPARE(dumped(ok["schema"]), QStringLiteral("2"));
+    QCOMPARE(dumped(ok["tries"]), QStringLiteral("1"));
+    QCOMPARE(dumped(ok["tags"]), QStringLiteral("{}"));
     QCOMPARE(dumped(ok["time"]), QStringLiteral("\"2026-12-19T10:30:00.125+01:00\""));
     QCOMPARE(dumped(ok["unit"]), QStringLiteral("12"));
     QCOMPARE(dumped(ok["result"]), QStringLiteral("\"OK\""));
@@ -270,6 +284,83 @@ void TestStationLog::unitJsonKeepsItsOrderAndNulls()
     QCOMPARE(dumped(unitJson(r)["changed"]), QStringLiteral("[]"));
     r.result = UnitRecord::Result::AlreadyConfigured;
     QCOMPARE(dumped(unitJson(r)["result"]), QStringLiteral("\"ALREADY CONFIGURED\""));
+    // One left plugged in over a restart takes no number.
+    r.unit = 0;
+    QVERIFY(unitJson(r)["unit"].is_null());
+}
+
+void TestStationLog::changedIsAListOfFieldNames()
+{
+    UnitRecord r = okUnit();
+    // For people the fields that decide where it answers show both values;
+    // the log names the fields, their values stand in before and after.
+    r.changed = QStringList{"address 7→1", "baud (register 6)→115200", "direction", "cycle"};
+    QCOMPARE(dumped(unitJson(r)["changed"]),
+             QStringLiteral("[\"address\",\"baud\",\"direction\",\"cycle\"]"));
+    QCOMPARE(::unitLine(r), QStringLiteral("#12  OK  Ver0034  Pass  4 fields changed: address "
+                                           "7→1, baud (register 6)→115200, direction, cycle"));
+}
+
+void TestStationLog::tagsAndTriesInEveryLine()
+{
+    UnitRecord r = okUnit();
+    r.tags = {{"operator", "李"}, {"batch", "B-7"}};
+    r.tries = 3;
+    const nlohmann::ordered_json j = unitJson(r);
+    QCOMPARE(dumped(j["tags"]), QStringLiteral("{\"operator\":\"李\",\"batch\":\"B-7\"}"));
+    QCOMPARE(dumped(j["tries"]), QStringLiteral("3"));
+    QCOMPARE(::unitLine(r), QStringLiteral("#12  OK  try 3  Ver0034  Pass  1 field changed: "
+                                           "direction"));
+}
+
+void TestStationLog::summary_data()
+{
+    QTest::addColumn<QList<int>>("results"); // UnitRecord::Result, one a unit; -1: not logged
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("json");
+    using Result = UnitRecord::Result;
+    QTest::newRow("none") << QList<int>{} << "0 units: 0 OK, 0 failed"
+                          << QByteArray("{\"units\":0,\"ok\":0,\"failed\":0,\"not_configured\":0,"
+                                        "\"already_configured\":0,\"not_logged\":0,"
+                                        "\"median_ms\":null}");
+    QTest::newRow("each apart")
+        << QList<int>{int(Result::Ok), int(Result::Failed), int(Result::NotConfigured),
+                      int(Result::AlreadyConfigured), int(Result::Interrupted), int(Result::Ok)}
+        << "6 units: 2 OK, 2 failed, 1 not configured, 1 already configured; 200 ms per unit "
+           "(median)"
+        << QByteArray("{\"units\":6,\"ok\":2,\"failed\":2,\"not_configured\":1,"
+                      "\"already_configured\":1,\"not_logged\":0,\"median_ms\":200}");
+    // -2: the unit before, tried again and OK now.
+    QTest::newRow("failed, then OK on its second try")
+        << QList<int>{int(Result::Ok), int(Result::Failed), -2}
+        << "2 units: 2 OK, 0 failed; 200 ms per unit (median)"
+        << QByteArray("{\"units\":2,\"ok\":2,\"failed\":0,\"not_configured\":0,"
+                      "\"already_configured\":0,\"not_logged\":0,\"median_ms\":200}");
+    QTest::newRow("not logged") << QList<int>{int(Result::Ok), -1}
+                                << "2 units: 2 OK, 0 failed, 1 not logged; 200 ms per unit (median)"
+                                << QByteArray("{\"units\":2,\"ok\":2,\"failed\":0,"
+                                              "\"not_configured\":0,\"already_configured\":0,"
+                                              "\"not_logged\":1,\"median_ms\":200}");
+}
+
+void TestStationLog::summary()
+{
+    QFETCH(QList<int>, results);
+    QFETCH(QString, line);
+    QFETCH(QByteArray, json);
+    StationTally t;
+    for (int result : results) {
+        UnitRecord r = okUnit();
+        r.result = result < 0 ? UnitRecord::Result::Ok : UnitRecord::Result(result);
+        r.tries = result == -2 ? 2 : 1;
+        r.ms = 200; // the time a unit not configured took is not counted in the median
+        if (r.result == UnitRecord::Result::NotConfigured || r.result == UnitRecord::Result::AlreadyConfigured)
+            r.ms = 9000;
+        t.add(r, result != -1);
+    }
+    QCOMPARE(summaryLine(t), line);
+    QCOMPARE(QByteArray::fromStdString(summaryJson(t).dump()), json);
+    QCOMPARE(t.allOk(), line.contains(" 0 failed") && !line.contains("not "));
 }
 
 void TestStationLog::median_data()
@@ -287,6 +378,66 @@ void TestStationLog::median()
     QFETCH(QList<qint64>, ms);
     QFETCH(qint64, median);
     QCOMPARE(medianMs(std::vector<qint64>(ms.begin(), ms.end())), median);
+}
+
+void TestStationLog::logLinesMeetTheirSchema_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("problem"); // empty: none
+    QTest::newRow("OK") << 0 << "";
+    QTest::newRow("FAILED, nothing known") << 1 << "";
+    QTest::newRow("ALREADY CONFIGURED, no number") << 2 << "";
+    QTest::newRow("tags") << 3 << "";
+    QTest::newRow("cut off") << 4 << "";
+    // The checker finds what breaks the schema.
+    QTest::newRow("a member too many") << 5 << "$.extra: not a member the schema names";
+    QTest::newRow("a result of its own") << 6 << "$.result: DONE is none of its values";
+    QTest::newRow("prose in changed") << 7 << "$.changed";
+    QTest::newRow("no schema") << 8 << "$: schema is missing";
+}
+
+void TestStationLog::logLinesMeetTheirSchema()
+{
+    QFETCH(int, edit);
+    QFETCH(QString, problem);
+    QFile f(QStringLiteral(STATION_LOG_SCHEMA));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const LogSchema schema(QJsonDocument::fromJson(f.readAll()).object());
+    UnitRecord r = okUnit();
+    if (edit == 1) {
+        r.result = UnitRecord::Result::Failed;
+        r.before.reset();
+        r.after.reset();
+        r.beforeRegisters.clear();
+        r.version.reset();
+        r.check.reset();
+        r.changed.reset();
+        r.ms.reset();
+        r.error = QStringLiteral("no answer");
+    } else if (edit == 2) {
+        r.result = UnitRecord::Result::AlreadyConfigured;
+        r.unit = 0;
+    } else if (edit == 3) {
+        r.tags = {{"operator", "李"}, {"work_order", "WO-1"}};
+        r.tries = 2;
+    }
+    nlohmann::ordered_json line = unitJson(r);
+    if (edit == 4)
+        line = nlohmann::ordered_json::parse(endCutOffLine("{\"schema\":2,\"ti"));
+    else if (edit == 5)
+        line["extra"] = 1;
+    else if (edit == 6)
+        line["result"] = "DONE";
+    else if (edit == 7)
+        line["changed"] = nlohmann::ordered_json::array({"baud 9600→115200"});
+    else if (edit == 8)
+        line.erase("schema");
+    const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(line.dump()));
+    const QStringList problems = schema.problems(d.object());
+    if (problem.isEmpty())
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    else
+        QVERIFY2(problems.join('\n').contains(problem), qPrintable(problems.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestStationLog)

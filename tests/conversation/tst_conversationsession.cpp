@@ -2,12 +2,14 @@
 // in-memory serial control, its ticks and ends of runs called directly.
 
 #include "config_display.h"
+#include "frame.h"
 #include "memoryserialcomm.h"
 #include "poll_state.h"
 #include "replies.h"
 #include "session.h"
 
 #include <QLoggingCategory>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -20,7 +22,14 @@ const QByteArray kReadPosition = hex("0003001500 02d41e");
 const QByteArray kReadConfig = hex("0003000000 1585d4");
 const QByteArray kReadCheck = hex("0003001700 03b41e");
 const QByteArray kReadVersion = hex("0003001b00 01f5dc");
+const QByteArray kSaveAck = replies::writeAck(0x00, 19);
+const QByteArray kPresetAck = replies::writeAck(0x13, 2);
 using Frames = QList<QByteArray>;
+
+template <std::size_t N> QByteArray bytesOf(const std::array<uint8_t, N> &frame)
+{
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), int(N));
+}
 
 QByteArray damaged(QByteArray reply)
 {
@@ -61,6 +70,21 @@ struct Rig {
         session.load();
     }
     Module1 &m() { return session.module(); }
+
+    // The session's clock, moved by hand: a line's round trip is played by
+    // moving it between a send and the answer.
+    qint64 now = 0;
+    void handClock()
+    {
+        session.setClock([this] { return now; });
+    }
+    std::array<uint8_t, Module1::kWriteConfigData> saveData() const
+    {
+        std::array<uint8_t, Module1::kWriteConfigData> d{};
+        d[1] = 1;
+        return d;
+    }
+    std::array<uint8_t, Module1::kPresetData> presetData() const { return {0, 0, 3, 0xE8}; }
 
     SessionView open()
     {
@@ -130,6 +154,17 @@ private slots:
     void lossDuringSendIsReportedLast();
     void commEventRestartsTheSilence();
     void answerJustInIsNotDiscardedBySend();
+    void clickIsNotOverwrittenByAnAnswer_data();
+    void clickIsNotOverwrittenByAnAnswer();
+    void clicksInOneTickGoOutInTurn();
+    void reopenDropsTheEarlierOpensAnswers();
+    void nothingChangesAfterAClose();
+    void unansweredWriteIsReported_data();
+    void unansweredWriteIsReported();
+    void staleFromACloseUntilThisOpensAnswers();
+    void answerWaitGrowsWithTheRoundTrip();
+    void staleLineIsProbed_data();
+    void staleLineIsProbed();
 };
 
 void TestSession::openShowsLoading()
@@ -195,8 +230,9 @@ void TestSession::silentDeviceKeepsAskingUntilTheTimeout()
 {
     Rig r;
     r.open();
+    // One read at a time: asked again only once the answer wait is over.
     for (int i = 0; i < 25; ++i)
-        QCOMPARE(r.tick(), Frames{kReadConfig});
+        QCOMPARE(r.tick(), i % (Session::kAnswerWaitTicks + 1) == 0 ? Frames{kReadConfig} : Frames{});
     QCOMPARE(r.m().PollState, uint8_t(StateConnectLoad));
     const SessionView v = r.session.loadTimeout(5000);
     QCOMPARE(v.boxes.size(), std::size_t(1));
@@ -239,6 +275,8 @@ void TestSession::waitsAreBounded()
         r.open();
         r.tick();
         r.feed(replies::config(replies::configRegisters()));
+        for (int i = 1; i < Session::kAnswerWaitTicks; ++i)
+            QCOMPARE(r.tick(), Frames{}); // the check reply is awaited
         QCOMPARE(r.tick(), Frames{kReadConfig}); // the check reply has not come
         r.feed(replies::config(replies::configRegisters()));
     } else {
@@ -257,7 +295,8 @@ void TestSession::waitsAreBounded()
     SessionView v;
     for (int i = 1; i < Session::kAnswerWaitTicks; ++i) {
         const Frames sent = r.tick(&v);
-        QCOMPARE(sent, waiting == StateVersionRequest ? Frames{kReadVersion} : Frames{});
+        // The version is asked once, not on every tick of the wait.
+        QCOMPARE(sent, waiting == StateVersionRequest && i == 1 ? Frames{kReadVersion} : Frames{});
         QCOMPARE(r.m().PollState, waiting);
         QVERIFY(!v.check && !v.version && !v.commandsEnabled);
     }
@@ -329,6 +368,8 @@ void TestSession::echoOfAnEarlierRequestInFront()
     r.feed(kReadConfig + replies::config(replies::configRegisters()));
     QCOMPARE(r.comm.sent().last(), kReadCheck);
     r.comm.receive(kReadCheck + replies::check({0, 0, 0, 0, 0, 1}));
+    for (int i = 1; i < Session::kAnswerWaitTicks; ++i)
+        QCOMPARE(r.tick(), Frames{}); // the check is awaited
     QCOMPARE(r.tick(), Frames{kReadConfig}); // before the end of the run
     r.comm.receive(kReadConfig + replies::config(replies::configRegisters()));
     const SessionView v = r.session.endOfRun();
@@ -591,6 +632,311 @@ void TestSession::answerJustInIsNotDiscardedBySend()
     QCOMPARE(r.lastEvent.timer1, TimerChange::Restart);
     QCOMPARE(r.m().RxCount, int16_t(9));
     QCOMPARE(r.session.endOfRun().position, std::optional<QString>(QStringLiteral("5")));
+}
+
+void TestSession::clickIsNotOverwrittenByAnAnswer_data()
+{
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QByteArray>("answer");
+    for (const char *click : {"save", "preset", "read"}) {
+        const QString c = QString::fromLatin1(click);
+        QTest::addRow("%s, late check answer", click) << c << replies::check({0, 0, 0, 0, 0, 1});
+        QTest::addRow("%s, version answer", click) << c << replies::version(22);
+        QTest::addRow("%s, position while the version is due", click) << c << replies::position(5);
+    }
+}
+
+// An answer that comes between a click and its tick (a late answer to a
+// repeated connect read) leaves the click's request to be sent.
+void TestSession::clickIsNotOverwrittenByAnAnswer()
+{
+    QFETCH(QString, click);
+    QFETCH(QByteArray, answer);
+    Rig r;
+    r.open();
+    r.tick();
+    r.feed(replies::config(replies::configRegisters()));
+    r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+    QCOMPARE(r.m().LoadOnConnect, uint8_t(1)); // the version is still to be read
+    if (click == "save")
+        r.session.saveRequest(r.saveData());
+    else if (click == "preset")
+        r.session.presetRequest(r.presetData());
+    else
+        r.session.readRequest();
+    const QByteArray frame = click == "save"     ? bytesOf(r.m().FrameWriteConfig)
+                             : click == "preset" ? bytesOf(r.m().FramePreset)
+                                                 : kReadConfig;
+    r.feed(answer);
+    QCOMPARE(r.tick(), Frames{frame});
+}
+
+void TestSession::clicksInOneTickGoOutInTurn()
+{
+    Rig r;
+    r.connect();
+    r.session.saveRequest(r.saveData());
+    r.session.presetRequest(r.presetData());
+    r.session.saveRequest(r.saveData()); // again: its frame goes out once
+    const QByteArray save = bytesOf(r.m().FrameWriteConfig);
+    const QByteArray preset = bytesOf(r.m().FramePreset);
+    SessionView v;
+    QCOMPARE(r.tick(&v), Frames{save});
+    QCOMPARE(v.status, QStringList{QStringLiteral("保存配置中")});
+    QCOMPARE(r.feed(kSaveAck).status, QStringList{QStringLiteral("保存配置参数成功")});
+    QCOMPARE(r.tick(&v), Frames{preset});
+    QCOMPARE(v.status, QStringList{QStringLiteral("置位中")});
+    QCOMPARE(r.feed(kPresetAck).status, QStringList{QStringLiteral("保存配置参数成功")});
+    QCOMPARE(r.tick(), Frames{kReadPosition});
+}
+
+// Closed while its answers were on their way over a slow line, reopened on
+// another encoder: the first encoder's answers are not this open's.
+void TestSession::reopenDropsTheEarlierOpensAnswers()
+{
+    Rig r;
+    r.handClock();
+    r.open();
+    QCOMPARE(r.tick(), Frames{kReadConfig});
+    r.now += 1000;
+    r.feed(replies::config(replies::configRegisters())); // a line of a second
+    r.now += 1000;
+    r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+    r.tick();
+    r.now += 200;
+    r.session.toggle(QString()); // the position read is on its way
+    r.open();
+    QCOMPARE(r.tick(), Frames{kReadConfig});
+    r.now += 500;
+    QByteArray other = replies::configRegisters();
+    other[1] = 7; // another address
+    SessionView v = r.feed(replies::position(9));
+    QVERIFY(!v.position && !v.positionStale);
+    r.now += 500;
+    v = r.feed(replies::config(other));
+    QVERIFY(v.config);
+    QCOMPARE(r.m().PollState, uint8_t(StateConnectCheck));
+
+    // Closed during the connect: the configuration read that was out is
+    // answered after the reopen, and that answer is not taken.
+    r.session.toggle(QString());
+    r.open();
+    r.tick();
+    r.now += 100;
+    r.session.toggle(QString());
+    r.open();
+    r.tick();
+    r.now += 300;
+    v = r.feed(replies::config(replies::configRegisters()));
+    QVERIFY(!v.config);
+    QCOMPARE(r.m().PollState, uint8_t(StateConnectLoad));
+    r.now += 1000;
+    v = r.feed(replies::config(other));
+    QVERIFY(v.config);
+    QCOMPARE(r.m().PollState, uint8_t(StateConnectCheck));
+
+    // Long after the close, nothing of the earlier open is waited for.
+    r.session.toggle(QString());
+    r.now += 10000;
+    r.open();
+    r.tick();
+    QVERIFY(r.feed(replies::config(replies::configRegisters())).config);
+}
+
+void TestSession::nothingChangesAfterAClose()
+{
+    Rig r;
+    r.connect();
+    QCOMPARE(r.tick(), Frames{kReadPosition});
+    r.session.readRequest();
+    r.comm.receive(replies::position(4)); // arrives just before the close
+    r.session.toggle(QString());
+    r.comm.clearSent();
+    for (const QByteArray &late : {QByteArray(), replies::config(replies::configRegisters()),
+                                   replies::check({0, 0, 0, 0, 0, 0}), kSaveAck}) {
+        const SessionView v = r.feed(late);
+        QVERIFY(!v.position && !v.config && !v.check && !v.version && !v.commandsEnabled);
+        QVERIFY(v.status.isEmpty() && v.boxes.empty());
+    }
+    QVERIFY(r.comm.sent().isEmpty());
+}
+
+void TestSession::unansweredWriteIsReported_data()
+{
+    QTest::addColumn<bool>("preset");
+    QTest::addColumn<QString>("sending");
+    QTest::addColumn<QString>("unanswered");
+    QTest::newRow("save") << false << "保存配置中" << "保存配置无应答";
+    QTest::newRow("preset") << true << "置位中" << "置位无应答";
+}
+
+void TestSession::unansweredWriteIsReported()
+{
+    QFETCH(bool, preset);
+    QFETCH(QString, sending);
+    QFETCH(QString, unanswered);
+    const QByteArray ack = preset ? kPresetAck : kSaveAck;
+    Rig r;
+    const auto click = [&] {
+        if (preset)
+            r.session.presetRequest(r.presetData());
+        else
+            r.session.saveRequest(r.saveData());
+    };
+    r.connect();
+    click();
+    SessionView v;
+    r.tick(&v);
+    QCOMPARE(v.status, QStringList{sending});
+    for (int i = 1; i < Session::kAnswerWaitTicks; ++i) {
+        r.tick(&v);
+        QVERIFY(v.status.isEmpty());
+    }
+    r.tick(&v);
+    QCOMPARE(v.status, QStringList{unanswered});
+    r.tick(&v);
+    QVERIFY(v.status.isEmpty()); // said once
+    // An acknowledgement come after all shows no success for it.
+    QVERIFY(r.feed(ack).status.isEmpty());
+
+    // Answered in time: success, and no word of a missing answer.
+    click();
+    r.tick();
+    r.tick();
+    QCOMPARE(r.feed(ack).status, QStringList{QStringLiteral("保存配置参数成功")});
+    for (int i = 0; i < 2 * Session::kAnswerWaitTicks; ++i) {
+        r.tick(&v);
+        QVERIFY(v.status.isEmpty());
+    }
+    // The other write's acknowledgement answers neither.
+    click();
+    r.tick();
+    r.feed(preset ? kSaveAck : kPresetAck);
+    for (int i = 1; i < Session::kAnswerWaitTicks; ++i)
+        r.tick();
+    r.tick(&v);
+    QCOMPARE(v.status, QStringList{unanswered});
+}
+
+void TestSession::staleFromACloseUntilThisOpensAnswers()
+{
+    Rig r;
+    r.connect();
+    SessionView v = r.session.toggle(QString());
+    QCOMPARE(v.positionStale, std::optional<bool>(true));
+    QCOMPARE(v.checkStale, std::optional<bool>(true));
+    QCOMPARE(v.versionStale, std::optional<bool>(true));
+    // A reopen that fails keeps them stale.
+    r.comm.setBusy(QStringLiteral("COM3"));
+    QVERIFY_THROWS_EXCEPTION(SerialException, r.session.toggle(QStringLiteral("COM3")));
+    r.comm.setBusy(QStringLiteral("COM3"), false);
+    v = r.open();
+    QVERIFY(!v.positionStale && !v.checkStale && !v.versionStale);
+    r.tick();
+    QVERIFY(!r.feed(replies::config(replies::configRegisters())).checkStale);
+    v = r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+    QCOMPARE(v.checkStale, std::optional<bool>(false));
+    QVERIFY(!v.versionStale && !v.positionStale);
+    r.tick();
+    v = r.feed(replies::position(2));
+    QCOMPARE(v.positionStale, std::optional<bool>(false));
+    QVERIFY(!v.versionStale);
+    r.tick();
+    v = r.feed(replies::version(22));
+    QCOMPARE(v.versionStale, std::optional<bool>(false));
+    QVERIFY(!r.feed(replies::version(22)).versionStale); // said once
+}
+
+// On a line with a round trip of a second, the check after the configuration
+// is awaited for about three round trips before anything is repeated.
+void TestSession::answerWaitGrowsWithTheRoundTrip()
+{
+    Rig r;
+    r.handClock();
+    QCOMPARE(r.session.answerWaitTicks(), Session::kAnswerWaitTicks);
+    r.open();
+    QCOMPARE(r.tick(), Frames{kReadConfig});
+    r.now += 1000;
+    r.feed(replies::config(replies::configRegisters()));
+    QCOMPARE(r.session.roundTripMs(), qint64(1000));
+    const int wait = r.session.answerWaitTicks();
+    QCOMPARE(wait, 3 * 1000 / Session::kTickMs);
+    SessionView v;
+    for (int i = 1; i < wait; ++i) {
+        QCOMPARE(r.tick(&v), Frames{});
+        QVERIFY(!v.check);
+        QCOMPARE(r.m().PollState, uint8_t(StateConnectCheck));
+    }
+    r.now += 1000;
+    v = r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+    QCOMPARE(v.check, std::optional<QString>(QStringLiteral("Pass")));
+    QCOMPARE(v.commandsEnabled, std::optional<bool>(true));
+
+    // A network line's connect time counts before any answer has come.
+    Rig n;
+    n.comm.setNetworkRoundTripMs(1000);
+    n.open();
+    QCOMPARE(n.session.answerWaitTicks(), 15);
+    int reads = 0;
+    for (int i = 0; i < 15; ++i)
+        reads += int(n.tick().size());
+    QCOMPARE(reads, 1);
+}
+
+void TestSession::staleLineIsProbed_data()
+{
+    QTest::addColumn<bool>("network");
+    QTest::newRow("local port") << false;
+    QTest::newRow("network line") << true;
+}
+
+// A line that stops answering is probed, not polled: a local port about once
+// a second, a network line (whose device server may hold every request it
+// takes) with a wait that doubles. Answers bring polling back at once.
+void TestSession::staleLineIsProbed()
+{
+    QFETCH(bool, network);
+    Rig r;
+    if (network)
+        r.comm.setNetworkRoundTripMs(0);
+    r.connect();
+    int sent = 0;
+    for (int i = 0; i <= Session::kStalePositionTicks; ++i)
+        sent += int(r.tick().size());
+    QVERIFY(r.session.positionStale());
+    // Until the position went stale a network line kept no more than two
+    // outstanding within an answer wait.
+    if (network)
+        QVERIFY2(sent <= 3, qPrintable(QString::number(sent)));
+    else
+        QCOMPARE(sent, Session::kStalePositionTicks + 1);
+    QList<int> probes; // ticks at which a probe went out
+    for (int i = 1; i <= 200; ++i) // a stall of 40 s
+        if (!r.tick().isEmpty())
+            probes << i;
+    QVERIFY2(!probes.isEmpty(), "a stale line is still probed");
+    for (qsizetype k = 1; k < probes.size(); ++k) {
+        const int gap = probes[k] - probes[k - 1];
+        QVERIFY2(gap >= Session::kAnswerWaitTicks, "at most one probe a second");
+        if (network && k > 1)
+            QVERIFY(gap > probes[k - 1] - probes[k - 2]);
+    }
+    if (network) {
+        QVERIFY2(probes.size() <= 5, "a few requests pile up, however long the stall");
+    } else {
+        QVERIFY(probes.size() >= 200 / (Session::kAnswerWaitTicks + 1));
+        // Not all a period apart: probes at one fixed period would keep
+        // meeting a disturbance that repeats at it (noise every 500 ms).
+        QSet<int> gaps;
+        for (qsizetype k = 1; k < probes.size(); ++k)
+            gaps << probes[k] - probes[k - 1];
+        QVERIFY2(gaps.size() > 1, "every probe a fixed period after the last");
+    }
+    QCOMPARE(r.feed(replies::position(8)).positionStale, std::optional<bool>(false));
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(r.tick(), Frames{kReadPosition});
+        r.feed(replies::position(9));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -92,6 +92,9 @@ void TestSessionTrace::verdict_data()
     QTest::newRow("the echo alone")
         << readVersion << readVersion << false << "dropped: only the echo of the request";
     QTest::newRow("wrong CRC") << corrupt << readVersion << false << "dropped: bad CRC";
+    QTest::newRow("a device server's words")
+        << QByteArray("Port already in use\r\n") << readVersion << false
+        << "dropped: text, not a frame: \"Port already in use\"";
     const QByteArray check = replies::check({0, 1, 0, 0, 0, 0});
     QTest::newRow("two replies back to back")
         << check + version << readVersion << false << "accepted: 2 answers back to back";

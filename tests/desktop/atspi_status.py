@@ -27,7 +27,16 @@ ENCODERS = [
     {"check": "fail", "version": 12345, "position": 2000000000,
      "shows": {"Label18": "配置参数读取成功", "Label19": "Fail", "Label20": "Ver12345",
                "Text10": "2000000000"}},
+    # It carries out no write and answers none: the window says so.
+    {"check": "pass", "version": 7, "position": 5, "drop_writes": True,
+     "shows": {"Label18": "配置参数读取成功", "Label19": "Pass", "Label20": "Ver0007",
+               "Text10": "5"}},
 ]
+# The status after a save, and after a preset, that no acknowledgement answered.
+UNANSWERED = [("Command3", "保存配置无应答"), ("Command4", "置位无应答")]
+# The descriptions of the check, the version and the position once the port
+# is closed: what they show is no longer current.
+STALE_AFTER_CLOSE = {"Label19": "检测结果未更新", "Label20": "版本未更新", "Text10": "位置未更新"}
 CLOSED = "串口关闭"
 # Text10's description while no position answer has come for a second.
 STALE = "位置未更新"
@@ -128,6 +137,30 @@ def stale_position(encoder, text10):
     return failures
 
 
+def unanswered_writes(found, heard):
+    """Presses "保存配置", then "置位", on an encoder that answers no write:
+    the status line says each went unanswered, and is heard saying it."""
+    failures = []
+    for button, text in UNANSWERED:
+        at.do_action(found[button], "Press")
+        if at.wait_for(text, lambda: said(found["Label18"]) == text, DEADLINE_S) is None:
+            failures.append(f"{button}: Label18 says {said(found['Label18'])!r}, not {text!r}")
+        elif at.wait_for("the announcement", lambda: heard.heard(found["Label18"], text),
+                         DEADLINE_S) is None:
+            failures.append(f"{button}: Label18 changed to {text!r} unannounced")
+    if not failures:
+        at.log("unanswered writes: " + ", ".join(repr(t) for _, t in UNANSWERED))
+    return failures
+
+
+def stale_after_close(found):
+    def wrong():
+        return [f"{c}: description {found[c].description!r}, expected {d!r}"
+                for c, d in STALE_AFTER_CLOSE.items() if found[c].description != d]
+    at.wait_for("the stale descriptions", lambda: not wrong(), DEADLINE_S)
+    return wrong()
+
+
 def run(tool, sim, work):
     heard = Announcements()
     proc = at.start_tool(tool)
@@ -145,7 +178,8 @@ def run(tool, sim, work):
                 f.write(f"0x15 {e['position'] >> 16}\n0x16 {e['position'] & 0xFFFF}\n")
             encoder, device = at.start_sim(sim, [
                 "--registers", registers, "--step", "0", "--check", e["check"],
-                "--device-version", str(e["version"])])
+                "--device-version", str(e["version"])]
+                + (["--drop-writes"] if e.get("drop_writes") else []))
             at.pump()
             heard.clear()
             problem = connect(found, device)
@@ -164,11 +198,14 @@ def run(tool, sim, work):
 
             if n == 1:
                 failures += stale_position(encoder, found["Text10"])
+            if e.get("drop_writes"):
+                failures += unanswered_writes(found, heard)
 
             # Closed again, the window keeps what the encoder showed.
             at.do_action(found["Command1"], "Press")
             closed = dict(e["shows"], Label18=CLOSED)
             failures += [f"encoder {n}, closed: {d}" for d in wait_shows(app, found, closed)]
+            failures += [f"encoder {n}, closed: {d}" for d in stale_after_close(found)]
             at.stop(encoder)
             encoder = None
         return failures

@@ -125,10 +125,16 @@ void TestPortErrors::informativeText()
                      QStringLiteral("--clear-groups"), QStringLiteral("--"),
                      QCoreApplication::applicationFilePath(),
                      QStringLiteral("informativeText:no permission")});
-        if (!child.waitForFinished(60000))
+        const bool finished = child.waitForFinished(60000);
+        if (!finished) {
             child.kill();
-        child.waitForFinished(5000);
+            child.waitForFinished(5000);
+        }
         const QString out = QString::fromLocal8Bit(child.readAll());
+        // A child that hangs is a fault of the port's opening, not of the
+        // machine: it fails.
+        QVERIFY2(finished, qPrintable(QStringLiteral("the run as nobody did not end within 60 s: ") +
+                                      out.trimmed()));
         if (!out.contains(QLatin1String("TestPortErrors")))
             QSKIP(qPrintable(QStringLiteral("cannot run as nobody (is the build folder "
                                             "readable by others?): ") +

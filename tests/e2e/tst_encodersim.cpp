@@ -6,11 +6,14 @@
 #include "register_file.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -166,6 +169,10 @@ private slots:
     void programOptions();
     void programRefusesAnUnknownSpeed();
     void linkTakenOverStaysWithItsEncoder();
+    void servesOneTcpClientAtATime();
+    void programListens();
+    void programRefusesABadListenAddress_data();
+    void programRefusesABadListenAddress();
     void unitsFollowOneAnother();
     void unitFaults_data();
     void unitFaults();
@@ -691,6 +698,108 @@ void TestEncoderSim::programRefusesAnUnknownSpeed()
     }
 }
 
+
+namespace {
+// Connects to a tcp://HOST:PORT address.
+bool connectTo(QTcpSocket &socket, const QString &address)
+{
+    const QUrl url(address);
+    socket.connectToHost(url.host(), quint16(url.port()));
+    return socket.waitForConnected(10000);
+}
+
+// Sends a read of the version register and collects the 7-byte answer,
+// handling events meanwhile (the encoder may be in this process).
+QByteArray versionAnswer(QTcpSocket &socket)
+{
+    socket.write(readRequest(0, 0x1B, 1));
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    while (got.size() < 7 && clock.elapsed() < 10000 &&
+           socket.state() == QAbstractSocket::ConnectedState) {
+        QTest::qWait(10);
+        got += socket.readAll();
+    }
+    return got;
+}
+} // namespace
+
+// As a device server's port: raw RTU over TCP, one client at a time; a new
+// connection takes over from the one before.
+void TestEncoderSim::servesOneTcpClientAtATime()
+{
+    EncoderSim sim;
+    QString error;
+    QVERIFY2(sim.listen(QStringLiteral("127.0.0.1"), 0, &error), qPrintable(error));
+    QVERIFY2(sim.slavePath().startsWith(QLatin1String("tcp://127.0.0.1:")), qPrintable(sim.slavePath()));
+    QVERIFY(QUrl(sim.slavePath()).port() > 0);
+    QCOMPARE(sim.lineBaudRate(), sim.baudRate());
+
+    QTcpSocket first;
+    QVERIFY(connectTo(first, sim.slavePath()));
+    QCOMPARE(versionAnswer(first), hex("00 03 02 00 16 04 4A"));
+    QTcpSocket second;
+    QVERIFY(connectTo(second, sim.slavePath()));
+    QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::UnconnectedState, 10000);
+    // A write lands in the registers.
+    second.write(writeRequest(0, 0x00, {7}));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.reg(0x00), uint16_t(7), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.bytesAvailable(), qint64(8), 10000);
+    QCOMPARE(second.readAll(), sealed(hex("00 10 00 00 00 01")));
+
+    // Gone and back at once: served again.
+    second.disconnectFromHost();
+    QTcpSocket third;
+    QVERIFY(connectTo(third, sim.slavePath()));
+    QCOMPARE(versionAnswer(third), hex("00 03 02 00 16 04 4A"));
+    QVERIFY(third.state() == QAbstractSocket::ConnectedState);
+}
+
+void TestEncoderSim::programListens()
+{
+    QProcess sim;
+    sim.start(QStringLiteral(ENCODER_SIM_PROGRAM),
+              {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--trace")});
+    QVERIFY2(sim.waitForStarted(10000), qPrintable(sim.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 10000);
+    const QString address = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    QVERIFY2(address.startsWith(QLatin1String("tcp://127.0.0.1:")), qPrintable(address));
+    QTcpSocket socket;
+    QVERIFY(connectTo(socket, address));
+    QCOMPARE(versionAnswer(socket), hex("00 03 02 00 16 04 4A"));
+    QByteArray trace;
+    QTRY_VERIFY_WITH_TIMEOUT((trace += sim.readAll()).contains("tx  00 03 02 00 16 04 4A"), 10000);
+    QVERIFY2(trace.contains("client 127.0.0.1 port"), trace.constData());
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitCode(), 0);
+}
+
+void TestEncoderSim::programRefusesABadListenAddress_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1"}
+                             << QByteArray("--listen wants HOST:PORT");
+    QTest::newRow("a name") << QStringList{"--listen", "encoder.example:5020"}
+                            << QByteArray("encoder.example is no IP address");
+    QTest::newRow("with --link") << QStringList{"--listen", "127.0.0.1:0", "--link", "/tmp/x"}
+                                 << QByteArray("a TCP port has none");
+}
+
+void TestEncoderSim::programRefusesABadListenAddress()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, message);
+    QProcess sim;
+    sim.start(QStringLiteral(ENCODER_SIM_PROGRAM), args);
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitCode(), 2);
+    const QByteArray err = sim.readAllStandardError();
+    QVERIFY2(err.contains(message), err.constData());
+    QVERIFY(sim.readAllStandardOutput().isEmpty());
+}
 
 namespace {
 // Three units that tell themselves apart by version and baud-rate entry.

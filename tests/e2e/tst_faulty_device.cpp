@@ -88,19 +88,18 @@ void TestFaultyDevice::refusedVersionKeepsPolling()
 void TestFaultyDevice::slowDeviceStillConnects()
 {
     // Replies this late let a tick find the check unanswered and read the
-    // configuration again; the window must still end up connected. How far
-    // apart the check reply and the next reply arrive depends on the load of
-    // the machine: closer than 50 ms they run together, and are then taken
-    // back to back (gluedCheckReplyIsHandled makes that happen every time).
-    // A check reply cut short by the discard before a request is lost, and
-    // the wait for it ends with the check result unknown. The window's line
-    // trace tells which way it went.
+    // configuration again; the window must still end up connected, with the
+    // check shown. How far apart the check reply and the next reply arrive
+    // depends on the load of the machine: closer than 50 ms they run
+    // together, and are then taken back to back (gluedCheckReplyIsHandled
+    // makes that happen every time); a check reply that came just before a
+    // request is announced before the input is emptied, not lost with it.
     WindowOnPty t;
     SimFaults f;
     f.delayMs = 60;
     QVERIFY(t.openConnected(f));
-    const bool checkTaken = t.windowTookAnswer(t.replyTo(kReadCheck));
-    QCOMPARE(t.w.Label19->text(), checkTaken ? QStringLiteral("Pass") : QStringLiteral("Unknow"));
+    QVERIFY2(t.windowTookAnswer(t.replyTo(kReadCheck)), "the window dropped the check reply");
+    QCOMPARE(t.w.Label19->text(), QStringLiteral("Pass"));
     QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
     const QString before = t.w.Text10->text();
     QTRY_VERIFY_WITH_TIMEOUT(t.w.Text10->text() != before, kWait);

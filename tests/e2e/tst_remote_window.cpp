@@ -3,10 +3,14 @@
 // virtual encoder's pseudo-terminal, as raw TCP and as RFC 2217.
 
 #include "closed_window.h"
+#include "delaying_proxy.h"
 #include "ser2net_server.h"
 #include "window_on_pty.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTcpSocket>
+#include <QUrl>
 
 namespace {
 constexpr int kWait = 15000;
@@ -54,6 +58,8 @@ private slots:
     void connectSaveAndPreset();
     void silentEncoderTimesOut_data() { addKinds(); }
     void silentEncoderTimesOut();
+    void portInUseIsQuoted();
+    void stalledServerGetsNoPile();
     void droppedMidPoll_data() { addKinds(); }
     void droppedMidPoll();
     void unreachableLines_data();
@@ -128,8 +134,61 @@ void TestRemoteWindow::silentEncoderTimesOut()
     QTRY_VERIFY_WITH_TIMEOUT(!r.t.messages.isEmpty(), kWait);
     QCOMPARE(r.t.messages, QStringList{QStringLiteral("配置参数加载失败，请检查设备后重试")});
     verifyClosedWindow(r.t.w);
-    // The requests did reach the encoder over the network.
-    QVERIFY(r.t.count(QStringLiteral("config")) >= 5);
+    // The requests did reach the encoder over the network: one read at a
+    // time, repeated after each wait for its answer.
+    QVERIFY(r.t.count(QStringLiteral("config")) >= 4);
+}
+
+// A device server whose port another client holds says so and hangs up:
+// the operator reads its words with the connection error, and the window's
+// trace calls them text, not a bad frame.
+void TestRemoteWindow::portInUseIsQuoted()
+{
+    REQUIRE_SER2NET();
+    RemoteWindow r;
+    r.server.setKickOldUser(false);
+    QVERIFY(r.start(Kind::Raw));
+    QTcpSocket holder;
+    holder.connectToHost(QHostAddress::LocalHost, quint16(QUrl(r.server.url()).port()));
+    QVERIFY(holder.waitForConnected(kWait));
+    QVERIFY(r.t.openPort(r.server.url()));
+    QTRY_VERIFY_WITH_TIMEOUT(!r.t.messages.isEmpty(), kWait);
+    QCOMPARE(r.t.messages, QStringList{QStringLiteral("串口错误")});
+    QVERIFY2(r.t.details.first().contains(QStringLiteral("\"Port already in use\"")),
+             qPrintable(r.t.details.first()));
+    QVERIFY2(r.t.details.first().startsWith(QStringLiteral("连接已断开")),
+             qPrintable(r.t.details.first()));
+    verifyClosedWindow(r.t.w);
+    QVERIFY(r.t.windowTrace.filter(QStringLiteral("bad CRC")).isEmpty());
+}
+
+// A relay in front of the device server that stalls for 10 s, taking every
+// request and forwarding none: the window probes instead of polling, so the
+// encoder gets only a few requests when the line resumes, and polling goes on.
+void TestRemoteWindow::stalledServerGetsNoPile()
+{
+    REQUIRE_SER2NET();
+    RemoteWindow r;
+    QVERIFY(r.start(Kind::Raw));
+    DelayingProxy relay(quint16(QUrl(r.server.url()).port()), 0, 0);
+    QVERIFY(relay.listen());
+    QVERIFY(r.t.openPort(relay.url()));
+    QVERIFY(r.t.waitConnected());
+    QElapsedTimer stall;
+    stall.start();
+    relay.setStalled(true);
+    QTRY_COMPARE_WITH_TIMEOUT(r.t.w.Text10->accessibleDescription(), QStringLiteral("位置未更新"),
+                              kWait);
+    QTest::qWait(int(std::max<qint64>(0, 10000 - stall.elapsed()))); // the stall's length
+    const int before = int(r.t.sim.received().size());
+    relay.setStalled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(r.t.w.Text10->accessibleDescription().isEmpty(), kWait);
+    const int piled = int(r.t.sim.received().size()) - before;
+    QVERIFY2(piled <= 6, qPrintable(QStringLiteral("%1 requests came at once").arg(piled)));
+    // And the position is polled again, several times a second.
+    const int polled = r.t.count(QStringLiteral("position"));
+    QTRY_VERIFY_WITH_TIMEOUT(r.t.count(QStringLiteral("position")) >= polled + 5, 3000);
+    QVERIFY(r.t.messages.isEmpty());
 }
 
 void TestRemoteWindow::droppedMidPoll()

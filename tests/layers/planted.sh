@@ -133,6 +133,7 @@ tools/encoder-sim/main.cpp|#include "frame.h"|tools/encoder-sim/main.cpp: includ
 fuzz/fuzz_receive.cpp|#include "../src/ui/qt_translation_dir.h"|fuzz/fuzz_receive.cpp: includes src/ui/qt_translation_dir.h
 tests/support/memoryserialcomm.cpp|#include "../../src/ui/qt_translation_dir.h"|tests/support/memoryserialcomm.cpp: includes src/ui/qt_translation_dir.h
 src/rtu/frame.cpp|#include "../../tests/support/replies.h"|src/rtu/frame.cpp: includes tests/support/replies.h
+src/record/json_lines_log.cpp|#include "../rtu/frame.h"|src/record/json_lines_log.cpp: includes src/rtu/frame.h
 src/sim/register_file.cpp|#include "../../fuzz/fuzz_script.h"|src/sim/register_file.cpp: includes fuzz/fuzz_script.h
 src/master/transaction.cpp|#include_next "../conversation/poll_state.h"|src/master/transaction.cpp: includes src/conversation/poll_state.h
 src/ui/accessible_names.cpp|#import "../cli/cli_port.h"|src/ui/accessible_names.cpp: includes src/cli/cli_port.h

@@ -56,6 +56,8 @@ private slots:
     void aLateAnswerAndTheAwaitedOneInOneRun_data();
     void aLateAnswerAndTheAwaitedOneInOneRun();
     void aNetworkLineWaitsLonger();
+    void idleTimeTakesWhatComes_data();
+    void idleTimeTakesWhatComes();
 
 private:
     std::unique_ptr<MemorySerialComm> m_comm;
@@ -519,6 +521,47 @@ void TestTransaction::aNetworkLineWaitsLonger()
     // A timeout given is the timeout.
     SerialTransaction fixed(*m_comm, *m_line, {250, 2});
     QCOMPARE(fixed.timeoutFor(versionRequest()), 250);
+}
+
+void TestTransaction::idleTimeTakesWhatComes_data()
+{
+    QTest::addColumn<QByteArray>("late"); // what comes 400 ms after a request given up at 300
+    QTest::addColumn<QByteArray>("asLate");
+    QTest::addColumn<QByteArray>("asDropped");
+    const QByteArray answer = replies::position(4242);
+    QTest::newRow("a late answer") << answer << answer << QByteArray();
+    QTest::newRow("noise") << corrupted(answer) << QByteArray() << corrupted(answer);
+    QTest::newRow("a late answer and noise")
+        << answer + QByteArray("\xFF\xFE", 2) << answer << QByteArray("\xFF\xFE", 2);
+}
+
+void TestTransaction::idleTimeTakesWhatComes()
+{
+    QFETCH(QByteArray, late);
+    QFETCH(QByteArray, asLate);
+    QFETCH(QByteArray, asDropped);
+    const auto presetRequest = readRequest(0, 0x13, 2);
+    m_line->setResponder([&](const QByteArray &request, const LineSettings &) {
+        if (request == bytesOf(presetRequest))
+            return QList<LinePiece>{{400, late}};
+        return QList<LinePiece>{{5, replies::version(22)}};
+    });
+    SerialTransaction t(*m_comm, *m_line, {300, 0});
+    QByteArray traced;
+    QByteArray dropped;
+    t.onLate = [&](const QByteArray &run) { traced += run; };
+    t.onDiscarded = [&](const QByteArray &bytes, const QString &) { dropped += bytes; };
+    QCOMPARE(t.exchange(presetRequest).status, TransactionStatus::NoAnswer);
+    const qint64 idleFrom = m_line->nowMs();
+    t.idleUntil(idleFrom + 500);
+    // Every byte that came in the quiet time is traced, and nothing is left
+    // for the next request.
+    QCOMPARE(traced, asLate);
+    QCOMPARE(dropped, asDropped);
+    const TransactionResult next = t.exchange(versionRequest());
+    QCOMPARE(next.status, TransactionStatus::Answered);
+    QCOMPARE(next.reply, replies::version(22));
+    QCOMPARE(next.lateAnswers, 0);
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

@@ -62,7 +62,8 @@ void TestEcho::echoAloneIsNoReply()
     Form1 &form = t.w;
     QTRY_COMPARE_WITH_TIMEOUT(t.messages.size(), 1, 15000);
     QCOMPARE(t.messages.first(), QStringLiteral("配置参数加载失败，请检查设备后重试"));
-    QVERIFY(t.sim.received().size() >= 10);
+    // The configuration read, repeated after each wait for its answer.
+    QVERIFY(t.sim.received().size() >= 4);
     QVERIFY(!form.MSComm1->portOpen());
     QVERIFY(!form.Command2->isEnabled());
     QCOMPARE(form.Label18->text(), QStringLiteral("串口关闭"));

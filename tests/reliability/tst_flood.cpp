@@ -108,6 +108,7 @@ void TestFlood::floodWithABoxHeldOpen()
 
     qint64 noiseWhileUp = 0;
     int receivedWhileUp = 0;
+    const int droppedBefore = t.windowRunsDropped;
     bool openWhileUp = false;
     boxes.whileUp = [&](const QString &) {
         clock.start();
@@ -132,7 +133,10 @@ void TestFlood::floodWithABoxHeldOpen()
     QVERIFY(receivedWhileUp > 0);
     QVERIFY(openWhileUp);
 
-    // The line is quiet again: the next answer shows, and nothing else was said.
+    // The line is quiet again: the flood, one run without a 50 ms silence,
+    // is dropped; the next answer shows, and nothing else was said.
+    QTRY_VERIFY2_WITH_TIMEOUT(t.windowRunsDropped > droppedBefore,
+                              "the window's trace never dropped the flood", kWait);
     t.sim.setPosition(424242);
     QTRY_COMPARE_WITH_TIMEOUT(form.Text10->text(), QStringLiteral("424242"), kWait);
     QVERIFY(form.MSComm1->portOpen());

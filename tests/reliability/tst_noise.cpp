@@ -55,9 +55,12 @@ void TestNoise::pollsThroughNoiseAndRecovers()
     QElapsedTimer clock;
     qint64 noiseBytes = 0;
     int phaseRequests[3] = {0, 0, 0};
+    int phaseShown[3] = {0, 0, 0};
     int phase = 0;
     qint64 phaseStart = 0;
     int requestsAtPhaseStart = requestCount();
+    qsizetype shownAtPhaseStart = shown.size();
+    const int droppedBefore = t.windowRunsDropped;
     QTimer noise;
     noise.setInterval(kTickMs);
     noise.setTimerType(Qt::PreciseTimer);
@@ -66,6 +69,8 @@ void TestNoise::pollsThroughNoiseAndRecovers()
         if (now - phaseStart >= 10000) {
             phaseRequests[phase] = requestCount() - requestsAtPhaseStart;
             requestsAtPhaseStart = requestCount();
+            phaseShown[phase] = int(shown.size() - shownAtPhaseStart);
+            shownAtPhaseStart = shown.size();
             phaseStart = now;
             if (++phase == 3) {
                 noise.stop();
@@ -83,12 +88,19 @@ void TestNoise::pollsThroughNoiseAndRecovers()
     QTRY_VERIFY_WITH_TIMEOUT(!noise.isActive(), 60000);
     const qint64 noiseMs = clock.elapsed();
 
+    const int droppedRuns = t.windowRunsDropped - droppedBefore;
     qInfo("noise: %lld bytes in %lld ms; requests per phase %d/%d/%d; "
-          "%lld position updates shown",
+          "position updates shown per phase %d/%d/%d; %d runs dropped",
           noiseBytes, noiseMs, phaseRequests[0], phaseRequests[1], phaseRequests[2],
-          qint64(shown.size()));
+          phaseShown[0], phaseShown[1], phaseShown[2], droppedRuns);
 
     QVERIFY(noiseBytes > 0);
+    // The noise reached the window, which judged it and dropped it.
+    QVERIFY2(droppedRuns > 0, "the window's trace dropped no run during the noise");
+    // Between bursts with silence in them, answers still got through and
+    // showed; in the continuous noise of the first phase none can.
+    QVERIFY2(phaseShown[1] > 0, "no position shown between the 300 ms bursts");
+    QVERIFY2(phaseShown[2] > 0, "no position shown between the short bursts");
     // The scheduler went on through every phase: requests kept going out. How
     // many a phase sends is a figure of bench-line, not of this test.
     for (int requests : phaseRequests)

@@ -7,6 +7,7 @@
 #include "pty_pair.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -14,6 +15,7 @@
 
 #include <QTest>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -157,22 +159,25 @@ void TestQtSerialComm::inBufferCountZeroDiscardsPendingInput()
 // at once, before a discard could lose them.
 void TestQtSerialComm::arrivedBytesAreAnnouncedBeforeADiscard()
 {
+    // The line's queue is looked at through a descriptor of its own, opened
+    // before the port is: once open, the port holds the line exclusively,
+    // and only root may open it beside.
+    const int peek = ::open(qPrintable(m_pty->slavePath()), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    QVERIFY2(peek >= 0, strerror(errno));
+    const auto closePeek = qScopeGuard([peek] { ::close(peek); });
     openTool();
+    QVERIFY(m_comm->portOpen());
     Listener l(*m_comm);
     m_comm->takeArrived(); // nothing there: no event, no error
     QCOMPARE(l.events.size(), 0);
     QVERIFY(m_pty->write("answer"));
     // Without handling events, so that the receive event has not come: the
     // bytes are in the driver once the line's queue holds them.
-    const int peek = ::open(qPrintable(m_pty->slavePath()), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (peek < 0)
-        QSKIP("the line's queue cannot be looked at beside the open port");
     int queued = 0;
     QElapsedTimer clock;
     clock.start();
     while (queued < 6 && clock.elapsed() < kWaitMs)
         ::ioctl(peek, FIONREAD, &queued);
-    ::close(peek);
     QCOMPARE(queued, 6);
     QCOMPARE(l.events.size(), 0);
     m_comm->takeArrived();

@@ -176,6 +176,8 @@ private slots:
     void closingCancelsTheAttempt();
     void closingAfterTheLookupEnded();
     void serverEndsTheConnection();
+    void serverWordsAreQuoted_data();
+    void serverWordsAreQuoted();
     void outputWhenClosedThrows();
     void keepAliveIsOnWhenConnected();
     void unacknowledgedBytesCountAsNotLeft();
@@ -477,6 +479,46 @@ void TestTcpComm::serverEndsTheConnection()
     QVERIFY(!comm.portOpen());
     QCOMPARE(comm.lostError(), SerialError::ConnectionLost);
     QCOMPARE(comm.lostDetail(), QStringLiteral("127.0.0.1:%1").arg(s.server.serverPort()));
+}
+
+void TestTcpComm::serverWordsAreQuoted_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("quoted"); // empty: nothing quoted
+    QTest::newRow("port in use") << QByteArray("Port already in use\r\n")
+                                 << "Port already in use";
+    QTest::newRow("in two pieces") << QByteArray("Port already\r\n in use") << "Port already in use";
+    QTest::newRow("a frame") << QByteArray::fromHex("000304000001002c2b") << "";
+    QTest::newRow("text behind a frame")
+        << QByteArray::fromHex("000304000001002c2b") + "Port already in use\r\n" << "";
+    QTest::newRow("blanks only") << QByteArray(" \r\n") << "";
+}
+
+// What a device server says before it hangs up reaches the lost detail.
+void TestTcpComm::serverWordsAreQuoted()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, quoted);
+    ScriptedServer s;
+    TcpComm comm;
+    Events events(comm);
+    comm.setDevicePath(s.url("tcp"));
+    comm.setPortOpen(true);
+    QTRY_VERIFY_WITH_TIMEOUT(comm.portReady() && s.peer, kWaitMs);
+    s.send(sent);
+    QTRY_COMPARE_WITH_TIMEOUT(events.input, sent, kWaitMs); // every byte passes all the same
+    s.peer->close();
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(CommEvent::DeviceLost), 1, kWaitMs);
+    QCOMPARE(comm.lostError(), SerialError::ConnectionLost);
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(s.server.serverPort());
+    QCOMPARE(comm.lostDetail(),
+             quoted.isEmpty() ? where : QStringLiteral("%1: \"%2\"").arg(where, quoted));
+    // The next connection starts afresh.
+    comm.setPortOpen(true);
+    QTRY_VERIFY_WITH_TIMEOUT(comm.portReady() && s.connections == 2, kWaitMs);
+    s.peer->close();
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(CommEvent::DeviceLost), 2, kWaitMs);
+    QCOMPARE(comm.lostDetail(), where);
 }
 
 void TestTcpComm::outputWhenClosedThrows()

@@ -28,6 +28,19 @@ public:
     }
 
     bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+
+    // A stalled relay goes on taking (and the system acknowledging) whatever
+    // comes, in both directions, and forwards none of it until it resumes;
+    // then it forwards all it held at once.
+    void setStalled(bool stalled)
+    {
+        m_stalled = stalled;
+        if (stalled)
+            return;
+        for (const std::shared_ptr<Pair> &p : m_pairs)
+            for (Lane *lane : {&p->up, &p->down})
+                release(*lane);
+    }
     QString url() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_server.serverPort()); }
 
 private:
@@ -90,6 +103,8 @@ private:
 
     void release(Lane &lane)
     {
+        if (m_stalled)
+            return;
         QByteArray out;
         while (!lane.held.isEmpty() && lane.held.first().dueMs <= m_clock.elapsed())
             out += lane.held.takeFirst().bytes;
@@ -113,4 +128,5 @@ private:
     QRandomGenerator m_random;
     QElapsedTimer m_clock;
     QList<std::shared_ptr<Pair>> m_pairs;
+    bool m_stalled = false;
 };

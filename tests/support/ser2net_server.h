@@ -67,6 +67,10 @@ public:
         return false;
     }
 
+    // Whether a new connection ends the one before (the default) or is told
+    // "Port already in use" and hung up on; before start().
+    void setKickOldUser(bool kick) { m_kickOldUser = kick; }
+
     // Starts it again at the port it had, as a device server that comes back
     // does. False, with the reason, when it does not listen there.
     bool restart(QString *why)
@@ -119,6 +123,7 @@ public:
     }
 
 private:
+    bool m_kickOldUser = true;
     bool launch(QString *why, quint16 port = 0)
     {
         m_port = port ? port : freePort();
@@ -143,9 +148,10 @@ private:
                                "  accepter: %1\n"
                                "  connector: serialdev,%2,%3n81,local\n"
                                "  options:\n"
-                               "    kickolduser: true\n")
+                               "    kickolduser: %4\n")
                     .arg(accepter.arg(m_port), m_device)
                     .arg(m_baud)
+                    .arg(m_kickOldUser ? QStringLiteral("true") : QStringLiteral("false"))
                     .toUtf8());
         f.close();
         m_process = std::make_unique<QProcess>();

@@ -74,6 +74,7 @@ struct WindowOnPty {
     QStringList details;     // the informative text of every box, in the same order
     QStringList traceLines;  // the encoder's trace
     QStringList windowTrace; // the window's, from its "encoder.line" category
+    int windowRunsDropped = 0; // runs the window's trace says it dropped, ever
     QStringList questions;   // the text of every question asked before a step
     QStringList questionDetails; // their informative texts
     bool answer = true;      // how each question is answered
@@ -230,6 +231,8 @@ private:
     {
         if (s_current && qstrcmp(context.category, lcEncoderLine().categoryName()) == 0) {
             s_current->windowTrace << text;
+            if (text.contains(QLatin1String("  rx  ")) && text.contains(QLatin1String("dropped")))
+                ++s_current->windowRunsDropped;
             if (s_current->windowTrace.size() > kWindowTraceKept)
                 s_current->windowTrace.removeFirst();
             if (s_echo)

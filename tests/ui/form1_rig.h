@@ -166,6 +166,16 @@ struct Window {
         return comm->sent();
     }
 
+    // Ticks through the wait for an answer that has not come, one tick short
+    // of its end; true when none of them sent anything.
+    bool waitForAnswer()
+    {
+        for (int i = 1; i < Session::kAnswerWaitTicks; ++i)
+            if (!tick().isEmpty())
+                return false;
+        return true;
+    }
+
     QList<QPushButton *> commands() const
     {
         return {w.Command2, w.Command3, w.Command4, w.Command5};

@@ -52,7 +52,7 @@ void TestForm1Connect::fullSequence()
 
     r.open();
     tick();
-    tick(); // an encoder slow to answer gets the request again
+    tick(); // an encoder slow to answer is not asked again before the wait is out
     QCOMPARE(r.m().PollState, uint8_t(StateConnectLoad));
     reply(c.reply());
     QCOMPARE(r.m().PollState, uint8_t(StateConnectCheck));
@@ -64,7 +64,7 @@ void TestForm1Connect::fullSequence()
     reply(replies::position(1000));
     QCOMPARE(r.m().PollState, uint8_t(StateVersionRequest));
     tick();
-    tick(); // repeated until answered
+    tick(); // awaited, not repeated
     reply(replies::version(22));
     QCOMPARE(r.m().LoadOnConnect, uint8_t(0));
     tick();
@@ -72,9 +72,8 @@ void TestForm1Connect::fullSequence()
     tick();
     reply(replies::position(999));
 
-    const Frames expected = {rig::readConfig(),   rig::readConfig(),  rig::readCheck(),
-                             rig::readPosition(), rig::readVersion(), rig::readVersion(),
-                             rig::readPosition(), rig::readPosition()};
+    const Frames expected = {rig::readConfig(),  rig::readCheck(),    rig::readPosition(),
+                             rig::readVersion(), rig::readPosition(), rig::readPosition()};
     QCOMPARE(wire, expected);
     QCOMPARE(r.m().PollState, uint8_t(StatePoll));
     QVERIFY(r.commandsEnabled());
@@ -131,7 +130,9 @@ void TestForm1Connect::checkAndTickOrder()
     r.feed(EncoderConfig().reply());
     QCOMPARE(r.m().PollState, uint8_t(StateConnectCheck));
     if (tickFirst) {
-        // The tick finds the check still out: it reads the configuration again.
+        // The tick finds the check still out: once the wait for it is over, it
+        // reads the configuration again.
+        QVERIFY(r.waitForAnswer());
         QCOMPARE(r.tick(), Frames({rig::readConfig()}));
         QCOMPARE(r.m().PollState, uint8_t(StatePoll));
         QCOMPARE(r.w.Label18->text(), QStringLiteral("读取参数中"));
@@ -169,7 +170,8 @@ void TestForm1Connect::lostCheckReply()
     r.open();
     r.tick();
     r.feed(EncoderConfig().reply());
-    // No check reply comes; the tick reads the configuration again.
+    // No check reply comes; after the wait the tick reads the configuration again.
+    QVERIFY(r.waitForAnswer());
     QCOMPARE(r.tick(), Frames({rig::readConfig()}));
     QCOMPARE(r.tick(), Frames({rig::readPosition()}));
     r.comm->clearSent();
@@ -232,6 +234,7 @@ void TestForm1Connect::checkNeverAnswered()
     r.open();
     r.tick();
     r.feed(EncoderConfig().reply());
+    QVERIFY(r.waitForAnswer());
     QCOMPARE(r.tick(), Frames({rig::readConfig()}));
     QByteArray damaged = replies::check({0, 0, 0, 0, 0, 1});
     damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 0x01);
@@ -290,6 +293,7 @@ void TestForm1Connect::phaseIsNotReadFromTheButtons()
     r.w.Command2->setEnabled(true);
     r.tick();
     r.feed(EncoderConfig().reply());
+    QVERIFY(r.waitForAnswer());
     QCOMPARE(r.tick(), Frames({rig::readConfig()})); // the tick moved on to StatePoll
     r.feed(replies::check({0, 0, 0, 0, 0, 1}));
     QVERIFY(r.commandsEnabled());

@@ -102,8 +102,9 @@ void TestForm1Replies::handle_data()
     // open phase state load reply -> state load L18 L19 L20 T10 buttons
     row("position 256", true, connected, StatePoll, 0, read(bytes({0x00, 0x00, 0x01, 0x00})),
         StatePoll, 0, "s18", "s19", "s20", "256", true);
+    // The read the operator asked for still goes out; the version is asked later.
     row("position, load 1, read pending", true, connected, StateReadRequest, 1, position(7),
-        StateVersionRequest, 1, "s18", "s19", "s20", "7", true);
+        StateReadRequest, 1, "s18", "s19", "s20", "7", true);
     row("position top bit", true, connected, StatePoll, 1, posTop, StatePoll, 1, kOverflow, "s19",
         "s20", "s10", true);
     row("position top bit, connect load", true, connecting, StateConnectLoad, 1, posTop, StatePoll,

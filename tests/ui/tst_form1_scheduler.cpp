@@ -20,8 +20,8 @@ private slots:
     void tick();
     void readClickStartsOnlyAStoppedTimer();
     void readClickKeepsRunningTimer();
-    void lastOfTwoRequestsIsSent_data();
-    void lastOfTwoRequestsIsSent();
+    void bothOfTwoRequestsAreSent_data();
+    void bothOfTwoRequestsAreSent();
 };
 
 void TestForm1Scheduler::tick_data()
@@ -59,6 +59,14 @@ void TestForm1Scheduler::tick()
     r.w.Command4_Click();
     r.w.Command3_Click();
     QVERIFY(r.texts.isEmpty());
+    // The two clicks go out, each on its tick, and the check read that the
+    // configuration reply sent is no longer awaited.
+    r.tick();
+    r.feed(replies::writeAck(0x13, 2));
+    r.tick();
+    r.feed(replies::writeAck(0, 19));
+    for (int i = 2; i < Session::kAnswerWaitTicks; ++i)
+        r.tick();
     r.m().PollState = uint8_t(state);
     r.w.Label18->setText(kSentinel);
     const QByteArray preset = bytesOf(r.m().FramePreset);
@@ -110,27 +118,33 @@ void TestForm1Scheduler::readClickKeepsRunningTimer()
     QVERIFY2(r.w.Timer2->remainingTime() <= before, "the running tick was restarted");
 }
 
-void TestForm1Scheduler::lastOfTwoRequestsIsSent_data()
+void TestForm1Scheduler::bothOfTwoRequestsAreSent_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("firstSent");
+    QTest::addColumn<QByteArray>("secondSent");
+    QTest::addColumn<QString>("secondStatus");
     const QByteArray preset = rig::hex("00100013000204000003e8b6f4");
     QTest::newRow("save then preset") << "save"
-                                      << "preset" << preset;
+                                      << "preset" << QByteArray("write") << preset << "置位中";
     QTest::newRow("preset then read") << "preset"
-                                      << "read" << rig::readConfig();
+                                      << "read" << preset << rig::readConfig() << "读取参数中";
     QTest::newRow("read then preset") << "read"
-                                      << "preset" << preset;
+                                      << "preset" << rig::readConfig() << preset << "置位中";
     QTest::newRow("preset then save") << "preset"
-                                      << "save" << QByteArray("write");
+                                      << "save" << preset << QByteArray("write") << "保存配置中";
 }
 
-void TestForm1Scheduler::lastOfTwoRequestsIsSent()
+// Two clicks between two ticks: each goes out once, on successive ticks, in
+// the order clicked, and each tick says what it sent.
+void TestForm1Scheduler::bothOfTwoRequestsAreSent()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
-    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, firstSent);
+    QFETCH(QByteArray, secondSent);
+    QFETCH(QString, secondStatus);
     Window r;
     r.connectWith();
     r.w.Text9->setText("1000");
@@ -145,9 +159,13 @@ void TestForm1Scheduler::lastOfTwoRequestsIsSent()
     click(first);
     click(second);
     QVERIFY(r.texts.isEmpty());
-    if (sent == "write")
-        sent = bytesOf(r.m().FrameWriteConfig);
-    QCOMPARE(r.tick(), QList<QByteArray>({sent}));
+    const QByteArray write = bytesOf(r.m().FrameWriteConfig);
+    for (QByteArray *sent : {&firstSent, &secondSent})
+        if (*sent == "write")
+            *sent = write;
+    QCOMPARE(r.tick(), QList<QByteArray>({firstSent}));
+    QCOMPARE(r.tick(), QList<QByteArray>({secondSent}));
+    QCOMPARE(r.w.Label18->text(), secondStatus);
     QCOMPARE(r.tick(), QList<QByteArray>({rig::readPosition()}));
 }
 

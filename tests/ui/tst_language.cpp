@@ -86,6 +86,7 @@ private slots:
     void init();
     void cleanup();
     void englishAtOnceAndBack();
+    void stateChangeInEnglish();
     void typedTextStays();
     void boxesInTheLanguage();
     void remembered();
@@ -143,15 +144,23 @@ void TestLanguage::englishAtOnceAndBack()
         // The language entry named in its own language is the one exception.
         QVERIFY2(!cjk || t.contains(QStringLiteral("中文")), qPrintable(t));
     }
-    // A state change after the switch is shown in English as well.
+    r.choose("chineseAction");
+    QCOMPARE(everyText(r.window), chinese);
+    QCOMPARE(qtOk(), QStringLiteral("确定"));
+}
+
+// A state change after the switch is shown in English as well.
+void TestLanguage::stateChangeInEnglish()
+{
+    Rig r;
+    r.connect();
+    r.choose("englishAction");
     r.w.Command1_Click();
     QCOMPARE(r.w.Label18->text(), QStringLiteral("Port closed"));
     QCOMPARE(r.w.Command1->text(), QStringLiteral("Open port"));
     r.connect();
-
-    r.choose("chineseAction");
-    QCOMPARE(everyText(r.window), chinese);
-    QCOMPARE(qtOk(), QStringLiteral("确定"));
+    QCOMPARE(r.w.Label18->text(), QStringLiteral("Configuration read"));
+    QCOMPARE(r.w.Command1->text(), QStringLiteral("Close port"));
 }
 
 void TestLanguage::typedTextStays()

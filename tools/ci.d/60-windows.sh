@@ -13,6 +13,8 @@
 #     COM5 and reads the configuration, a save lands in the encoder's
 #     registers, pulling the pseudo-terminal away ends in "串口错误";
 #     encoder-cli.exe reads the same JSON as the Linux CLI;
+#   - the window opens tcp://127.0.0.1:5020, which encoder-sim.exe --listen
+#     serves, and reads the configuration;
 #   - cpack makes the zip and the installer; the installer runs silently,
 #     the installed program starts, the uninstaller removes it;
 #   - the notices, licence texts and manual are in the zip and the
@@ -133,7 +135,7 @@ fixed_version() {
 le() { printf '%s' "$1" | sed 's/\(..\)\(..\)/\2\1/'; }
 want_fixed=$(echo "$version.0.0.0" | cut -d. -f1-4)
 rsvg-convert --width 32 --height 32 --output "$rig/svg-32.png" "$root/packaging/encoder-config.svg"
-for exe in encoder-config encoder-cli; do
+for exe in encoder-config encoder-cli encoder-sim encoder-path; do
     file=$wbuild/$exe.exe
     manifest=$(wrestool -x --raw --type=24 --name=1 "$file") || fail "$exe.exe has no application manifest"
     printf '%s\n' "$manifest" | grep -q '<dpiAwareness[^>]*>PerMonitorV2</dpiAwareness>' ||
@@ -255,6 +257,32 @@ wait "$tool" || fail "the window ended with status $?"
 tool=""
 echo "window: closed cleanly"
 
+echo "-- the window on encoder-sim.exe over TCP"
+# Trying it without an encoder, as on Windows: the virtual encoder serves
+# raw RTU on a TCP port, the window opens tcp://127.0.0.1:5020.
+run "$wbuild/encoder-sim.exe" --listen 127.0.0.1:5020 --trace >"$rig/winsim.out" 2>&1 &
+sim=$!
+wait_for "$rig/winsim.out" 60 '^tcp://127.0.0.1:5020' || fail "encoder-sim.exe did not listen: $(cat "$rig/winsim.out")"
+run "$wbuild/encoder-config.exe" -qwindowgeometry +0+0 2>"$rig/tcp.trace" &
+tool=$!
+wait_window || fail "the window did not start"
+click 150 125 # the port field (Combo1)
+xdotool key ctrl+a type 'tcp://127.0.0.1:5020'
+click 120 195 # 打开串口
+wait_for "$rig/tcp.trace" 60 'status 配置参数读取成功' || fail "the window read no configuration from encoder-sim.exe: $(tail -5 "$rig/tcp.trace")"
+wait_for "$rig/winsim.out" 10 'client 127.0.0.1 port [0-9]* connected' || fail "encoder-sim.exe saw no client"
+wait_for "$rig/winsim.out" 10 'tx  00 03 2A ' || fail "encoder-sim.exe sent no configuration"
+"$WINE" taskkill /IM encoder-config.exe >/dev/null 2>&1 || true
+n=0
+while kill -0 "$tool" 2>/dev/null; do
+    n=$((n + 1))
+    [ "$n" -le 120 ] || fail "the window on tcp:// did not close"
+    sleep 0.25
+done
+tool=""
+stop_sim
+echo "window: read the configuration from encoder-sim.exe --listen 127.0.0.1:5020 (tcp://127.0.0.1:5020)"
+
 echo "-- encoder-cli.exe on COM5"
 start_sim
 run "$wbuild/encoder-cli.exe" --port COM5 read --json | tr -d '\r' >"$rig/win.json"
@@ -269,6 +297,7 @@ zip=$(ls "$rig"/pkg/encoder-config-*-win64.zip)
 setup=$(ls "$rig"/pkg/encoder-config-*-win64-setup.exe)
 echo "packages: $(basename "$zip") $(basename "$setup")"
 unzip -l "$zip" | grep -q 'bin/platforms/qwindows.dll' || fail "the zip has no Qt platform plugin"
+unzip -l "$zip" | grep -q 'bin/encoder-sim.exe' || fail "the zip has no encoder-sim.exe"
 run "$setup" /S
 installed="$WINEPREFIX/drive_c/Program Files/encoder-config"
 [ -f "$installed/bin/encoder-config.exe" ] || fail "the installer installed no program"
@@ -307,7 +336,9 @@ listing=$(unzip -Z1 "$zip")
 for f in LICENSE THIRD-PARTY-NOTICES.txt licenses/qt6-base.copyright.txt \
     licenses/common-licenses/LGPL-3.txt licenses/common-licenses/GPL-3.txt \
     licenses/cli11.copyright.txt licenses/nlohmann-json3.copyright.txt \
-    licenses/gcc-mingw-w64.copyright.txt licenses/mingw-w64.copyright.txt doc/encoder-cli.txt; do
+    licenses/gcc-mingw-w64.copyright.txt licenses/mingw-w64.copyright.txt doc/encoder-cli.txt \
+    doc/encoder-config.txt doc/encoder-sim.txt README.txt licenses/qtbase.sh \
+    "source/encoder-config-$version-source.zip"; do
     printf '%s\n' "$listing" | grep -q "^[^/]*/$f\$" || fail "the zip has no $f"
 done
 unzip -q -o "$zip" -d "$rig/unzipped"
@@ -316,7 +347,7 @@ notices=$(tr -d '\r' <"$unpacked/THIRD-PARTY-NOTICES.txt")
 # Everything in bin\ but the two programs is someone else's: a DLL, a plugin,
 # Qt's translations.
 for shipped in $(printf '%s\n' "$listing" | sed -n 's|^[^/]*/bin/\(.*/\)*\([^/][^/]*\)$|\2|p'); do
-    case $shipped in encoder-config.exe | encoder-cli.exe) continue ;; esac
+    case $shipped in encoder-config.exe | encoder-cli.exe | encoder-sim.exe) continue ;; esac
     printf '%s\n' "$notices" | grep -q -F "$shipped" ||
         fail "THIRD-PARTY-NOTICES.txt does not name $shipped, which the zip ships"
 done
@@ -329,6 +360,31 @@ manual=$(tr -d '\r' <"$unpacked/doc/encoder-cli.txt")
 printf '%s\n' "$manual" | grep -q '^NAME' && printf '%s\n' "$manual" | grep -q '^ *encoder-cli .* RS485' ||
     fail "doc/encoder-cli.txt is not the rendered manual page"
 ! printf '%s' "$manual" | grep -q "$(printf '\b')\|\\\\f" || fail "doc/encoder-cli.txt holds groff escapes"
+# The manuals and the README are Windows': ports, lines, the trace, the
+# prompts and the virtual encoder as on Windows, and nothing of Linux.
+for f in doc/encoder-config.txt doc/encoder-cli.txt doc/encoder-sim.txt README.txt; do
+    text=$(tr -d '\r' <"$unpacked/$f")
+    linux=$(printf '%s\n' "$text" | grep -n -E '/dev/|/tmp/|/usr/|/etc/|dialout|QT_QPA_PLATFORM|ttyS|ttyUSB|bash-completion|\.desktop|see the README' || true)
+    [ -z "$linux" ] || fail "$f speaks of Linux: $linux"
+done
+windows_text=$(cat "$unpacked/doc/encoder-config.txt" "$unpacked/doc/encoder-cli.txt" | tr -d '\r')
+for want in '\\.\COM' 'COM255' 'tcp://HOST:PORT' 'rfc2217://HOST:PORT' '%LOCALAPPDATA%\encoder-config\line-trace.txt' \
+    '2> trace.txt' 'set QT_LOGGING_RULES=encoder.line.debug=true' '$env:QT_LOGGING_RULES' \
+    'encoder-sim --listen 127.0.0.1:5020' 'encoder-cli --port COM3 read' 'PowerShell'; do
+    printf '%s\n' "$windows_text" | grep -q -F -- "$want" || fail "the Windows manuals do not say \"$want\""
+done
+readme=$(tr -d '\r' <"$unpacked/README.txt")
+for want in 'bin\encoder-config.exe' 'encoder-sim --listen 127.0.0.1:5020' 'tcp://127.0.0.1:5020' \
+    'doc\encoder-config.txt' "source\\encoder-config-$version-source.zip" 'licenses\qtbase.sh'; do
+    printf '%s\n' "$readme" | grep -q -F -- "$want" || fail "README.txt does not say \"$want\""
+done
+# Qt's build recipe is the one of this tree, and the source is this version's.
+cmp -s "$unpacked/licenses/qtbase.sh" "$root/tools/windows/qtbase.sh" || fail "licenses/qtbase.sh is not tools/windows/qtbase.sh"
+unzip -l "$unpacked/source/encoder-config-$version-source.zip" | grep -q "encoder-config-$version/tools/windows/qtbase.sh" ||
+    fail "the source zip has no tools/windows/qtbase.sh"
+grep -q -F 'licenses\qtbase.sh' "$unpacked/THIRD-PARTY-NOTICES.txt" || fail "the notices do not point to licenses\\qtbase.sh"
+echo "manuals: doc/ holds the Windows form of the three manual pages (no Linux path or group); README.txt says"
+echo "  how to start, try encoder-sim --listen and find the manuals; licenses/qtbase.sh and the source zip shipped"
 # The installer's licence page is the licence and the notices.
 nsi=$(find "$rig/pkg/_CPack_Packages" -name project.nsi | head -1)
 page=$(sed -n 's/^ *!insertmacro MUI_PAGE_LICENSE "\(.*\)"/\1/p' "$nsi")
@@ -346,6 +402,31 @@ awk '/^Function .onInit/,/^FunctionEnd/' "$nsi" |
 grep -q -F 'LangString ENCODER_ALREADY_INSTALLED ${LANG_SIMPCHINESE} "本机已安装绝对值编码器配置工具 $1 版' "$nsi" ||
     fail "the installer has no Chinese \"already installed\" question naming the installed version"
 echo "zip: the notices name every file of others in bin\\; licence texts and doc/encoder-cli.txt beside them"
+# The installer looks like the product's: its own version resource and a
+# DPI-aware manifest, the product's name where NSIS would name itself, no
+# NSIS picture, Start-menu names in the installer's language, "run now"
+# through Explorer, and the old version uninstalled only once the install
+# begins (a cancelled page leaves it whole).
+installer_identity() {
+    [ "$(version_string "$1" ProductName)" = "绝对值编码器配置工具" ] ||
+        fail "$2's ProductName is \"$(version_string "$1" ProductName)\""
+    [ "$(version_string "$1" FileVersion)" = "$version" ] || fail "$2's FileVersion is \"$(version_string "$1" FileVersion)\""
+    [ "$(fixed_version "$1")" = "$want_fixed" ] || fail "$2's fixed file version is $(fixed_version "$1")"
+    [ -n "$(version_string "$1" LegalCopyright)" ] || fail "$2 has no LegalCopyright"
+}
+installer_identity "$setup" setup.exe
+wrestool -x --raw --type=24 "$setup" | grep -q '<dpiAware[^>]*>true</dpiAware>' || fail "setup.exe's manifest declares no DPI awareness"
+grep -q -F 'BrandingText 绝对值编码器配置工具' "$nsi" || fail "the installer shows NSIS's branding text"
+! grep -q '^ *!define MUI_HEADERIMAGE *$' "$nsi" || fail "the installer shows NSIS's header picture"
+grep -q '^ *!define MUI_WELCOMEFINISHPAGE_BITMAP ".*side.bmp"' "$nsi" || fail "the installer shows NSIS's side picture"
+! grep -q 'Uninstall\.lnk' "$nsi" || fail "the Start menu's uninstall entry is the English Uninstall.lnk"
+grep -q -F 'LangString ENCODER_UNINSTALL_LINK ${LANG_SIMPCHINESE} "卸载绝对值编码器配置工具"' "$nsi" ||
+    fail "the Start menu's uninstall entry has no Chinese name"
+awk '/^Function EncoderRunNow/,/^FunctionEnd/' "$nsi" | grep -q -F 'Exec '"'"'"$WINDIR\explorer.exe" "$INSTDIR\bin\encoder-config.exe"' &&
+    grep -q -F '!define MUI_FINISHPAGE_RUN_FUNCTION EncoderRunNow' "$nsi" || fail "\"run now\" does not start the window through Explorer"
+! awk '/^Function .onInit/,/^FunctionEnd/' "$nsi" | grep -q ExecWait || fail "the installer uninstalls the old version before the install begins"
+echo "installer: version resource, DPI-aware manifest, its own name and picture, 卸载 in the Start menu,"
+echo "  run now through Explorer, the old version uninstalled once the install begins"
 
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\encoder-config'
 vendor_key='HKLM\Software\encoder-config developers'
@@ -383,7 +464,7 @@ run "$setup" /S /ADD_TO_PATH
 [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
     fail "after the upgrade the Apps list shows version $(reg_value "$uninstall_key" DisplayVersion)"
 for f in THIRD-PARTY-NOTICES.txt licenses/qt6-base.copyright.txt licenses/common-licenses/LGPL-3.txt \
-    doc/encoder-cli.txt; do
+    doc/encoder-cli.txt doc/encoder-config.txt doc/encoder-sim.txt README.txt licenses/qtbase.sh; do
     [ -f "$installed/$f" ] || fail "the installer installed no $f"
 done
 [ "$(reg_value "$uninstall_key" DisplayIcon)" = 'C:\Program Files\encoder-config\bin\encoder-config.exe' ] ||
@@ -398,6 +479,13 @@ reg_value "$env_key" PATH | grep -q -F 'C:\Program Files\encoder-config\bin' ||
     fail "the installer did not add its bin folder to PATH: $(reg_value "$env_key" PATH)"
 found=$(cd "$rig" && env -u WINEPATH "$WINE" cmd /c 'cd /d C:\ & encoder-cli --version' 2>/dev/null | tr -d '\r')
 [ "$found" = "encoder-cli $version" ] || fail "encoder-cli on PATH answered \"$found\""
+installer_identity "$installed/Uninstall.exe" Uninstall.exe
+find "$WINEPREFIX/drive_c" -name 'Uninstall 绝对值编码器配置工具.lnk' -path '*绝对值编码器配置工具*' | grep -q . ||
+    fail "no Start-menu uninstall entry in the installer's language"
+size=$(reg_value "$uninstall_key" EstimatedSize)
+used=$(du -sk "$installed" | cut -f1)
+[ -n "$size" ] && [ $((size)) -ge $((used * 9 / 10)) ] && [ $((size)) -le $((used * 11 / 10)) ] ||
+    fail "the Apps list's size is \"$size\" KB, the installation $used KB"
 echo "installer: upgraded 0.9 (uninstalled first); notices and manual installed; Apps-list icon is the program;"
 echo "  Start-menu folder 绝对值编码器配置工具; /ADD_TO_PATH put encoder-cli on PATH ($found)"
 "$WINE" "$installed/Uninstall.exe" /S

@@ -1,5 +1,6 @@
-// encoder-sim: a virtual encoder on a pseudo-terminal, for trying the tool
-// and for tests. Prints the device path to open on its first line.
+// encoder-sim: a virtual encoder on a pseudo-terminal or a TCP port, for
+// trying the tool and for tests. Prints the device path (or tcp:// address)
+// to open on its first line.
 
 #include "encodersim.h"
 #include "register_file.h"
@@ -8,23 +9,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QStringList>
+#include <QUrl>
 
-#include <csignal>
+#include "quit_on_signal.h"
+
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 
 namespace {
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
 [[noreturn]] void die(const QString &message)
 {
     std::fprintf(stderr, "encoder-sim: %s\n", qPrintable(message));
@@ -73,8 +66,9 @@ int main(int argc, char *argv[])
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "A virtual absolute encoder: a MODBUS RTU slave for registers 0x00-0x1B on a "
-        "pseudo-terminal. Prints the device path to open, then runs until interrupted."));
-    p.addHelpOption();
+        "pseudo-terminal, or on a TCP port (--listen). Prints the device path or the tcp:// "
+        "address to open, then runs until interrupted."));
+    const QCommandLineOption help = p.addHelpOption();
     p.addVersionOption();
     const auto opt = [&p](const char *name, const char *help, const char *valueName = nullptr,
                           const char *defaultValue = nullptr) {
@@ -88,6 +82,11 @@ int main(int argc, char *argv[])
     opt("link",
         "Also make a symbolic link PATH to the device (e.g. /dev/ttyS24 for COM25, as root).",
         "PATH");
+    opt("listen",
+        "Serve the encoder on TCP port PORT of HOST (an IP address or localhost; 0: any free "
+        "port) instead of a pseudo-terminal, as a serial device server speaks it: raw RTU "
+        "bytes, one client at a time (a new connection takes over). Open it as tcp://HOST:PORT.",
+        "HOST:PORT");
     opt("trace", "Print every frame received and sent, in hex with a millisecond time stamp.");
     opt("trace-monotonic", "Start each trace line with CLOCK_MONOTONIC in seconds (microseconds), "
                            "to line it up with other programs.");
@@ -135,11 +134,18 @@ int main(int argc, char *argv[])
     opt("absent", "With --units: how long the line stays quiet between two units.", "MS", "2000");
     opt("refuse-write", "Fault: answer the configuration write (from register 0x00) with "
                         "exception 0x04.");
+    opt("drop-writes", "Fault: neither carry out nor answer a write, as a line that loses "
+                       "them.");
     opt("glue-check", "Fault: hold each reply to a read of the check registers 0x17-0x19 back "
                       "and send it in one piece with the next reply, as a late encoder's "
                       "replies can run together; the tool then drops both.");
     opt("repeat", "Fault: send each reply twice, back to back in one write, as a line that "
                   "repeats what it carries does.");
+    // Printed: Qt shows it in a message box on Windows when there is no console.
+    if (p.parse(QCoreApplication::arguments()) && p.isSet(help)) {
+        std::fputs(qPrintable(p.helpText()), stdout);
+        return 0;
+    }
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         die(QStringLiteral("unexpected argument %1; see --help")
@@ -203,6 +209,7 @@ int main(int argc, char *argv[])
     faults.glueCheckReply = p.isSet(QStringLiteral("glue-check"));
     faults.repeatReply = p.isSet(QStringLiteral("repeat"));
     faults.refuseConfigWrite = p.isSet(QStringLiteral("refuse-write"));
+    faults.dropWrites = p.isSet(QStringLiteral("drop-writes"));
     sim.setFaults(faults);
 
     if (p.isSet(QStringLiteral("trace"))) {
@@ -234,9 +241,20 @@ int main(int argc, char *argv[])
                                 : -1;
     const int absent = intOption(p, QStringLiteral("absent"), 0, 3600000);
 
-    if (!sim.open(&error))
-        die(QStringLiteral("no pseudo-terminal: %1").arg(error));
     const QString link = p.value(QStringLiteral("link"));
+    if (p.isSet(QStringLiteral("listen"))) {
+        // HOST:PORT, the host in brackets when it is an IPv6 address.
+        const QUrl url(QStringLiteral("tcp://") + p.value(QStringLiteral("listen")));
+        if (!url.isValid() || url.host().isEmpty() || url.port() < 0 || !url.path().isEmpty())
+            die(QStringLiteral("--listen wants HOST:PORT, such as 127.0.0.1:5020, not \"%1\"")
+                    .arg(p.value(QStringLiteral("listen"))));
+        if (!link.isEmpty())
+            die(QStringLiteral("--link makes a device path; a TCP port has none"));
+        if (!sim.listen(url.host(), quint16(url.port()), &error))
+            die(QStringLiteral("cannot listen: %1").arg(error));
+    } else if (!sim.open(&error)) {
+        die(QStringLiteral("no pseudo-terminal: %1").arg(error));
+    }
     if (!link.isEmpty())
         makeLink(sim.slavePath(), link);
     std::fprintf(stdout, "%s\n", qPrintable(sim.slavePath()));
@@ -245,17 +263,8 @@ int main(int argc, char *argv[])
     if (!units.isEmpty())
         sim.setUnits(units, unplugAfter, absent);
 
-    // Signals end the event loop through a pipe, so the link is removed on the way out.
-    if (::pipe(g_signalPipe) != 0)
-        die(QStringLiteral("pipe failed"));
-    QSocketNotifier quitter(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quitter, &QSocketNotifier::activated, &app, [] {
-        char c = 0;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
-        QCoreApplication::exit(0);
-    });
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(s, onSignal);
+    // Signals end the event loop, so the link is removed on the way out.
+    quitOnSignal(app);
 
     const int rc = app.exec();
     // A later encoder may have taken the link over since: it stays its own.

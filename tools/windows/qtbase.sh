@@ -47,16 +47,19 @@ features="-DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF
 # edits, drop-downs, buttons, labels and message boxes in a scroll area; the
 # tests add an input dialog and the edits' context menu; the lines are plain
 # TCP sockets and name lookups. The windows platform draws text through GDI,
-# so FreeType (and with it the offscreen platform) goes too. Kept although
-# unused: the main window, menu bar and tool bar (QtWidgets' compatibility
-# code includes their headers), and the tree, table and tab widget views (the
+# so FreeType (and with it the offscreen platform) goes too. Kept for the
+# menus around the form: the file and progress dialogs (configuration files,
+# the search for an encoder, the exports of the live view and the record),
+# the table widget and the date edit (the record's table and its filter).
+# Kept although unused: the tool bar (QtWidgets' compatibility code includes
+# its header), and the tree and tab widget views (the
 # windowsvista style draws them).
 features="$features
  -DFEATURE_freetype=OFF -DFEATURE_pdf=OFF -DFEATURE_movie=OFF
  -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
  -DFEATURE_textodfwriter=OFF -DFEATURE_systemtrayicon=OFF
  -DFEATURE_sessionmanager=OFF -DFEATURE_undocommand=OFF -DFEATURE_undostack=OFF
- -DFEATURE_undogroup=OFF -DFEATURE_filesystemmodel=OFF -DFEATURE_whatsthis=OFF
+ -DFEATURE_undogroup=OFF -DFEATURE_whatsthis=OFF
  -DFEATURE_picture=OFF -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF
  -DFEATURE_mimetype=OFF -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF
  -DFEATURE_jalalicalendar=OFF -DFEATURE_hijricalendar=OFF
@@ -68,15 +71,15 @@ features="$features
  -DFEATURE_ocsp=OFF
  -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF -DFEATURE_mdiarea=OFF
  -DFEATURE_dockwidget=OFF -DFEATURE_statusbar=OFF -DFEATURE_toolbox=OFF
- -DFEATURE_splitter=OFF -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF
+ -DFEATURE_calendarwidget=OFF
  -DFEATURE_lcdnumber=OFF -DFEATURE_dial=OFF -DFEATURE_keysequenceedit=OFF
  -DFEATURE_fontcombobox=OFF -DFEATURE_syntaxhighlighter=OFF
  -DFEATURE_textbrowser=OFF -DFEATURE_splashscreen=OFF -DFEATURE_undoview=OFF
  -DFEATURE_datawidgetmapper=OFF -DFEATURE_commandlinkbutton=OFF
- -DFEATURE_colordialog=OFF -DFEATURE_filedialog=OFF -DFEATURE_fontdialog=OFF
- -DFEATURE_progressdialog=OFF -DFEATURE_errormessage=OFF -DFEATURE_wizard=OFF
- -DFEATURE_treewidget=OFF -DFEATURE_tablewidget=OFF -DFEATURE_listwidget=OFF
- -DFEATURE_columnview=OFF -DFEATURE_fscompleter=OFF
+ -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF
+ -DFEATURE_errormessage=OFF -DFEATURE_wizard=OFF
+ -DFEATURE_treewidget=OFF -DFEATURE_listwidget=OFF
+ -DFEATURE_columnview=OFF
  -DFEATURE_style_stylesheet=OFF"
 compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null || echo none)
 key=$( (echo "$version"; echo "$compiler"; echo $features) | sha256sum | cut -c1-12)

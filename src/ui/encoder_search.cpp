@@ -117,10 +117,20 @@ void EncoderSearch::showProgress(const LineChoice &line, int number, int of)
         tr("正在 %1 上尝试 %2（%3/%4）").arg(m_port, lineText(line)).arg(number).arg(of));
 }
 
+// Hidden at once: the box that follows runs its own event loop, in which a
+// deferred delete would not happen.
+void EncoderSearch::closeDialog()
+{
+    if (!m_dialog)
+        return;
+    m_dialog->hide();
+    m_dialog->deleteLater();
+    m_dialog = nullptr;
+}
+
 void EncoderSearch::scanned(const ScanReport &report)
 {
-    if (m_dialog)
-        m_dialog->deleteLater();
+    closeDialog();
     if (report.stopped)
         return end();
     if (!report.hits.isEmpty()) {
@@ -194,8 +204,7 @@ void EncoderSearch::offerRestore(const ScanHit &hit)
 
 void EncoderSearch::restored(bool ok, const QString &error)
 {
-    if (m_dialog)
-        m_dialog->deleteLater();
+    closeDialog();
     if (!ok)
         m_form.tell(tr("无法恢复编码器的通讯参数"), error);
     else if (!m_form.MSComm1->portOpen())

@@ -203,7 +203,8 @@ void TestLanguage::remembered()
     QCoreApplication::processEvents();
     Rig again;
     QCOMPARE(again.w.Label7->text(), QStringLiteral("Address"));
-    QAction *english = again.window.menuBar()->findChild<QAction *>(QStringLiteral("englishAction"));
+    QAction *english =
+        again.window.menuBar()->findChild<QAction *>(QStringLiteral("englishAction"));
     QVERIFY(english->isChecked());
     again.choose("chineseAction");
     QCOMPARE(rememberedLanguage(), Language::Chinese);

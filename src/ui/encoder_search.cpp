@@ -1,8 +1,10 @@
 #include "encoder_search.h"
 
 #include "form1.h"
+#include "network_address.h"
 #include "register_map.h"
 #include "selector.h"
+#include "serialerror.h"
 #include "transportchooser.h"
 
 #include <QCoreApplication>
@@ -156,7 +158,9 @@ void EncoderSearch::scanned(const ScanReport &report)
                   .arg(scanned.of);
         break;
     case ScanPort::End::NotOpened:
-        why = tr("无法打开串口（%1）。").arg(scanned.why);
+        // In the window's own words for the failure, as "打开串口" would say it.
+        why = scanned.error ? serialErrorHint(*scanned.error, lineName(m_port))
+                            : tr("无法打开串口（%1）。").arg(scanned.why);
         break;
     case ScanPort::End::Lost:
         why = tr("尝试了 %1 种通讯参数后线路断开（%2）。").arg(scanned.tried).arg(scanned.why);

@@ -32,7 +32,8 @@ Outcome run(const QString &program, const QStringList &args, bool display = fals
     }
     o.finished = p.exitStatus() == QProcess::NormalExit;
     o.exitCode = p.exitCode();
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
+    // Line ends as this platform writes them.
+    o.out = QString::fromUtf8(p.readAllStandardOutput()).remove(QLatin1Char('\r'));
     o.err = QString::fromUtf8(p.readAllStandardError());
     return o;
 }

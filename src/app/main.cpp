@@ -59,7 +59,6 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder-config"));
-    QApplication::setOrganizationName(QStringLiteral("encoder-config"));
     QApplication::setApplicationVersion(QStringLiteral(ENCODER_CONFIG_VERSION));
     QCommandLineParser parser;
     describeOptions(parser);

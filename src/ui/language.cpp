@@ -1,6 +1,7 @@
 #include "language.h"
 
 #include "qt_translation_dir.h"
+#include "window_settings.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -82,11 +83,11 @@ Language currentLanguage()
 
 Language rememberedLanguage()
 {
-    return languageNamed(QSettings().value(QLatin1String(kLanguageKey)).toString())
+    return languageNamed(windowSettings()->value(QLatin1String(kLanguageKey)).toString())
         .value_or(Language::Chinese);
 }
 
 void rememberLanguage(Language language)
 {
-    QSettings().setValue(QLatin1String(kLanguageKey), languageName(language));
+    windowSettings()->setValue(QLatin1String(kLanguageKey), languageName(language));
 }

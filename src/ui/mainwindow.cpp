@@ -5,6 +5,7 @@
 #include "formframe.h"
 #include "language.h"
 #include "serialcomm.h"
+#include "window_settings.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -138,7 +139,7 @@ void MainWindow::showFitted()
 
 QString MainWindow::lastFolder() const
 {
-    const QString folder = QSettings().value(QLatin1String(kFolderKey)).toString();
+    const QString folder = windowSettings()->value(QLatin1String(kFolderKey)).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -146,7 +147,7 @@ QString MainWindow::lastFolder() const
 
 void MainWindow::rememberFolder(const QString &file)
 {
-    QSettings().setValue(QLatin1String(kFolderKey), QFileInfo(file).absolutePath());
+    windowSettings()->setValue(QLatin1String(kFolderKey), QFileInfo(file).absolutePath());
 }
 
 void MainWindow::importConfiguration()

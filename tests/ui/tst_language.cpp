@@ -99,7 +99,7 @@ private:
 void TestLanguage::init()
 {
     m_temp = std::make_unique<QTemporaryDir>();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_temp->path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_temp->path());
     setLanguage(*qApp, Language::Chinese);
 }
 

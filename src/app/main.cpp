@@ -1,7 +1,7 @@
 #include "app_icon.h"
+#include "commissioning_tools.h"
 #include "form1.h"
 #include "mainwindow.h"
-#include "position_view.h"
 #include "language.h"
 #include "trace_output.h"
 
@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
     setLanguage(app, language);
     MainWindow window;
     window.form().Form_Load();
-    addPositionViewShortcut(window.form());
+    addCommissioningTools(window);
     // Whole on the screen, or scrolled in a window the screen holds.
     window.showFitted();
     return app.exec();

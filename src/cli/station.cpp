@@ -46,20 +46,22 @@ constexpr int kProbeNetworkMarginMs = 150;
 // was asked for while `armed`: a poll need not be finished, a unit's write does.
 class StoppableWaiter : public LineWaiter {
 public:
-    StoppableWaiter(LineWaiter &inner, std::function<bool()> stop)
+    // `inner` may be null until a port is opened: a station refused on its
+    // options waits for nothing.
+    StoppableWaiter(LineWaiter *inner, std::function<bool()> stop)
         : m_inner(inner), m_stop(std::move(stop))
     {
     }
     bool armed = true;
     bool waitForBytes(SerialComm &comm, int ms) override
     {
-        return sliced(ms, [&](int slice) { return m_inner.waitForBytes(comm, slice); }, comm);
+        return sliced(ms, [&](int slice) { return m_inner->waitForBytes(comm, slice); }, comm);
     }
     bool waitForReady(SerialComm &comm, int ms) override
     {
-        return sliced(ms, [&](int slice) { return m_inner.waitForReady(comm, slice); }, comm);
+        return sliced(ms, [&](int slice) { return m_inner->waitForReady(comm, slice); }, comm);
     }
-    qint64 nowMs() const override { return m_inner.nowMs(); }
+    qint64 nowMs() const override { return m_inner->nowMs(); }
 
 private:
     template <typename F>
@@ -76,7 +78,7 @@ private:
                 return false;
         }
     }
-    LineWaiter &m_inner;
+    LineWaiter *m_inner;
     std::function<bool()> m_stop;
 };
 
@@ -130,7 +132,7 @@ class Station {
 public:
     Station(const CliOptions &o, const StationOptions &s, CliEnvironment &env)
         : m_o(o), m_s(s), m_env(env), m_home(o.line),
-          m_waiter(*env.waiter, [&env] { return env.stopRequested && env.stopRequested(); })
+          m_waiter(env.waiter, [&env] { return env.stopRequested && env.stopRequested(); })
     {
     }
 
@@ -174,7 +176,7 @@ private:
     Configuration m_config;
     std::optional<int32_t> m_presetValue;
     PresetEncoding m_preset;
-    JsonLinesLog m_log{QStringLiteral("unit")};
+    JsonLinesLog m_log{QString::fromLatin1(JsonKey::unit)};
     int m_nextUnit = 1; // without a log
 
     std::shared_ptr<SerialComm> m_comm;
@@ -243,7 +245,7 @@ int Station::openPort()
     m_comm = m_env.makeComm();
     m_port = portsOrProbed(*m_comm, m_o.ports).value(0);
     if (m_port.isEmpty()) {
-        note(QStringLiteral("no serial port found; name one with --port"));
+        note(noPortFound(*m_comm));
         return kExitFailed;
     }
     if (QString why; !selectNamedPort(*m_comm, m_port, &why)) {
@@ -301,8 +303,9 @@ StationEvent Station::work(StationState state)
     case StationState::Waiting:
         return waitForUnit();
     case StationState::Elsewhere:
-        // Every try of it: a lost answer must not make a unit at home one elsewhere.
-        return pollHome(*m_link);
+        // Its second chance at home (the poll before the probes was its first):
+        // one try, as the first.
+        return pollHome(*m_waitLink);
     case StationState::Reading:
         return readUnit();
     case StationState::Writing:
@@ -605,11 +608,12 @@ StationEvent Station::watchUnit()
     }
     // Back after a whole poll went unanswered: it was off the line, and
     // whatever answers now is another unit, though it may hold the same.
+    // One that took the place of a unit at other settings is looked for at
+    // the station's own, as any new one is.
     const bool wasAway = std::exchange(m_silent, 0) > 0;
-    if (wasAway && answered(*m_link))
-        return StationEvent::Swapped;
-    if (full && swappedIn(*m_link))
-        return StationEvent::Swapped;
+    if ((wasAway && answered(*m_link)) || (full && swappedIn(*m_link)))
+        return m_unit.result == UnitRecord::Result::NotConfigured ? StationEvent::Gone
+                                                                   : StationEvent::Swapped;
     waitUntil(m_clock, started + kPollIntervalMs);
     return StationEvent::StillThere;
 }
@@ -719,6 +723,9 @@ void Station::report(UnitRecord::Result result)
         *m_env.err << '\a' << Qt::flush; // the operator looks at the encoder, not the screen
     if (!m_s.onResult.isEmpty())
         runOnResult(json);
+    // Only Enter pressed after the unit failed tries it again.
+    if (result == UnitRecord::Result::Failed && m_env.retryRequested)
+        m_env.retryRequested();
 }
 
 // The program after each unit: its log line on standard input, its

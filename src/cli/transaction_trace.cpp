@@ -10,8 +10,6 @@ const char *runNote(const QByteArray &run, const Answer &answer, const QByteArra
 {
     if (answer.kind != AnswerKind::None)
         return answer.offset > 0 ? "accepted after the echo of the request" : "accepted";
-    if (run.size() < kMinReplyLength)
-        return "dropped: shorter than 5 bytes";
     if (run == request)
         return "dropped: only the echo of the request";
     Asked echo;
@@ -20,7 +18,10 @@ const char *runNote(const QByteArray &run, const Answer &answer, const QByteArra
         findAnswers(echo, reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()));
     if (!found.answers.empty())
         return "dropped: not an answer to the request";
-    return found.missing > 0 ? "dropped: an answer cut short" : "dropped: bad CRC";
+    // The start of an answer whose rest did not come in time.
+    if (found.missing > 0)
+        return "dropped: an answer cut short";
+    return run.size() < kMinReplyLength ? "dropped: shorter than 5 bytes" : "dropped: bad CRC";
 }
 } // namespace
 

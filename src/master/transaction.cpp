@@ -109,6 +109,7 @@ Asked SerialTransaction::asked() const
         a.owed.push_back(o.request);
         a.echoes.push_back(o.request);
     }
+    a.previous.assign(m_runAfter.begin(), m_runAfter.end());
     return a;
 }
 
@@ -119,28 +120,35 @@ Asked SerialTransaction::asked() const
 // anything else ends at the inter-frame silence.
 QByteArray SerialTransaction::collectRun(int restWaitMs, qint64 untilMs)
 {
+    // A run that goes on from a late answer may repeat it.
+    m_runAfter = m_pending.isEmpty() ? QByteArray() : m_pendingAfter;
+    const Asked owed = asked();
     QByteArray run = std::exchange(m_pending, QByteArray());
     const int silence = interFrameSilenceMs();
-    const Asked owed = asked();
     for (;;) {
         run += m_comm.input();
         if (run.size() >= kMaxRunBytes)
-            return run;
+            break;
         const FoundAnswers found =
             findAnswers(owed, reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()));
         if (!found.answers.empty() && found.answers.front().owner >= 0)
-            return run;
+            break;
         const bool viable = found.answers.empty() && found.missing > 0;
         qint64 wait = viable ? lineTimeMs(found.missing) + restWaitMs : silence;
         if (untilMs >= 0)
             wait = std::min(wait, untilMs - m_waiter.nowMs());
         if (wait <= 0 || !m_waiter.waitForBytes(m_comm, int(wait)))
-            return run;
+            break;
     }
+    m_lastRunEndMs = m_waiter.nowMs();
+    return run;
 }
 
 void SerialTransaction::expire(qint64 runStartMs)
 {
+    // While bytes keep coming, pieces of an answer owed may be among them.
+    if (runStartMs - m_lastRunEndMs < m_restWaitMs)
+        return;
     m_outstanding.erase(
         std::remove_if(m_outstanding.begin(), m_outstanding.end(),
                        [runStartMs](const Outstanding &o) { return o.untilMs < runStartMs; }),
@@ -163,6 +171,7 @@ SerialTransaction::Front SerialTransaction::judgeFront(const QByteArray &run, qi
     ++result.lateAnswers;
     m_outstanding.erase(m_outstanding.begin(), m_outstanding.begin() + a.owner + 1);
     m_pending = run.mid(end);
+    m_pendingAfter = run.mid(a.offset, a.length);
     if (onLate)
         onLate(run.left(end));
     return Front::Late;
@@ -192,7 +201,8 @@ void SerialTransaction::markIfSpoilt(const QByteArray &run)
 {
     const FoundAnswers found =
         findAnswers(asked(), reinterpret_cast<const uint8_t *>(run.constData()), int(run.size()));
-    if (found.answers.empty() || found.end < int(run.size()))
+    // An answer cut short, or bytes with no frame at all that follow none.
+    if (found.missing > 0 || (found.answers.empty() && m_runAfter.isEmpty()))
         m_unsettled = true;
 }
 
@@ -249,8 +259,8 @@ bool SerialTransaction::settle(int boundMs, TransactionResult &result)
             return true;
         }
     }
-    // Quiet for the bound (or never quiet): nothing owed can still come whole.
-    m_outstanding.clear();
+    // Quiet for the bound (or never quiet): what is owed is forgotten as its
+    // time runs out, as ever.
     m_pending.clear();
     m_unsettled = false;
     return false;
@@ -280,15 +290,19 @@ TransactionResult SerialTransaction::exchange(const std::vector<uint8_t> &reques
     m_restWaitMs = timeout;
     for (result.tries = 1; result.tries <= tries; ++result.tries) {
         try {
-            // What is waiting is not an answer to this request: it is judged
-            // and traced, and after a spoilt run the rest of an answer owed
-            // may still be coming, so the line settles first.
-            // The answer to an earlier try may come before the next goes out.
+            // What is waiting is judged and traced; after a spoilt run the rest
+            // of an answer owed may still be coming, so the line settles
+            // first. An answer to an earlier try that comes meanwhile is the
+            // answer.
             if ((!m_unsettled && drainBefore(bound, result)) ||
                 (m_unsettled && settle(bound, result))) {
                 --result.tries;
                 return result;
             }
+            // What came since is traced before the input is emptied.
+            const QByteArray stray = m_comm.input();
+            if (!stray.isEmpty() && onDiscarded)
+                onDiscarded(stray, QStringLiteral("dropped: came before the request"));
             m_comm.setInBufferCount(0);
             m_comm.setOutBufferCount(0);
             m_comm.output(frame);

@@ -164,7 +164,8 @@ private:
     Asked asked() const;
     // Stops at `untilMs` too, when that is given.
     QByteArray collectRun(int restWaitMs, qint64 untilMs = -1);
-    // Forgets the requests whose answer did not begin by `runStartMs`.
+    // Forgets the requests whose answer did not begin by `runStartMs`, once
+    // the line has been quiet for the rest wait before it.
     void expire(qint64 runStartMs);
     // What the front of `run` is: the answer owed to this exchange (Ours),
     // a late one to an earlier exchange, which is dropped and the bytes after
@@ -182,8 +183,8 @@ private:
     // have been among it, and the rest may follow.
     void markIfSpoilt(const QByteArray &run);
     // Waits until the line has been quiet for `boundMs` (at most twice that
-    // long, for a line that never stops), then forgets what is owed; true
-    // when this exchange's answer came meanwhile.
+    // long, for a line that never stops); true when this exchange's answer
+    // came meanwhile.
     bool settle(int boundMs, TransactionResult &result);
     // The bytes still waiting before a request: one run, judged.
     bool drainBefore(int boundMs, TransactionResult &result);
@@ -195,10 +196,13 @@ private:
     QList<Outstanding> m_outstanding; // oldest first
     // Bytes that came after a late answer in the same run: the next run starts with them.
     QByteArray m_pending;
+    QByteArray m_pendingAfter; // that late answer
+    QByteArray m_runAfter;     // the late answer the run being judged follows, if any
     // The last try ended in a spoilt run: the line must settle before a request.
     bool m_unsettled = false;
     // How long the rest of an answer begun is awaited beyond its time on the
     // line: the last exchange's timeout.
     int m_restWaitMs = 1000;
     quint64 m_exchange = 0; // counts exchanges
+    qint64 m_lastRunEndMs = 0;
 };

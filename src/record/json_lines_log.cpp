@@ -1,9 +1,9 @@
 #include "json_lines_log.h"
 
 #include "file_lock.h"
+#include "file_name.h"
 #include "file_sync.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -69,18 +69,16 @@ bool JsonLinesLog::open(const QString &path, QString *error)
 {
     // A device, a pipe or a directory cannot be read back or synced: reading
     // /dev/full never ends, and /dev/null cannot be synced.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
+    // By its bytes, whatever they are (see file_name.h).
+    if (existsButIsNoFile(path)) {
         *error = QStringLiteral("it is not a regular file; the log must be a file, which is "
                                 "created if it does not exist");
         return false;
     }
-    m_file.setFileName(path);
     // Unbuffered: a failed write reports the system's own reason.
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
-        *error = m_file.errorString();
+    if (!openFileNamed(m_file, path,
+                       QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, error))
         return false;
-    }
     QString why;
     switch (lockExclusively(m_file, &why)) {
     case FileLock::Taken:
@@ -138,9 +136,15 @@ bool JsonLinesLog::endLastLine(const QByteArray &text, QString *error)
 bool JsonLinesLog::append(const QByteArray &line, QString *error)
 {
     const QByteArray whole = line + '\n';
-    if (m_file.write(whole) != whole.size()) {
-        *error = m_file.errorString();
-        return false;
+    // A write the disk takes only part of goes on, so that the system says
+    // why it takes no more.
+    for (qint64 done = 0; done < whole.size();) {
+        const qint64 n = m_file.write(whole.constData() + done, whole.size() - done);
+        if (n <= 0) {
+            *error = m_file.errorString();
+            return false;
+        }
+        done += n;
     }
     return syncToDisk(m_file, error);
 }

@@ -142,7 +142,8 @@ public:
         int missing = 0;
         for (const std::vector<uint8_t> &echo : m_asked.echoes) {
             const int length = int(echo.size());
-            if (length > 0 && have < length && std::equal(m_bytes + at, m_bytes + m_count, echo.begin()))
+            if (length > 0 && have < length &&
+                std::equal(m_bytes + at, m_bytes + m_count, echo.begin()))
                 missing = std::max(missing, length - have + kExceptionLength);
         }
         const int echo = echoAt(at, m_count);
@@ -155,8 +156,8 @@ public:
             return std::max(missing, length - rest);
         }
         for (int i = std::max(ownerFrom, 0); i < int(m_asked.owed.size()); ++i)
-            missing = std::max(
-                missing, lacking(m_asked.owed[i], m_bytes + from, rest, m_asked.anyAddress));
+            missing = std::max(missing,
+                               lacking(m_asked.owed[i], m_bytes + from, rest, m_asked.anyAddress));
         return missing;
     }
 
@@ -223,6 +224,8 @@ FoundAnswers findAnswers(const Asked &asked, const uint8_t *bytes, int count)
     const Finder finder(asked, bytes, count);
     int at = 0;
     int ownerFrom = 0;
+    const uint8_t *previous = asked.previous.data();
+    int previousLength = int(asked.previous.size());
     while (at < count) {
         const int echo = finder.echoBeforeAnswer(at);
         const int length = finder.sealedAt(at + echo);
@@ -231,6 +234,11 @@ FoundAnswers findAnswers(const Asked &asked, const uint8_t *bytes, int count)
         if (found.answers.empty())
             found.echo = echo;
         found.answers.push_back(finder.answerAt(at + echo, length, ownerFrom));
+        const uint8_t *here = bytes + at + echo;
+        if (length == previousLength && std::equal(here, here + length, previous))
+            found.answers.back().owner = -1;
+        previous = here;
+        previousLength = length;
         if (found.answers.back().owner >= 0)
             ownerFrom = found.answers.back().owner + 1;
         at += echo + length;

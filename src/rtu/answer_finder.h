@@ -22,6 +22,10 @@ struct Asked {
     std::optional<uint8_t> anyAddress;
     // No answer is longer.
     int maxLength = 256;
+    // The answer right before these bytes, if they follow one: the same bytes
+    // again are that answer repeated (a line that repeats what it carries),
+    // not an answer to a later request.
+    std::vector<uint8_t> previous;
 };
 
 struct FoundAnswer {
@@ -35,8 +39,8 @@ struct FoundAnswer {
 
 struct FoundAnswers {
     std::vector<FoundAnswer> answers; // in order
-    int echo = 0; // bytes of an echo in front of the first answer
-    int end = 0;  // first byte after the last answer (0 when none)
+    int echo = 0;                     // bytes of an echo in front of the first answer
+    int end = 0;                      // first byte after the last answer (0 when none)
     // The bytes from `end` on are the start of an answer (or of an echo and
     // the answer behind it) that may still lack up to this many bytes; 0:
     // they are not, or there are none.
@@ -54,7 +58,8 @@ struct FoundAnswers {
 // owed that it answers (address, function or its exception, for a read the
 // register count, for a write the first register and count echoed), never
 // to one older than the request the answer before it answered: a slave
-// answers in order.
+// answers in order. An answer byte for byte the same as the one right before
+// it answers nothing.
 FoundAnswers findAnswers(const Asked &asked, const uint8_t *bytes, int count);
 
 // How long the answer at `frame` says it is, CRC included, from its function

@@ -568,8 +568,10 @@ void EncoderSim::sendLate()
 void EncoderSim::transmit(const QByteArray &bytes)
 {
     // The last part of a reply on the line; a new speed starts after it.
-    const auto finish = [this](const QByteArray &whole, const QByteArray &part, const char *note) {
-        writeAll(part);
+    const auto finish = [this](const QByteArray &whole, const QByteArray &part, const char *note,
+                               bool written = false) {
+        if (!written)
+            writeAll(part);
         QByteArray text = note ? QByteArray(note) : QByteArray();
         if (m_pendingBaud) {
             m_baud = m_pendingBaud;
@@ -580,6 +582,18 @@ void EncoderSim::transmit(const QByteArray &bytes)
         trace("tx", part, text.isEmpty() ? nullptr : text.constData());
         emit replySent(whole);
     };
+    if (m_faults.byteGapMs > 0 && bytes.size() > 1) {
+        // A slow adapter: the bytes leave one by one; traced once the last is out.
+        writeAll(bytes.left(1));
+        for (qsizetype i = 1; i < bytes.size(); ++i)
+            QTimer::singleShot(int(i) * m_faults.byteGapMs, Qt::PreciseTimer, this,
+                               [this, bytes, i, finish] {
+                                   writeAll(bytes.mid(i, 1));
+                                   if (i + 1 == bytes.size())
+                                       finish(bytes, bytes, "a byte at a time", true);
+                               });
+        return;
+    }
     if (m_faults.splitPauseMs <= 0) {
         finish(bytes, bytes, nullptr);
         return;

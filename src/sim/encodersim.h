@@ -22,6 +22,7 @@ struct SimFaults {
     int delayMs = 0;                // each reply leaves this long after its request
     int jitterMs = 0;               // and up to this much later, at random, in order
     int splitPauseMs = 0;           // send each reply in two halves this far apart
+    int byteGapMs = 0;              // send each reply a byte at a time, this far apart
     int badCrcEvery = 0;            // every Nth reply carries a wrong CRC (0: never)
     bool badListIndex = false;      // configuration shows baud-rate index 6
     bool badProtocolCode = false;   // configuration shows protocol code 6

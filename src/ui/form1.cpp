@@ -528,9 +528,9 @@ void Form1::apply(const SessionView &view)
         Label20->setText(*view.version);
     if (view.versionStale)
         showIndicatorStale(Label20, *view.versionStale, versionIndicatorText());
-    change(Timer1, view.timer1);
-    change(Timer2, view.timer2);
-    change(Timer3, view.timer3);
+    change(Timer1, view.silenceTimer);
+    change(Timer2, view.tickTimer);
+    change(Timer3, view.loadTimer);
     if (view.commandsEnabled)
         setCommandsEnabled(*view.commandsEnabled);
     for (const SessionBox &box : view.boxes) {
@@ -543,6 +543,12 @@ void Form1::apply(const SessionView &view)
         message(QCoreApplication::translate("Session", box.text.toUtf8().constData()),
                 box.informative, std::move(then));
     }
+    // The record of changes: the write itself has happened whatever becomes of it.
+    QStringList unrecorded = m_recorder.ended(view.writes);
+    if (view.portOpen && !*view.portOpen)
+        unrecorded += m_recorder.portClosed();
+    for (const QString &why : unrecorded)
+        message(tr("本次写入未能记入通讯记录"), why);
 }
 
 void Form1::DecodeConfigReply(const Configuration &config)
@@ -591,7 +597,22 @@ void Form1::Command3_Click()
         if (m_session.module().PollState == StateIdle)
             return;
     }
+    ChangeEntry change = askedChange(m_imported ? "import" : "save");
+    change.after = configurationObject(config, std::nullopt);
+    m_recorder.asked(WriteOutcome::Kind::Save, std::move(change));
+    m_imported = false;
     apply(m_session.saveRequest(enc.data));
+}
+
+ChangeEntry Form1::askedChange(const char *action) const
+{
+    ChangeEntry e;
+    e.program = QStringLiteral("encoder-config");
+    e.action = QLatin1String(action);
+    e.port = Combo1->currentText();
+    if (m_lastConfig)
+        e.before = configurationObject(*m_lastConfig, std::nullopt);
+    return e;
 }
 
 void Form1::Command4_Click()
@@ -602,6 +623,11 @@ void Form1::Command4_Click()
         message(enc.message, QString(), [this] { Text9->setFocus(); });
         return;
     }
+    ChangeEntry change = askedChange("preset");
+    change.before = nullptr;
+    change.preset = qint64(enc.data[0]) << 24 | qint64(enc.data[1]) << 16 |
+                    qint64(enc.data[2]) << 8 | qint64(enc.data[3]);
+    m_recorder.asked(WriteOutcome::Kind::Preset, std::move(change));
     apply(m_session.presetRequest(enc.data));
 }
 
@@ -648,6 +674,7 @@ bool Form1::importConfiguration(const QString &path)
         return false;
     }
     DecodeConfigReply(*config);
+    m_imported = true;
     setStatus(QStringLiteral(QT_TRANSLATE_NOOP("Form1", "配置已导入，尚未保存")), "Form1");
     return true;
 }

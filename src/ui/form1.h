@@ -1,5 +1,6 @@
 #pragma once
 
+#include "change_recorder.h"
 #include "configuration.h"
 #include "field_binding.h"
 #include "portprobe.h"
@@ -70,6 +71,8 @@ public:
     SerialComm *comm() const { return MSComm1; }
     // The configuration the controls last showed from a reply.
     const std::optional<Configuration> &lastConfiguration() const { return m_lastConfig; }
+    // Where saves and presets are recorded; tests give a folder of their own.
+    void setChangeLog(ChangeLog log) { m_recorder.setLog(std::move(log)); }
 
     // The controls as "保存配置" would write them, or nothing, after the box
     // it raises for a value it refuses.
@@ -172,6 +175,10 @@ private:
         std::function<void()> after;
     };
     std::optional<Configuration> m_lastConfig;
+    ChangeRecorder m_recorder;
+    bool m_imported = false; // the controls show an imported file, not yet saved
+    // A save or preset about to be handed to the session, for the record.
+    ChangeEntry askedChange(const char *action) const;
     std::deque<Box> m_boxes; // the one on screen first, then those waiting
     bool m_showingBoxes = false;
 };

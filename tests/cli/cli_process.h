@@ -57,7 +57,7 @@ inline CliOutcome runCliProgram(const QStringList &args, const QByteArray &input
 // encoder-cli with a last argument of any bytes, which QProcess would turn
 // into UTF-8: the shell's printf makes them from octal escapes.
 inline CliOutcome runCliWithBytes(const QStringList &args, const QByteArray &lastArgument,
-                                  const QByteArray &input = QByteArray())
+                                  const QByteArray &input = QByteArray(), int timeoutMs = 60000)
 {
     QString escaped;
     for (const char c : lastArgument)
@@ -68,5 +68,5 @@ inline CliOutcome runCliWithBytes(const QStringList &args, const QByteArray &las
                                       .arg(escaped),
                                   QStringLiteral(ENCODER_CLI_PROGRAM)} +
                           args,
-                      input);
+                      input, timeoutMs);
 }

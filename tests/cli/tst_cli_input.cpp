@@ -725,6 +725,14 @@ void TestCliInput::commandLineWordsKeepTheirBytes()
     const ParsedOptions parsed = parseCliOptions({"write", text});
     QVERIFY2(parsed.ok, qPrintable(parsed.error));
     QCOMPARE(argumentBytes(parsed.options.arguments.value(0)), word);
+    // Refused, it is quoted with each such byte shown as the byte.
+    const ParsedOptions unknown = parseCliOptions({text});
+    QVERIFY(!unknown.ok);
+    QVERIFY2(!unknown.error.contains(QChar(QChar::ReplacementCharacter)) &&
+                 unknown.error.contains(quoted(text)),
+             qPrintable(unknown.error));
+    if (!utf8)
+        QVERIFY2(unknown.error.contains(QLatin1String("\\x")), qPrintable(unknown.error));
 }
 #endif
 

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -87,11 +88,19 @@ private slots:
     void readMarksAValueOutsideItsList();
     void answersInPiecesAreNotCut_data();
     void answersInPiecesAreNotCut();
+    void answersInPiecesNeverJoinTwo_data();
+    void answersInPiecesNeverJoinTwo();
+    void aSlowAnswerIsAwaitedByItsLength_data();
+    void aSlowAnswerIsAwaitedByItsLength();
     void anAnswerCountsWhateverFollowsIt_data();
     void anAnswerCountsWhateverFollowsIt();
     void refusedVersionIsShownBlank();
     void watchPollsUntilInterrupted();
     void watchNamesTheLineItLost();
+    void watchTracesEveryByte_data();
+    void watchTracesEveryByte();
+    void watchSkipsWhatItMissed_data();
+    void watchSkipsWhatItMissed();
     void traceShowsEveryFrame_data();
     void traceShowsEveryFrame();
     void scanFindsTheEncoderAt19200_data();
@@ -100,6 +109,9 @@ private slots:
     void portTextWithBlanksAround();
     void fileNamesAreTheirBytes_data();
     void fileNamesAreTheirBytes();
+    void aStationLogIsNamedByItsBytes();
+    void aNewUnitsErasedPresetFailsNoStation_data();
+    void aNewUnitsErasedPresetFailsNoStation();
     void aClosedOutputIsSaidToBeClosed_data();
     void aClosedOutputIsSaidToBeClosed();
     void aPortThisUserMayNotOpenNamesTheGroup();
@@ -112,6 +124,16 @@ private:
         return args.contains(QLatin1String("scan"))
                    ? port + args
                    : port + QStringList{"--baud", QString::number(m_sim->baudRate())} + args;
+    }
+
+    // Starts `watch --json` on the encoder, whose position moves on.
+    bool startWatch(QProcess &p)
+    {
+        m_sim->setStepPerSecond(1000);
+        p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
+        p.setArguments(at({"watch", "--json"}));
+        p.start();
+        return p.waitForStarted(10000);
     }
 
     std::unique_ptr<EncoderSim> m_sim;
@@ -475,6 +497,81 @@ void TestCliSession::answersInPiecesAreNotCut()
     QCOMPARE(m_sim->received().size(), 4);
 }
 
+void TestCliSession::answersInPiecesNeverJoinTwo_data()
+{
+    QTest::addColumn<QStringList>("timeout");
+    QTest::addColumn<bool>("done");
+    // Each answer in two halves 200 ms apart: longer than the default timeout
+    // waits for the rest, so every answer is spoilt; within a 400 ms timeout.
+    QTest::newRow("the default timeout") << QStringList{} << false;
+    QTest::newRow("--timeout 400") << QStringList{"--timeout", "400"} << true;
+}
+
+// The preset's read-back and the position read have answers of one shape,
+// whose first halves are alike: the first half of one and the second of the
+// other are a frame with a valid CRC. The position shown is always the one
+// the encoder sent, never the preset value; what is dropped is traced with why.
+void TestCliSession::answersInPiecesNeverJoinTwo()
+{
+    QFETCH(QStringList, timeout);
+    QFETCH(bool, done);
+    SimFaults f;
+    f.splitPauseMs = 200;
+    m_sim->setFaults(f);
+    m_sim->setStepPerSecond(100);
+    for (int run = 0; run < 3; ++run) {
+        const CliOutcome r = runCliProgram(at(timeout + QStringList{"--trace", "preset", "7"}));
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode == 0, done);
+        const QRegularExpressionMatch shown =
+            QRegularExpression(QStringLiteral("^position  (\\d+)$"),
+                               QRegularExpression::MultilineOption)
+                .match(r.out);
+        if (done) {
+            QVERIFY2(shown.hasMatch(), qPrintable(r.out));
+            // The encoder moves on from 7 at once, and the position is read
+            // well after the preset.
+            const uint32_t position = shown.captured(1).toUInt();
+            QVERIFY2(position > 7 && position <= m_sim->position(), qPrintable(r.out + r.err));
+        } else {
+            QVERIFY2(!shown.hasMatch(), qPrintable(r.out));
+            QVERIFY2(r.err.contains(QStringLiteral("(dropped: an answer cut short)")),
+                     qPrintable(r.err));
+            QVERIFY2(r.err.contains(QStringLiteral(
+                         "(dropped: came while the line settled after a spoilt run)")),
+                     qPrintable(r.err));
+        }
+    }
+}
+
+void TestCliSession::aSlowAnswerIsAwaitedByItsLength_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::newRow("4800 baud") << 4800;
+    QTest::newRow("9600 baud") << 9600;
+}
+
+// --timeout is the wait for an answer to begin. Each answer here comes a byte
+// every 5 ms: the configuration's 47 bytes take about 235 ms, far beyond
+// twice --timeout 50, and are awaited byte by byte.
+void TestCliSession::aSlowAnswerIsAwaitedByItsLength()
+{
+    QFETCH(int, baud);
+    QVERIFY(m_sim->setBaudRate(baud));
+    SimFaults f;
+    f.byteGapMs = 5;
+    m_sim->setFaults(f);
+    m_sim->clearReceived();
+    const CliOutcome r = runCliProgram(at({"--timeout", "50", "--retries", "0", "read", "--json"}));
+    QVERIFY(r.finished);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(parsed(r.out).value("baud").toString(), QString::number(baud));
+    QCOMPARE(parsed(r.out).value("reciprocating").toInt(), 654321);
+    QCOMPARE(parsed(r.out).value("version").toInt(), 291);
+    // One try of each of the four requests.
+    QCOMPARE(m_sim->received().size(), 4);
+}
+
 void TestCliSession::anAnswerCountsWhateverFollowsIt_data()
 {
     QTest::addColumn<bool>("repeat");
@@ -548,13 +645,9 @@ void TestCliSession::refusedVersionIsShownBlank()
 
 void TestCliSession::watchPollsUntilInterrupted()
 {
-    m_sim->setStepPerSecond(1000);
     QProcess p;
-    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
-    p.setArguments(at({"watch", "--json"}));
     QSignalSpy done(&p, &QProcess::finished);
-    p.start();
-    QVERIFY(p.waitForStarted(10000));
+    QVERIFY(startWatch(p));
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= 4, 20000);
     p.terminate();
@@ -580,6 +673,111 @@ void TestCliSession::watchPollsUntilInterrupted()
     QVERIFY(uint32_t(last) <= m_sim->position());
     for (const SimFrame &f : m_sim->received())
         QCOMPARE(f.bytes, QByteArray::fromHex("00030015 0002 D41E"));
+}
+
+void TestCliSession::watchTracesEveryByte_data()
+{
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QByteArray>("trailer");
+    QTest::newRow("healthy") << false << QByteArray();
+    QTest::newRow("every answer twice") << true << QByteArray();
+    QTest::newRow("zero bytes behind every answer") << false << QByteArray(2, '\0');
+}
+
+// watch --trace shows every byte that came, between the polls too.
+void TestCliSession::watchTracesEveryByte()
+{
+    QFETCH(bool, repeat);
+    QFETCH(QByteArray, trailer);
+    SimFaults f;
+    f.repeatReply = repeat;
+    f.trailer = trailer;
+    m_sim->setFaults(f);
+    QByteArray sent;
+    connect(m_sim.get(), &EncoderSim::replySent, this,
+            [&sent](const QByteArray &bytes) { sent += bytes; });
+    QProcess p;
+    p.setProgram(QStringLiteral(ENCODER_CLI_PROGRAM));
+    p.setArguments(at({"--trace", "watch"}));
+    QSignalSpy done(&p, &QProcess::finished);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= 10, 20000);
+    // No answer on its way when it stops.
+    SimFaults silent;
+    silent.silent = true;
+    m_sim->setFaults(silent);
+    QTest::qWait(500);
+    const QByteArray sentBeforeStop = sent;
+    p.terminate();
+    QVERIFY(done.wait(20000));
+    disconnect(m_sim.get(), &EncoderSim::replySent, this, nullptr);
+    QByteArray traced;
+    int polls = 0;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardError()).split('\n')) {
+        const TraceLine l = parseTraceLine(line);
+        if (l.direction == QLatin1String("rx"))
+            traced += l.bytes;
+        polls += l.direction == QLatin1String("tx");
+    }
+    QVERIFY(polls >= 10);
+    QCOMPARE(traced.toHex(' '), sentBeforeStop.toHex(' '));
+}
+
+void TestCliSession::watchSkipsWhatItMissed_data()
+{
+    QTest::addColumn<bool>("stopped"); // the program stopped, else the encoder silent
+    QTest::newRow("SIGSTOP for a second") << true;
+    QTest::newRow("the encoder silent for a second and a half") << false;
+}
+
+// After a stop or an outage, watch polls on at its own times: the polls it
+// missed are skipped, none is made up in a burst and no answer is shown twice.
+void TestCliSession::watchSkipsWhatItMissed()
+{
+    QFETCH(bool, stopped);
+    QProcess p;
+    QSignalSpy done(&p, &QProcess::finished);
+    QVERIFY(startWatch(p));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= 3, 20000);
+    if (stopped) {
+        QCOMPARE(::kill(pid_t(p.processId()), SIGSTOP), 0);
+        QTest::qWait(1000);
+        QCOMPARE(::kill(pid_t(p.processId()), SIGCONT), 0);
+    } else {
+        SimFaults silent;
+        silent.silent = true;
+        m_sim->setFaults(silent);
+        QTest::qWait(1500);
+        m_sim->setFaults(SimFaults());
+    }
+    const qsizetype before = out.count('\n');
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= before + 8, 20000);
+    p.terminate();
+    QVERIFY(done.wait(20000));
+    out += p.readAllStandardOutput();
+    QList<QDateTime> times;
+    QList<int> positions;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        times << QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs);
+        positions << o.value("position").toInt(-1);
+    }
+    const QString all = QString::fromUtf8(out);
+    for (qsizetype i = 1; i < times.size(); ++i) {
+        const qint64 gap = times[i - 1].msecsTo(times[i]);
+        // Five polls a second, each at its own time: never two within one interval.
+        QVERIFY2(gap >= 100, qPrintable(QStringLiteral("%1 ms apart:\n%2").arg(gap).arg(all)));
+        // Each a fresh answer: the encoder has moved on by about the time between.
+        QVERIFY2(positions[i] - positions[i - 1] >= 100, qPrintable(all));
+    }
+    // No more samples than intervals passed.
+    const qint64 span = times.first().msecsTo(times.last());
+    QVERIFY2(times.size() <= span / 200 + 2, qPrintable(all));
 }
 
 void TestCliSession::watchNamesTheLineItLost()
@@ -768,6 +966,62 @@ void TestCliSession::fileNamesAreTheirBytes()
     QVERIFY2(missing.err.contains(QStringLiteral("cannot read %1.gone: No such file or directory")
                                       .arg(shown)),
              qPrintable(missing.err));
+}
+
+void TestCliSession::aStationLogIsNamedByItsBytes()
+{
+    const CliOutcome read = runCliProgram(at({"read", "--json"}));
+    QVERIFY2(read.exitCode == 0, qPrintable(read.err));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString standard = dir.filePath(QStringLiteral("standard.json"));
+    QFile file(standard);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Another configuration than the unit holds, so that it is configured.
+    file.write(read.out.toUtf8().replace("\"resolution\": 1024", "\"resolution\": 2048"));
+    file.close();
+    const QByteArray log = QFile::encodeName(dir.path()) + "/\xfe batch.log";
+    const auto unlink = qScopeGuard([&log] { ::unlink(log.constData()); });
+    const CliOutcome station =
+        runCliWithBytes(at({"station", standard, "--count", "1", "--log"}), log, {}, 20000);
+    QVERIFY2(station.finished && station.exitCode == 0, qPrintable(station.err));
+    // The log is the file named, byte for byte, and holds the unit.
+    const int fd = ::open(log.constData(), O_RDONLY);
+    QVERIFY2(fd >= 0, "the log was not created under the name given");
+    char buffer[4096] = {};
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    QVERIFY2(n > 0 && QByteArray(buffer, int(n)).contains("\"unit\":1"), buffer);
+    QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+}
+
+void TestCliSession::aNewUnitsErasedPresetFailsNoStation_data()
+{
+    QTest::addColumn<QStringList>("preset"); // the station's --preset, if any
+    QTest::newRow("configured") << QStringList{};
+    QTest::newRow("configured and preset") << QStringList{"--preset", "0"};
+}
+
+void TestCliSession::aNewUnitsErasedPresetFailsNoStation()
+{
+    QFETCH(QStringList, preset);
+    const CliOutcome read = runCliProgram(at({"read", "--json"}));
+    QVERIFY2(read.exitCode == 0, qPrintable(read.err));
+    m_sim->setReg(0x13, 0xFFFF);
+    m_sim->setReg(0x14, 0xFFFF);
+    m_sim->setPosition(5);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("standard.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(read.out.toUtf8().replace("\"resolution\": 1024", "\"resolution\": 2048"));
+    file.close();
+    const CliOutcome station = runCliProgram(
+        at(QStringList{"station", file.fileName(), "--count", "1"} + preset), {}, 20000);
+    QVERIFY2(station.finished && station.exitCode == 0, qPrintable(station.out + station.err));
+    QVERIFY2(station.out.contains(QLatin1String("  OK  ")), qPrintable(station.out));
+    QCOMPARE(m_sim->reg(0x07), uint16_t(2048));
+    QCOMPARE(m_sim->reg(0x13), uint16_t(preset.isEmpty() ? 0xFFFF : 0));
 }
 
 void TestCliSession::aClosedOutputIsSaidToBeClosed_data()

@@ -145,8 +145,10 @@ private slots:
     void unitLeftPluggedInIsNotConfiguredTwice();
     void interruptInTheMiddleOfAUnit_data();
     void interruptInTheMiddleOfAUnit();
+    void signalDuringAMatchingReadBackIsOk();
     void logSurvivesKillNineAndIsContinued();
     void unitAtOtherLineSettingsIsNamedNotConfigured();
+    void unitAtOtherSettingsSwappedIsNotWritten();
     void quickSwapIsSeen_data();
     void quickSwapIsSeen();
     void unitStillPluggedInAfterARestartIsAlreadyConfigured();
@@ -173,6 +175,9 @@ private:
     // The same, with the device also at the link `link` (the port from then on).
     bool startSimAt(const QString &link, const QList<Unit> &units, const QStringList &options);
     std::unique_ptr<Program> startStation(const QStringList &options);
+    // A station that waits long for each answer, logging, with --json; null
+    // unless it started and the encoder got its configuration write.
+    std::unique_ptr<Program> startSlowStation();
     QString logPath() const { return m_dir->filePath(QStringLiteral("station.log")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -239,6 +244,15 @@ std::unique_ptr<Program> TestStation::startStation(const QStringList &options)
                                                    m_dir->filePath(QStringLiteral("config.json"))} +
                                            options);
     return p->started() ? std::move(p) : nullptr;
+}
+
+std::unique_ptr<Program> TestStation::startSlowStation()
+{
+    auto p = std::make_unique<Program>(
+        QStringLiteral(ENCODER_CLI_PROGRAM),
+        QStringList{"--port", m_port, "--timeout", "5000", "station",
+                    m_dir->filePath(QStringLiteral("config.json")), "--log", logPath(), "--json"});
+    return p->started() && m_sim->waitFor(kAnyConfigWrite) ? std::move(p) : nullptr;
 }
 
 const QStringList kBatchTiming = {"--unplug-after", "1500", "--absent", "3000"};
@@ -404,12 +418,8 @@ void TestStation::interruptInTheMiddleOfAUnit()
     QFETCH(int, signal);
     // Every reply comes 1.5 s late, so the signal comes while the unit is in progress.
     QVERIFY(startSim({{"0x1B 61\n", ""}}, {"--delay", "1500"}));
-    auto station = std::make_unique<Program>(
-        QStringLiteral(ENCODER_CLI_PROGRAM),
-        QStringList{"--port", m_port, "--timeout", "5000", "station",
-                    m_dir->filePath(QStringLiteral("config.json")), "--log", logPath(), "--json"});
-    QVERIFY(station->started());
-    QVERIFY(m_sim->waitFor(kAnyConfigWrite));
+    auto station = startSlowStation();
+    QVERIFY(station);
     station->signal(signal);
     QVERIFY(station->finished());
     QCOMPARE(station->exitStatus(), QProcess::NormalExit);
@@ -430,6 +440,29 @@ void TestStation::interruptInTheMiddleOfAUnit()
     QCOMPARE(log[0], unit);
     // The write in flight was finished, not cut off.
     QVERIFY(m_sim->waitFor("tx  00 10 00 00 00 13"));
+}
+
+void TestStation::signalDuringAMatchingReadBackIsOk()
+{
+    // Every reply comes 1.5 s late: the signal comes while the read-back is on its way.
+    QVERIFY(startSim({{"0x1B 62\n", ""}}, {"--delay", "1500"}));
+    auto station = startSlowStation();
+    QVERIFY(station);
+    // The read-back: the configuration read after the write.
+    const QByteArray read = "rx  00 03 00 00 00 15 85 D4";
+    QVERIFY(QTest::qWaitFor(
+        [&] { return m_sim->out().indexOf(read, m_sim->out().indexOf(kAnyConfigWrite)) > 0; },
+        kUnitMs));
+    station->signal(SIGTERM);
+    QVERIFY(station->finished());
+    QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(station->exitCode(), 0);
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QJsonObject unit = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(unit.value("result").toString(), QStringLiteral("OK"));
+    QVERIFY(unit.value("error").isNull());
+    QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value("ok").toInt(), 1);
 }
 
 void TestStation::logSurvivesKillNineAndIsContinued()
@@ -492,6 +525,24 @@ void TestStation::unitAtOtherLineSettingsIsNamedNotConfigured()
                                   "encoder-cli set, or see encoder-cli scan"));
     QVERIFY2(lines[1].startsWith("#2  OK  Ver0082"), lines[1].constData());
     QCOMPARE(m_sim->out().count(kAnyConfigWrite), 1);
+}
+
+void TestStation::unitAtOtherSettingsSwappedIsNotWritten()
+{
+    // Both listen at 9600 baud; the second takes the first one's place 700 ms
+    // after it left, where the station waits for the first.
+    QVERIFY(startSim({{"0x1B 83\n0x01 1\n", "leave-after=2500"}, {"0x1B 84\n0x01 1\n", ""}},
+                     {"--unplug-after", "1500", "--absent", "700"}));
+    auto station = startStation({"--count", "2"});
+    QVERIFY(station);
+    QVERIFY2(station->waitFor("2 units"), station->err().constData());
+    QVERIFY(station->finished());
+    const QList<QByteArray> lines = station->out().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith("#1  NOT CONFIGURED  answers at 9600 baud"), lines[0].constData());
+    QVERIFY2(lines[1].startsWith("#2  NOT CONFIGURED  answers at 9600 baud"), lines[1].constData());
+    QVERIFY2(lines[2].startsWith("2 units: 0 OK, 0 failed, 2 not configured"), lines[2].constData());
+    QCOMPARE(m_sim->out().count("rx  00 10"), 0);
 }
 
 void TestStation::quickSwapIsSeen_data()

@@ -63,6 +63,15 @@ void TestRxCollector::runs_data()
     QTest::newRow("a reply, then bytes that form none")
         << QList<QByteArray>{position, replies::bytes({0x00, 0x03, 0x04, 0x01})} << QByteArray()
         << Replies{position};
+    // The CRC over a reply and its CRC stays 0 for every zero byte behind.
+    const QByteArray configReply = replies::config(replies::configRegisters());
+    for (int zeros = 1; zeros <= 3; ++zeros)
+        QTest::addRow("a configuration reply, then %d zero bytes", zeros)
+            << QList<QByteArray>{configReply + QByteArray(zeros, '\0')} << QByteArray()
+            << Replies{configReply};
+    QTest::newRow("behind the echo, then two zero bytes")
+        << QList<QByteArray>{kReadPosition, position + QByteArray(2, '\0')} << kReadPosition
+        << Replies{position};
     QTest::newRow("a reply, then a damaged one")
         << QList<QByteArray>{position, badCrc} << QByteArray() << Replies{position};
     QTest::newRow("a damaged reply, then a good one")

@@ -109,6 +109,17 @@ void TestSessionTrace::verdict_data()
         << "accepted: the first 2 answers; dropped: 7 bytes behind that form no answer";
     QTest::newRow("a damaged reply, then a good one")
         << corrupt + version << readVersion << false << "dropped: bad CRC";
+    // The CRC over a reply and its CRC stays 0 for each zero byte behind:
+    // "accepted" says only what was taken.
+    QTest::newRow("a reply, then three zero bytes")
+        << version + hex("000000") << readVersion << false
+        << "accepted: the first answer; dropped: 3 bytes behind that form no answer";
+    QTest::newRow("echo, a reply, then a zero byte")
+        << readVersion + version + hex("00") << readVersion << false
+        << "accepted after the echo of the request: the first answer; dropped: 1 bytes behind "
+           "that form no answer";
+    QTest::newRow("the echo, then a zero byte")
+        << readVersion + hex("00") << readVersion << false << "dropped: bad CRC";
     QTest::newRow("four bytes") << version.left(4) << readVersion << false
                                 << "dropped: shorter than 5 bytes";
     QTest::newRow("more than the buffer holds")

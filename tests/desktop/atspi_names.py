@@ -40,7 +40,7 @@ DESCRIPTIONS = {
 # The menu bar above the form: each menu and its entries, as read.
 MENUS = [
     ("文件(F)", ["导入配置(I)…", "导出配置(E)…", "退出(X)"]),
-    ("工具(T)", ["搜索编码器(S)…"]),
+    ("工具(T)", ["搜索编码器(S)…", "位置曲线(P)", "通讯记录(R)"]),
     ("语言(L)", ["中文(C)", "English"]),
     ("帮助(H)", ["使用手册(M)", "关于(A)"]),
 ]
@@ -66,7 +66,7 @@ DESCRIPTIONS_EN = {
 }
 MENUS_EN = [
     ("File", ["Import configuration…", "Export configuration…", "Exit"]),
-    ("Tools", ["Find encoder…"]),
+    ("Tools", ["Find encoder…", "Position curve", "Change record"]),
     ("Language", ["中文(C)", "English"]),
     ("Help", ["Manual", "About"]),
 ]

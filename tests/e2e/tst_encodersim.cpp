@@ -168,11 +168,13 @@ private slots:
     void programOptions_data();
     void programOptions();
     void programRefusesAnUnknownSpeed();
-    void linkTakenOverStaysWithItsEncoder();
     void servesOneTcpClientAtATime();
     void programListens();
     void programRefusesABadListenAddress_data();
     void programRefusesABadListenAddress();
+    void programTailFollowsEachReply_data();
+    void programTailFollowsEachReply();
+    void linkTakenOverStaysWithItsEncoder();
     void unitsFollowOneAnother();
     void unitFaults_data();
     void unitFaults();
@@ -698,6 +700,47 @@ void TestEncoderSim::programRefusesAnUnknownSpeed()
     }
 }
 
+void TestEncoderSim::programTailFollowsEachReply_data()
+{
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<QByteArray>("behind"); // empty: refused
+    QTest::newRow("one zero byte") << "00" << hex("00");
+    QTest::newRow("three zero bytes") << "000000" << hex("00 00 00");
+    QTest::newRow("noise, with blanks") << "ff 55" << hex("ff 55");
+    QTest::newRow("odd digits") << "000" << QByteArray();
+    QTest::newRow("not hex") << "zz" << QByteArray();
+}
+
+void TestEncoderSim::programTailFollowsEachReply()
+{
+    QFETCH(QString, tail);
+    QFETCH(QByteArray, behind);
+    QProcess sim;
+    sim.start(QStringLiteral(ENCODER_SIM_PROGRAM), {QStringLiteral("--tail"), tail});
+    QVERIFY2(sim.waitForStarted(10000), qPrintable(sim.errorString()));
+    if (behind.isEmpty()) {
+        QVERIFY(sim.waitForFinished(10000));
+        QCOMPARE(sim.exitCode(), 2);
+        const QByteArray err = sim.readAllStandardError();
+        QVERIFY2(err.contains("--tail wants bytes in hex"), err.constData());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 10000);
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    ToolSide line(path);
+    QVERIFY2(line.isOpen(), qPrintable(path));
+    QVERIFY(line.setSpeed(115200));
+    const QByteArray version = hex("00 03 02 00 16 04 4A");
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(line.write(readRequest(0, 0x1B, 1)));
+        QByteArray got;
+        QTRY_VERIFY_WITH_TIMEOUT(line.collect(got, int(version.size() + behind.size())), 10000);
+        QCOMPARE(got, version + behind);
+    }
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitCode(), 0);
+}
 
 namespace {
 // Connects to a tcp://HOST:PORT address.

@@ -41,6 +41,8 @@ private slots:
     void gluedCheckReplyIsHandled();
     void repliesSplitByALongPauseAreDropped();
     void repliesWithAWrongCrcAreDropped();
+    void zeroBytesBehindEachReplyHideNone_data();
+    void zeroBytesBehindEachReplyHideNone();
 };
 
 void TestFaultyDevice::silentDeviceTimesOut()
@@ -197,6 +199,45 @@ void TestFaultyDevice::repliesWithAWrongCrcAreDropped()
     QVERIFY(whole.contains(t.w.Text10->text()));
     QVERIFY(t.w.Label18->text() != QStringLiteral("数据超范围溢出"));
     QVERIFY(t.messages.isEmpty());
+}
+
+void TestFaultyDevice::zeroBytesBehindEachReplyHideNone_data()
+{
+    QTest::addColumn<int>("zeros");
+    QTest::newRow("one zero byte") << 1;
+    QTest::newRow("two zero bytes") << 2;
+    QTest::newRow("three zero bytes") << 3;
+}
+
+// A line that idles low puts zero bytes behind each reply. The CRC over a
+// frame and its own CRC is 0, and stays 0 for every further 0x00: only each
+// answer's own length tells where it ends.
+void TestFaultyDevice::zeroBytesBehindEachReplyHideNone()
+{
+    QFETCH(int, zeros);
+    WindowOnPty t;
+    SimFaults f;
+    f.trailer = QByteArray(zeros, '\0');
+    QVERIFY(t.openConnected(f));
+    QTRY_COMPARE_WITH_TIMEOUT(t.w.Label19->text(), QStringLiteral("Pass"), kWait);
+    QCOMPARE(t.w.Label20->text(), QStringLiteral("Ver0022"));
+    QCOMPARE(t.w.Label18->text(), QStringLiteral("配置参数读取成功"));
+    const QString before = t.w.Text10->text();
+    QTRY_VERIFY_WITH_TIMEOUT(t.w.Text10->text() != before, kWait);
+    QVERIFY2(t.messages.isEmpty(), qPrintable(t.messages.join(QLatin1Char('\n'))));
+
+    // The configuration reply was taken, and the trace says the zeros were not.
+    const QByteArray config = t.replyTo(QByteArray::fromHex("00030000001585d4"));
+    const QString note = QStringLiteral("accepted: the first answer; dropped: %1 bytes behind "
+                                        "that form no answer")
+                             .arg(zeros);
+    bool traced = false;
+    for (const QString &line : t.windowTrace) {
+        const TraceLine l = parseTraceLine(line);
+        traced = traced || (l.direction == QLatin1String("rx") && l.bytes.startsWith(config) &&
+                            l.bytes.size() == config.size() + zeros && l.note == note);
+    }
+    QVERIFY2(traced, qPrintable(t.windowTrace.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestFaultyDevice)

@@ -4,6 +4,7 @@
 #include "replies.h"
 #include "scripted_line.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -56,6 +57,15 @@ private slots:
     void aLateAnswerAndTheAwaitedOneInOneRun_data();
     void aLateAnswerAndTheAwaitedOneInOneRun();
     void aNetworkLineWaitsLonger();
+    void theRestOfASpoiltAnswerJoinsNoOther_data();
+    void theRestOfASpoiltAnswerJoinsNoOther();
+    void aHostileSlaveNeverGivesAValueItDidNotSend();
+    void anAnswerBegunInTimeIsAwaitedByItsLength_data();
+    void anAnswerBegunInTimeIsAwaitedByItsLength();
+    void listenTracesWhatComesBetweenRequests();
+    void anAnswerOwedIsRememberedWhileTheLineIsBusy();
+    void aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet_data();
+    void aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet();
     void idleTimeTakesWhatComes_data();
     void idleTimeTakesWhatComes();
 
@@ -521,6 +531,242 @@ void TestTransaction::aNetworkLineWaitsLonger()
     // A timeout given is the timeout.
     SerialTransaction fixed(*m_comm, *m_line, {250, 2});
     QCOMPARE(fixed.timeoutFor(versionRequest()), 250);
+}
+
+void TestTransaction::theRestOfASpoiltAnswerJoinsNoOther_data()
+{
+    // Each answer in two halves this far apart. The two answers' first halves
+    // are alike, so the first half of one and the second of the other make a
+    // frame with a valid CRC.
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<bool>("answered"); // the position read
+    QTest::newRow("halves closer than the rest is awaited") << 200 << true;
+    QTest::newRow("a pause longer than the rest is awaited") << 350 << false;
+    QTest::newRow("a pause longer than the timeout twice") << 620 << false;
+}
+
+// The preset registers' read-back, then the position: both answers come in
+// halves. However far apart, the position shown is the one the encoder sent.
+void TestTransaction::theRestOfASpoiltAnswerJoinsNoOther()
+{
+    QFETCH(int, pauseMs);
+    QFETCH(bool, answered);
+    const auto readBack = readRequest(0, 0x13, 2);
+    const auto positionRequest = readRequest(0, 0x15, 2);
+    const QByteArray preset = replies::position(7);
+    const QByteArray position = replies::position(57);
+    QCOMPARE(preset.left(4), position.left(4));
+    m_line->setResponder([&](const QByteArray &request, const LineSettings &) {
+        const QByteArray reply = request == bytesOf(readBack) ? preset : position;
+        return QList<LinePiece>{{5, reply.left(4)}, {5 + pauseMs, reply.mid(4)}};
+    });
+    SerialTransaction t(*m_comm, *m_line, {300, 0});
+    QList<QByteArray> dropped; // runs taken for no answer
+    t.onDiscarded = [&](const QByteArray &bytes, const QString &) { dropped << bytes; };
+    t.onReceived = [&](const QByteArray &run, const Answer &a) {
+        if (a.kind == AnswerKind::None)
+            dropped << run;
+    };
+    const TransactionResult first = t.exchange(readBack);
+    QCOMPARE(first.status == TransactionStatus::Answered, answered);
+    const TransactionResult r = t.exchange(positionRequest);
+    QCOMPARE(r.status == TransactionStatus::Answered, answered);
+    if (answered) {
+        QCOMPARE(first.reply, preset);
+        QCOMPARE(r.reply, position);
+    } else {
+        QVERIFY2(r.reply.isEmpty(), r.reply.toHex(' ').constData());
+        // The read-back's second half was dropped.
+        QVERIFY(std::any_of(dropped.begin(), dropped.end(),
+                            [&](const QByteArray &run) { return run.contains(preset.mid(4)); }));
+    }
+}
+
+// A slave that answers late, in pieces, twice, with zero bytes behind, or not
+// at all, at random, in the order asked: whatever it does, an answer taken is
+// one the slave sent to a try of that very exchange, byte for byte. Its
+// answers begin, and its pauses within one end, before twice the timeout (a
+// request that comes while it is still busy answering goes unheard): a master
+// cannot tell apart what comes later still.
+void TestTransaction::aHostileSlaveNeverGivesAValueItDidNotSend()
+{
+    QRandomGenerator random(20270104);
+    const std::vector<uint8_t> requests[] = {readRequest(0, 0x13, 2), readRequest(0, 0x15, 2)};
+    uint32_t nextValue = 1;
+    qint64 lineFreeAt = 0; // when the slave's last answer is out
+    QList<QByteArray> sentThisExchange;
+    m_line->setResponder([&](const QByteArray &, const LineSettings &) {
+        const QByteArray reply = replies::position(nextValue++);
+        sentThisExchange << reply;
+        const qint64 now = m_line->now();
+        const int at = int(std::max<qint64>(random.bounded(0, 180), lineFreeAt - now));
+        QList<LinePiece> pieces;
+        if (at >= 180)
+            return pieces;
+        switch (random.bounded(6)) {
+        case 0:
+            break;
+        case 1:
+            pieces = {{at, reply}};
+            break;
+        case 2:
+            pieces = {{at, reply + reply}};
+            break;
+        case 3:
+            pieces = {{at, reply + QByteArray(random.bounded(1, 4), '\0')}};
+            break;
+        default: {
+            const int cut = random.bounded(1, int(reply.size()));
+            pieces = {{at, reply.left(cut)}, {at + random.bounded(0, 180), reply.mid(cut)}};
+        }
+        }
+        if (!pieces.isEmpty())
+            lineFreeAt = now + pieces.last().afterMs + 1;
+        return pieces;
+    });
+    SerialTransaction t(*m_comm, *m_line, {100, 2});
+    int answered = 0;
+    for (int i = 0; i < 300; ++i) {
+        sentThisExchange.clear();
+        const TransactionResult r = t.exchange(requests[i % 2]);
+        if (r.status != TransactionStatus::Answered)
+            continue;
+        ++answered;
+        QVERIFY2(sentThisExchange.contains(r.reply),
+                 qPrintable(QStringLiteral("exchange %1 took %2")
+                                .arg(i)
+                                .arg(QString::fromLatin1(r.reply.toHex(' ')))));
+    }
+    // The slave answers whole often enough for most exchanges to succeed.
+    QVERIFY2(answered > 100, qPrintable(QString::number(answered)));
+}
+
+void TestTransaction::anAnswerBegunInTimeIsAwaitedByItsLength_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("byteApartMs");
+    QTest::addColumn<bool>("answered");
+    // The configuration answer, 47 bytes, each this far apart; --timeout 50.
+    QTest::newRow("4800 baud, a byte every 5 ms") << "4800,n,8,1" << 5 << true;
+    QTest::newRow("9600 baud, a byte every 5 ms") << "9600,n,8,1" << 5 << true;
+    QTest::newRow("9600 baud, a byte every 40 ms") << "9600,n,8,1" << 40 << true;
+    QTest::newRow("9600 baud, a pause of 100 ms") << "9600,n,8,1" << 100 << false;
+}
+
+// --timeout is the wait for the answer to begin: one that began in time is
+// awaited as long as its bytes keep coming, however long it takes in all.
+void TestTransaction::anAnswerBegunInTimeIsAwaitedByItsLength()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, byteApartMs);
+    QFETCH(bool, answered);
+    m_comm->setPortOpen(false);
+    m_comm->setSettings(settings);
+    m_comm->setPortOpen(true);
+    const QByteArray config = replies::config(replies::configRegisters());
+    m_line->setResponder([&](const QByteArray &, const LineSettings &) {
+        QList<LinePiece> pieces;
+        for (int i = 0; i < config.size(); ++i)
+            pieces << LinePiece{30 + byteApartMs * i, config.mid(i, 1)};
+        return pieces;
+    });
+    SerialTransaction t(*m_comm, *m_line, {50, 0});
+    const TransactionResult r = t.exchange(readRequest(0, 0, 21));
+    QCOMPARE(r.status == TransactionStatus::Answered, answered);
+    if (answered) {
+        QCOMPARE(r.reply, config);
+        QVERIFY(m_line->now() >= 30 + byteApartMs * (config.size() - 1));
+    }
+}
+
+void TestTransaction::listenTracesWhatComesBetweenRequests()
+{
+    const auto positionRequest = readRequest(0, 0x15, 2);
+    m_line->setResponder([&](const QByteArray &, const LineSettings &) {
+        return QList<LinePiece>{{150, replies::position(1)}, {400, QByteArray("\x11\x22")}};
+    });
+    SerialTransaction t(*m_comm, *m_line, {100, 0});
+    QStringList trace;
+    t.onLate = [&](const QByteArray &run) { trace << "late " + run.toHex(' '); };
+    t.onDiscarded = [&](const QByteArray &bytes, const QString &why) {
+        trace << bytes.toHex(' ') + ' ' + why;
+    };
+    QCOMPARE(t.exchange(positionRequest).status, TransactionStatus::NoAnswer);
+    for (int i = 0; i < 5; ++i)
+        t.listen(100);
+    QCOMPARE(trace, (QStringList{"late " + replies::position(1).toHex(' '),
+                                 "11 22 dropped: came while no request was out"}));
+}
+
+// The preset registers go unanswered; stray bytes keep the line busy past
+// the time their answer was still expected, and then it comes. While the
+// line is busy it is still owed, and is not taken for the position read's,
+// which has the same shape.
+void TestTransaction::anAnswerOwedIsRememberedWhileTheLineIsBusy()
+{
+    const auto readBack = readRequest(0, 0x13, 2);
+    const auto positionRequest = readRequest(0, 0x15, 2);
+    const QByteArray stray(1, '\x55');
+    bool asked = false; // the first try of the read-back gets it all
+    bool positionAsked = false;
+    m_line->setResponder([&](const QByteArray &request, const LineSettings &) {
+        if (request == bytesOf(readBack)) {
+            QList<LinePiece> pieces;
+            if (!std::exchange(asked, true))
+                pieces = {{250, stray}, {290, stray}, {330, stray}, {350, replies::position(7)}};
+            return pieces;
+        }
+        // The position read's first try meets the stray bytes, its second its answer.
+        return std::exchange(positionAsked, true) ? QList<LinePiece>{{5, replies::position(57)}}
+                                                  : QList<LinePiece>{};
+    });
+    SerialTransaction t(*m_comm, *m_line, {100, 1});
+    QList<QByteArray> late;
+    t.onLate = [&](const QByteArray &run) { late << run; };
+    QCOMPARE(t.exchange(readBack).status, TransactionStatus::NoAnswer);
+    const TransactionResult r = t.exchange(positionRequest);
+    QCOMPARE(r.status, TransactionStatus::Answered);
+    QCOMPARE(r.reply, replies::position(57));
+    QCOMPARE(late, QList<QByteArray>{replies::position(7)});
+}
+
+void TestTransaction::aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet_data()
+{
+    QTest::addColumn<QList<LinePiece>>("first"); // what comes back to the first try
+    QTest::addColumn<int>("quietFromMs");        // the last of it, -1: none before the retry
+    QTest::addColumn<int>("requests");
+    const QByteArray version = replies::version(22);
+    QTest::newRow("a bad CRC, then stray bytes")
+        << QList<LinePiece>{{5, corrupted(version)}, {150, QByteArray("\x01\x02")}} << 150 << 2;
+    QTest::newRow("a bad CRC, then the answer while the line settles")
+        << QList<LinePiece>{{5, QByteArray("\x11\x22\x33")}, {200, version}} << -1 << 1;
+    QTest::newRow("an answer cut short, its rest after the wait for it")
+        << QList<LinePiece>{{5, version.left(3)}, {350, version.mid(3)}} << 350 << 2;
+}
+
+// After a run that holds bytes of no whole frame, the rest of an answer may
+// still come: nothing is sent until the line has been quiet for the timeout
+// and an answer's time on the line, and an answer to the try given up that
+// comes meanwhile is the answer.
+void TestTransaction::aSpoiltRunHoldsTheRetryUntilTheLineIsQuiet()
+{
+    QFETCH(QList<LinePiece>, first);
+    QFETCH(int, quietFromMs);
+    QFETCH(int, requests);
+    int served = 0;
+    m_line->setResponder([&](const QByteArray &, const LineSettings &) {
+        return served++ == 0 ? first : QList<LinePiece>{{5, replies::version(22)}};
+    });
+    SerialTransaction t(*m_comm, *m_line, {300, 2});
+    const TransactionResult r = t.exchange(versionRequest());
+    QCOMPARE(r.status, TransactionStatus::Answered);
+    QCOMPARE(r.reply, replies::version(22));
+    QCOMPARE(r.tries, requests);
+    const auto sent = m_line->requests();
+    QCOMPARE(sent.size(), requests);
+    // At 9600 baud the version answer takes 8 ms on the line.
+    if (requests > 1)
+        QVERIFY2(sent[1].atMs >= quietFromMs + 300 + 8, qPrintable(QString::number(sent[1].atMs)));
 }
 
 void TestTransaction::idleTimeTakesWhatComes_data()

@@ -2,9 +2,11 @@
 // off by a crash, only regular files, the lock, and the system's reason when
 // a line cannot be written.
 
+#include "file_name.h"
 #include "json_lines_log.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +14,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +48,10 @@ private slots:
     void logIsOnlyARegularFile();
     void logIsCreated();
     void secondWriterIsRefused();
+#ifdef Q_OS_UNIX
+    void aNameIsItsBytes_data();
+    void aNameIsItsBytes();
+#endif
     void takenNumbersFollowTheFile();
 #ifdef Q_OS_UNIX
     void fullDiskGivesTheSystemsReason();
@@ -258,6 +265,56 @@ void TestJsonLinesLog::fullDiskGivesTheSystemsReason()
     ::close(full);
     QVERIFY(!log.append("{\"unit\":1}", &why));
     QCOMPARE(why, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+#endif
+
+#ifdef Q_OS_UNIX
+void TestJsonLinesLog::aNameIsItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("a byte that is no UTF-8") << QByteArray("\xfe.log");
+    QTest::newRow("Latin-1 beside UTF-8") << QByteArray("é\xe9 batch.log");
+}
+
+void TestJsonLinesLog::aNameIsItsBytes()
+{
+    QFETCH(QByteArray, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    // QTemporaryDir cannot remove what Qt cannot name.
+    const auto cleanUp = qScopeGuard([&path] {
+        ::unlink(path.constData());
+        ::rmdir(path.constData());
+    });
+    JsonLinesLog log(QStringLiteral("unit"));
+    QString why;
+    QVERIFY2(log.open(argumentText(path), &why), qPrintable(why));
+    QVERIFY2(log.append("{\"unit\":1}", &why), qPrintable(why));
+    log.close();
+    // The file has the name given, byte for byte, and holds the line.
+    const int fd = ::open(path.constData(), O_RDONLY);
+    QVERIFY2(fd >= 0, std::strerror(errno));
+    char buffer[64] = {};
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    QCOMPARE(QByteArray(buffer, int(n)), QByteArray("{\"unit\":1}\n"));
+    // Not the name Qt's own conversion would have made of it.
+    const QByteArray mangled =
+        QFile::encodeName(dir.path()) + '/' + QString::fromUtf8(name).toUtf8();
+    QVERIFY(mangled != path);
+    QVERIFY(::access(mangled.constData(), F_OK) != 0);
+    JsonLinesLog again(QStringLiteral("unit"));
+    QVERIFY2(again.open(argumentText(path), &why), qPrintable(why));
+    QCOMPARE(again.nextNumber(), 2);
+    again.close();
+
+    // A folder of that name is no log.
+    QCOMPARE(::unlink(path.constData()), 0);
+    QCOMPARE(::mkdir(path.constData(), 0755), 0);
+    JsonLinesLog folder(QStringLiteral("unit"));
+    QVERIFY(!folder.open(argumentText(path), &why));
+    QVERIFY2(why.contains(QLatin1String("not a regular file")), qPrintable(why));
 }
 #endif
 

@@ -36,6 +36,7 @@ private slots:
     void bytesBehindAnAnswer();
     void answersGoToTheRequestsOwed_data();
     void answersGoToTheRequestsOwed();
+    void aRepeatOfTheAnswerBeforeAnswersNothing();
     void whatAnAnswerBegunStillLacks_data();
     void whatAnAnswerBegunStillLacks();
 };
@@ -195,11 +196,15 @@ void TestRxRun::answersGoToTheRequestsOwed_data()
     using Owed = QList<QByteArray>;
     QTest::newRow("the oldest request a reply fits")
         << Owed{preset, position} << four << QList<int>{0};
-    QTest::newRow("two alike, in order") << Owed{preset, position} << four + four
-                                         << QList<int>{0, 1};
+    const QByteArray eight = replies::position(8);
+    QTest::newRow("two alike, in order")
+        << Owed{preset, position} << four + eight << QList<int>{0, 1};
     // A slave answers in order: nothing answers a request older than the one before.
     QTest::newRow("a third one answers nothing owed")
-        << Owed{preset, position} << four + four + four << QList<int>{0, 1, -1};
+        << Owed{preset, position} << four + eight + four << QList<int>{0, 1, -1};
+    // A line that repeats what it carries: the copy answers no later request.
+    QTest::newRow("the same answer twice")
+        << Owed{preset, position} << four + four << QList<int>{0, -1};
     QTest::newRow("a reply of another shape skips ahead")
         << Owed{preset, version} << two + four << QList<int>{1, -1};
     QTest::newRow("a refusal") << Owed{version} << replies::exception(0x83, 2) << QList<int>{0};
@@ -224,6 +229,20 @@ void TestRxRun::answersGoToTheRequestsOwed()
         got << a.owner;
     QCOMPARE(got, owners);
     QCOMPARE(found.end, int(bytes.size()));
+}
+
+// Bytes that go on from an answer already taken: the same answer again is
+// that one repeated, another one answers what is owed.
+void TestRxRun::aRepeatOfTheAnswerBeforeAnswersNothing()
+{
+    const QByteArray seven = replies::position(7);
+    Asked asked;
+    asked.owed.push_back(readRequest(0, 0x15, 2));
+    asked.previous = vec(seven);
+    QCOMPARE(find(asked, seven).answers.front().owner, -1);
+    QCOMPARE(find(asked, replies::position(8)).answers.front().owner, 0);
+    asked.previous.clear();
+    QCOMPARE(find(asked, seven).answers.front().owner, 0);
 }
 
 void TestRxRun::whatAnAnswerBegunStillLacks_data()

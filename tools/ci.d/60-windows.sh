@@ -108,6 +108,15 @@ wait_window() {
         sleep 1
     done
 }
+# Waits until the program $tool has ended; fails naming it ($1) if it does not.
+wait_closed() {
+    n=0
+    while kill -0 "$tool" 2>/dev/null; do
+        n=$((n + 1))
+        [ "$n" -le 120 ] || fail "$1 did not close"
+        sleep 0.25
+    done
+}
 # Clicks at a point of the form, given as it lies in the window without the
 # menu bar, which the rig places at the desktop's corner: the menu bar above
 # the form (about 20 pixels at 96 dpi in Wine) moves it down.
@@ -247,12 +256,7 @@ echo "window: line pulled away, 串口错误, port closed"
 xdotool key Return # dismisses the box
 sleep 1
 "$WINE" taskkill /IM encoder-config.exe >/dev/null 2>&1 || true
-n=0
-while kill -0 "$tool" 2>/dev/null; do
-    n=$((n + 1))
-    [ "$n" -le 120 ] || fail "the window did not close"
-    sleep 0.25
-done
+wait_closed "the window"
 wait "$tool" || fail "the window ended with status $?"
 tool=""
 echo "window: closed cleanly"
@@ -273,12 +277,7 @@ wait_for "$rig/tcp.trace" 60 'status 配置参数读取成功' || fail "the wind
 wait_for "$rig/winsim.out" 10 'client 127.0.0.1 port [0-9]* connected' || fail "encoder-sim.exe saw no client"
 wait_for "$rig/winsim.out" 10 'tx  00 03 2A ' || fail "encoder-sim.exe sent no configuration"
 "$WINE" taskkill /IM encoder-config.exe >/dev/null 2>&1 || true
-n=0
-while kill -0 "$tool" 2>/dev/null; do
-    n=$((n + 1))
-    [ "$n" -le 120 ] || fail "the window on tcp:// did not close"
-    sleep 0.25
-done
+wait_closed "the window on tcp://"
 tool=""
 stop_sim
 echo "window: read the configuration from encoder-sim.exe --listen 127.0.0.1:5020 (tcp://127.0.0.1:5020)"
@@ -648,12 +647,7 @@ wait_for "$rig/sim.out" 30 ' 00 10 00 13 ' || fail "the encoder saw no preset"
 echo "175 %: scrolled with the wheel to 置位 and pressed it: the encoder saw the preset"
 # Closed from inside its desktop: windows of another desktop are not seen.
 scaled taskkill /IM encoder-config.exe >/dev/null 2>&1 || true
-n=0
-while kill -0 "$tool" 2>/dev/null; do
-    n=$((n + 1))
-    [ "$n" -le 120 ] || fail "the scaled window did not close"
-    sleep 0.25
-done
+wait_closed "the scaled window"
 tool=""
 stop_sim
 echo "175 %: the window closed"

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
@@ -117,6 +118,8 @@ int main(int argc, char *argv[])
         "MS");
     opt("split-pause", "Fault: send each reply in two parts, MS apart (over 50 cuts it in two).",
         "MS");
+    opt("byte-gap", "Fault: send each reply a byte at a time, MS apart, as a slow adapter does.",
+        "MS");
     opt("bad-crc-every", "Fault: every Nth reply has a wrong CRC.", "N");
     opt("bad-list-index", "Fault: the configuration shows baud-rate index 6 (past the list).");
     opt("bad-protocol-code", "Fault: the configuration shows protocol code 6.");
@@ -139,6 +142,10 @@ int main(int argc, char *argv[])
     opt("glue-check", "Fault: hold each reply to a read of the check registers 0x17-0x19 back "
                       "and send it in one piece with the next reply, as a late encoder's "
                       "replies can run together; the tool then drops both.");
+    opt("tail",
+        "Fault: send these bytes (hex, for example 0000) right behind each reply, in the "
+        "same write, as a line that idles low gives zero bytes.",
+        "HEX");
     opt("repeat", "Fault: send each reply twice, back to back in one write, as a line that "
                   "repeats what it carries does.");
     // Printed: Qt shows it in a message box on Windows when there is no console.
@@ -201,6 +208,8 @@ int main(int argc, char *argv[])
         faults.jitterMs = intOption(p, QStringLiteral("jitter"), 0, 60000);
     if (p.isSet(QStringLiteral("split-pause")))
         faults.splitPauseMs = intOption(p, QStringLiteral("split-pause"), 0, 60000);
+    if (p.isSet(QStringLiteral("byte-gap")))
+        faults.byteGapMs = intOption(p, QStringLiteral("byte-gap"), 0, 1000);
     if (p.isSet(QStringLiteral("bad-crc-every")))
         faults.badCrcEvery = intOption(p, QStringLiteral("bad-crc-every"), 1, 1000000);
     faults.badListIndex = p.isSet(QStringLiteral("bad-list-index"));
@@ -210,6 +219,15 @@ int main(int argc, char *argv[])
     faults.repeatReply = p.isSet(QStringLiteral("repeat"));
     faults.refuseConfigWrite = p.isSet(QStringLiteral("refuse-write"));
     faults.dropWrites = p.isSet(QStringLiteral("drop-writes"));
+    if (p.isSet(QStringLiteral("tail"))) {
+        const QString text = p.value(QStringLiteral("tail")).remove(QLatin1Char(' '));
+        static const QRegularExpression hexPairs(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
+        if (!hexPairs.match(text).hasMatch())
+            die(QStringLiteral("--tail wants bytes in hex, two digits each (for example 0000), "
+                               "not \"%1\"")
+                    .arg(p.value(QStringLiteral("tail"))));
+        faults.trailer = QByteArray::fromHex(text.toLatin1());
+    }
     sim.setFaults(faults);
 
     if (p.isSet(QStringLiteral("trace"))) {

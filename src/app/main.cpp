@@ -2,12 +2,13 @@
 #include "form1.h"
 #include "mainwindow.h"
 #include "position_view.h"
-#include "qt_translation.h"
+#include "language.h"
 #include "trace_output.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -20,6 +21,11 @@ void describeOptions(QCommandLineParser &parser)
         "position."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("lang"),
+        QStringLiteral("The window's language: zh (Chinese, the default) or en (English). "
+                       "Without it, the one chosen last in the window's 语言 menu."),
+        QStringLiteral("zh|en")));
 }
 
 // --help and --version answer without a window, also where there is no display.
@@ -66,7 +72,17 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(applicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("encoder-config"));
     routeLineTrace();
-    loadQtTranslation(app);
+    Language language = rememberedLanguage();
+    if (parser.isSet(QStringLiteral("lang"))) {
+        const auto named = languageNamed(parser.value(QStringLiteral("lang")));
+        if (!named) {
+            std::fprintf(stderr, "encoder-config: --lang takes zh or en, not \"%s\"\n",
+                         qPrintable(parser.value(QStringLiteral("lang"))));
+            return 1;
+        }
+        language = *named;
+    }
+    setLanguage(app, language);
     MainWindow window;
     window.form().Form_Load();
     addPositionViewShortcut(window.form());

@@ -169,7 +169,7 @@ SessionView Session::openPort(const QString &portText)
     m_module.LoadOnConnect = 1;
     m_module.PollState = StateConnectLoad;
     m_module.connectPhase = ConnectPhase::Connecting;
-    view.status << QStringLiteral("正在加载配置参数");
+    view.status << QStringLiteral(QT_TRANSLATE_NOOP("Session", "正在加载配置参数"));
     return view;
 }
 
@@ -194,7 +194,7 @@ SessionView Session::closePort()
     view.timer2 = TimerChange::Stop;
     view.timer3 = TimerChange::Stop;
     view.commandsEnabled = false;
-    view.status << QStringLiteral("串口关闭");
+    view.status << QStringLiteral(QT_TRANSLATE_NOOP("Session", "串口关闭"));
     m_module.PollState = StateIdle;
     m_module.connectPhase = ConnectPhase::Closed;
     return view;
@@ -207,7 +207,7 @@ SessionView Session::loadTimeout(int intervalMs)
         traceLineNote(connectTimeoutText(intervalMs));
     }
     SessionView view;
-    view.boxes.push_back({QStringLiteral("配置参数加载失败，请检查设备后重试"), QString(),
+    view.boxes.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Session", "配置参数加载失败，请检查设备后重试")), QString(),
                           SessionBox::Then::CloseIfLoadStillDue});
     return view;
 }
@@ -231,7 +231,7 @@ SessionView Session::lineLost()
         view = closePort();
     } catch (const SerialException &) {
     }
-    view.boxes.push_back({QStringLiteral("串口错误"), serialErrorHint(why, where)});
+    view.boxes.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Session", "串口错误")), serialErrorHint(why, where)});
     return view;
 }
 

@@ -5,6 +5,7 @@
 #include "selector.h"
 #include "transportchooser.h"
 
+#include <QCoreApplication>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -31,7 +32,8 @@ QString EncoderSearch::lineText(const LineChoice &line) const
 {
     return tr("%1 波特、%2")
         .arg(listEntries(Field::Baud).value(line.baudIndex),
-             listEntries(Field::Parity).value(line.parityIndex));
+             QCoreApplication::translate(
+                 "Field", listEntries(Field::Parity).value(line.parityIndex).toUtf8().constData()));
 }
 
 void EncoderSearch::runOffThread(std::function<void(SerialComm &, StoppableWaiter &)> work,

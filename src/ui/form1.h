@@ -38,6 +38,11 @@ public:
     explicit Form1(std::unique_ptr<SerialComm> comm = nullptr, QWidget *parent = nullptr);
     ~Form1() override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
+public:
+
     // Shows a modal message (text, informative text). Tests replace it.
     using MessageBox = std::function<void(const QString &text, const QString &informative)>;
     void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
@@ -120,8 +125,10 @@ private:
     void showAdapters(const QStringList &present);
     void fillPortList();
     void setCommandsEnabled(bool enabled);
-    // The status line Label18, traced on the category "encoder.window".
-    void setStatus(const QString &text);
+    // The status line Label18, traced on the category "encoder.window": the
+    // text as written (in Chinese), shown in the window's language.
+    void setStatus(const QString &source, const char *context);
+    void retranslate();
     // Text10 shows whether its number is still current.
     void showPositionStale(bool stale);
     // Label19 or Label20 shows whether its text is still current.
@@ -143,6 +150,16 @@ private:
     Session m_session;
     QElapsedTimer m_tickClock; // when Timer2 ticks
     PortProbe m_ports;
+    QString m_status; // the status line as written, for a change of language
+    bool m_checkStale = false, m_versionStale = false;
+    const char *m_statusContext = "Session";
+    std::vector<std::pair<QPushButton *, const char *>> m_captions;
+    struct StartText {
+        Selector *combo;
+        const char *source;
+        QString shown;
+    };
+    std::vector<StartText> m_startTexts;
     QThread *m_listing = nullptr; // looks for the adapters present
     bool m_listAgain = false;     // the list was opened again meanwhile
     MessageBox m_messageBox;

@@ -3,6 +3,7 @@
 #include "encoder_search.h"
 #include "form1.h"
 #include "formframe.h"
+#include "language.h"
 #include "serialcomm.h"
 
 #include <QActionGroup>
@@ -84,7 +85,9 @@ void MainWindow::buildMenus()
         a->setCheckable(true);
         m_languages->addAction(a);
     }
-    m_chinese->setChecked(true);
+    (currentLanguage() == Language::English ? m_english : m_chinese)->setChecked(true);
+    connect(m_chinese, &QAction::triggered, this, [this] { chooseLanguage(Language::Chinese); });
+    connect(m_english, &QAction::triggered, this, [this] { chooseLanguage(Language::English); });
 
     m_help = menu("helpMenu");
     m_manual = action(m_help, "manualAction", &MainWindow::showManual);
@@ -109,6 +112,14 @@ void MainWindow::retranslate()
     m_help->setTitle(tr("帮助(&H)"));
     m_manual->setText(tr("使用手册(&M)"));
     m_about->setText(tr("关于(&A)"));
+}
+
+void MainWindow::chooseLanguage(Language language)
+{
+    // At once, and for the next start too.
+    setLanguage(*QCoreApplication::instance(), language);
+    rememberLanguage(language);
+    (language == Language::English ? m_english : m_chinese)->setChecked(true);
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -186,5 +197,5 @@ void MainWindow::showAbout()
     QMessageBox::about(
         this, tr("关于"),
         tr("%1 %2\n\n绝对值编码器的配置工具：RS485 上的 MODBUS RTU 主站。")
-            .arg(QString::fromUtf8(Form1::kProductTitle), QStringLiteral(ENCODER_CONFIG_VERSION)));
+            .arg(Form1::tr(Form1::kProductTitle), QStringLiteral(ENCODER_CONFIG_VERSION)));
 }

@@ -44,6 +44,7 @@ private slots:
     void answersAndEnds_data();
     void answersAndEnds();
     void unknownOptionRefused();
+    void unknownLanguageRefused();
 };
 
 void TestProgramOptions::answersAndEnds_data()
@@ -90,6 +91,14 @@ void TestProgramOptions::unknownOptionRefused()
     QVERIFY(o.finished);
     QCOMPARE(o.exitCode, 1);
     QVERIFY2(o.err.contains(QStringLiteral("no-such-option")), qPrintable(o.err));
+}
+
+void TestProgramOptions::unknownLanguageRefused()
+{
+    const Outcome o = run(QStringLiteral(ENCODER_CONFIG_PROGRAM), {"--lang", "fr"}, true);
+    QVERIFY(o.finished);
+    QCOMPARE(o.exitCode, 1);
+    QVERIFY2(o.err.contains(QStringLiteral("--lang takes zh or en, not \"fr\"")), qPrintable(o.err));
 }
 
 QTEST_GUILESS_MAIN(TestProgramOptions)

@@ -117,9 +117,12 @@ wait_closed() {
         sleep 0.25
     done
 }
-# Clicks at a point of the window, which the rig places at the desktop's corner.
+# Clicks at a point of the form, given as it lies in the window without the
+# menu bar, which the rig places at the desktop's corner: the menu bar above
+# the form (about 20 pixels at 96 dpi in Wine) moves it down.
+menu_bar=20
 click() {
-    xdotool mousemove "$1" "$2" click 1
+    xdotool mousemove "$1" $(($2 + menu_bar)) click 1
     sleep 0.5
 }
 

@@ -5,6 +5,7 @@
 #include "number_text.h"
 #include "port_naming.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <CLI/CLI.hpp>
@@ -23,7 +24,7 @@ std::string keysFooter()
 {
     constexpr qsizetype kWidth = 82;
     const QString indent(6, QLatin1Char(' '));
-    QString text = QStringLiteral("Keys:");
+    QString text = QCoreApplication::translate("encoder-cli", "Keys:");
     qsizetype lineStart = 0;
     for (const QString &key : fieldKeyList(QStringLiteral(" ")).split(QLatin1Char(' '))) {
         if (text.size() - lineStart + 1 + key.size() > kWidth) {
@@ -32,12 +33,19 @@ std::string keysFooter()
         }
         text += QLatin1Char(' ') + key;
     }
-    text += QStringLiteral("\n%1(read also shows %2, %3 and %4; write ignores them)\n\n"
-                           "Exit status: 0 done; 1 the port or the encoder failed; 2 bad input, "
-                           "nothing sent.\nSee encoder-cli(1).")
+    text += QLatin1Char('\n') +
+            QCoreApplication::translate("encoder-cli",
+                                        "%1(read also shows %2, %3 and %4; write ignores them)\n\n"
+                                        "Exit status: 0 done; 1 the port or the encoder failed; 2 bad "
+                                        "input, nothing sent.\nSee encoder-cli(1).")
                 .arg(indent, QLatin1String(JsonKey::position), QLatin1String(JsonKey::check),
                      QLatin1String(JsonKey::version));
     return text.toStdString();
+}
+
+std::string commandSummary(const CliCommand &c)
+{
+    return QCoreApplication::translate("encoder-cli", c.summary).toStdString();
 }
 
 QStringList commandNames()
@@ -103,7 +111,10 @@ Check listEntry(const char *key)
 
 // The whole command line as CLI11 sees it, bound to `o`.
 struct Parser {
-    CLI::App app{"Configure an absolute encoder on an RS485 line (MODBUS RTU) from a script.",
+    CLI::App app{QCoreApplication::translate(
+                     "encoder-cli",
+                     "Configure an absolute encoder on an RS485 line (MODBUS RTU) from a script.")
+                     .toStdString(),
                  "encoder-cli"};
     std::vector<std::string> ports;
     std::map<std::string, std::vector<std::string>> arguments; // per command
@@ -114,7 +125,9 @@ struct Parser {
 
     explicit Parser(CliOptions &o)
     {
-        app.set_help_flag("-h,--help", "this text");
+        app.option_defaults()->group(
+            QCoreApplication::translate("encoder-cli", "Options").toStdString());
+        app.set_help_flag("-h,--help", QCoreApplication::translate("encoder-cli", "this text").toStdString());
         app.allow_extras(); // refused below in the words of this program
         app.footer(keysFooter());
         app.formatter(std::make_shared<UsageFirst>());
@@ -124,83 +137,88 @@ struct Parser {
         };
         // The port names of this platform, as the error messages give them.
         app.add_option("--port", ports,
-                       "COMn, " + otherPortForm().toStdString() +
-                           ", tcp://HOST:PORT or rfc2217://HOST:PORT\n"
-                           "(scan: may be repeated); default: the first port the window\n"
-                           "would list (scan: every one)")
+                       QCoreApplication::translate("encoder-cli",
+                                                   "COMn, %1, tcp://HOST:PORT or rfc2217://HOST:PORT\n"
+                                                   "(scan: may be repeated); default: the first port the window\n"
+                                                   "would list (scan: every one)")
+                           .arg(otherPortForm())
+                           .toStdString())
             ->type_name("PORT")
             ->allow_extra_args(false);
         once(app.add_option("--baud", o.line.baudIndex,
-                            "4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)"))
+                            QCoreApplication::translate("encoder-cli", "4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)").toStdString()))
             ->type_name("N")
             ->transform(CLI::Validator(listEntry(JsonKey::baud), ""));
         once(app.add_option("--parity", o.line.parityIndex,
-                            "none, odd or even (or 无校验, ODD, EVEN; default none)"))
+                            QCoreApplication::translate("encoder-cli", "none, odd or even (or 无校验, ODD, EVEN; default none)").toStdString()))
             ->type_name("P")
             ->transform(CLI::Validator(listEntry(JsonKey::parity), ""));
         once(app.add_option("--address", o.address,
-                            "slave address 0 to 247 (default 0, as the window)"))
+                            QCoreApplication::translate("encoder-cli", "slave address 0 to 247 (default 0, as the window)").toStdString()))
             ->type_name("N")
             ->transform(CLI::Validator(slaveAddress(), ""));
         once(app.add_option("--timeout", o.timeoutMs,
-                            "wait for an answer to begin, per try (default: the time the\n"
+                            QCoreApplication::translate("encoder-cli", "wait for an answer to begin, per try (default: the time the\n"
                             "request and its answer take on the line, plus 100; on a network\n"
-                            "line 1000 more and twice the connect's round trip)"))
+                            "line 1000 more and twice the connect's round trip)").toStdString()))
             ->type_name("MS")
             ->transform(CLI::Validator(
                 wholeNumber(1, kMaxTimeoutMs, "a whole number of milliseconds"), ""));
         once(app.add_option("--retries", o.retries,
-                            "further tries of an unanswered request (default 2; scan 0)"))
+                            QCoreApplication::translate("encoder-cli", "further tries of an unanswered request (default 2; scan 0)").toStdString()))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
         once(app.add_flag("--trace", o.trace,
-                          "the frames the master sends and the runs it reads, on standard error"));
+                          QCoreApplication::translate("encoder-cli", "the frames the master sends and the runs it reads, on standard error").toStdString()));
         once(app.add_flag("--force-line-change", o.forceLineChange,
-                          "write, set: write a new baud rate or parity even over tcp://,\n"
-                          "whose device server keeps its own line settings (no read-back)"));
-        once(app.add_flag("--json", o.json, "output for programs"));
-        once(app.add_flag("--version", o.version, "the program's version"));
+                          QCoreApplication::translate("encoder-cli", "write, set: write a new baud rate or parity even over tcp://,\n"
+                          "whose device server keeps its own line settings (no read-back)").toStdString()));
+        once(app.add_flag("--json", o.json, QCoreApplication::translate("encoder-cli", "output for programs").toStdString()));
+        once(app.add_flag("--version", o.version, QCoreApplication::translate("encoder-cli", "the program's version").toStdString()));
         // The station's own: on the program, like the others, so that they may stand anywhere.
-        const char *const station = "Station options";
+        const std::string station =
+            QCoreApplication::translate("encoder-cli", "Station options").toStdString();
         once(app.add_option("--preset", preset,
-                            "also preset each encoder's position, then read it back"))
+                            QCoreApplication::translate("encoder-cli", "also preset each encoder's position, then read it back").toStdString()))
             ->type_name("VALUE")
             ->group(station);
         once(app.add_option("--log", log,
-                            "append one JSON line per encoder (continued if it exists)"))
+                            QCoreApplication::translate("encoder-cli", "append one JSON line per encoder (continued if it exists)").toStdString()))
             ->type_name("FILE")
             ->group(station);
         once(app.add_option("--count", o.count,
-                            "end after N encoders (default: at SIGINT or "
-                            "SIGTERM)"))
+                            QCoreApplication::translate("encoder-cli", "end after N encoders (default: at SIGINT or "
+                            "SIGTERM)").toStdString()))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(1, kMaxCount, "a whole number"), ""))
             ->group(station);
         app.add_option("--tag", tags,
-                       "put KEY=VALUE in every log line (operator, batch, ...);\n"
-                       "may be given more than once")
+                       QCoreApplication::translate("encoder-cli", "put KEY=VALUE in every log line (operator, batch, ...);\n"
+                       "may be given more than once").toStdString())
             ->type_name("KEY=VALUE")
             ->group(station);
         once(app.add_option("--on-result", onResult,
-                            "run PROGRAM after each encoder, its log line on standard\n"
-                            "input (a program and its arguments; no shell)"))
+                            QCoreApplication::translate("encoder-cli", "run PROGRAM after each encoder, its log line on standard\n"
+                            "input (a program and its arguments; no shell)").toStdString()))
             ->type_name("PROGRAM")
             ->group(station);
         once(app.add_flag("--on-result-stops", o.onResultStops,
-                          "a failed --on-result ends the station"))
+                          QCoreApplication::translate("encoder-cli", "a failed --on-result ends the station").toStdString()))
             ->group(station);
         once(app.add_option("--retry-failed", o.retryFailed,
-                            "try a failed encoder again N times where it stands (default 0;\n"
-                            "on a terminal Enter tries it again)"))
+                            QCoreApplication::translate("encoder-cli", "try a failed encoder again N times where it stands (default 0;\n"
+                            "on a terminal Enter tries it again)").toStdString()))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""))
             ->group(station);
 
         for (const CliCommand &c : cliCommands()) {
-            CLI::App *sub = app.add_subcommand(c.name, c.summary);
+            CLI::App *sub = app.add_subcommand(c.name, commandSummary(c));
             sub->fallthrough(); // the options above stand before or after the command
             sub->allow_extras();
-            sub->set_help_flag("-h,--help", "this command's arguments and options");
+            sub->set_help_flag("-h,--help",
+                              QCoreApplication::translate("encoder-cli", "this command's arguments and options")
+                                  .toStdString());
             if (c.maxArguments != 0) {
                 // CLI11 marks a list with " ...": "KEY=VALUE ...".
                 std::string name = c.arguments;
@@ -222,16 +240,20 @@ struct Parser {
     static std::string argumentHelp(const std::string &command)
     {
         if (command == "write")
-            return "a configuration in read --json's form; - reads standard input";
+            return QCoreApplication::translate("encoder-cli", "a configuration in read --json's form; - reads standard input")
+                .toStdString();
         if (command == "set")
-            return "the fields to change, each as KEY=VALUE (see Keys), such as\n"
-                   "baud=9600 parity=even";
+            return QCoreApplication::translate("encoder-cli", "the fields to change, each as KEY=VALUE (see Keys), such as\n"
+                   "baud=9600 parity=even")
+                .toStdString();
         if (command == "preset")
-            return "the position the encoder takes now, a whole number from 0 to\n"
-                   "2147483647";
+            return QCoreApplication::translate("encoder-cli", "the position the encoder takes now, a whole number from 0 to\n"
+                   "2147483647")
+                .toStdString();
         if (command == "station")
-            return "the configuration every encoder gets, in read --json's form;\n"
-                   "- reads standard input";
+            return QCoreApplication::translate("encoder-cli", "the configuration every encoder gets, in read --json's form;\n"
+                   "- reads standard input")
+                .toStdString();
         return {};
     }
 
@@ -256,7 +278,7 @@ struct Parser {
     {
         CLI::App *sub = app.get_subcommand(c.name);
         const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app.get_formatter());
-        const std::string summary = c.summary;
+        const std::string summary = commandSummary(c);
         std::string out = std::string("Usage: encoder-cli [OPTIONS] ") + c.name +
                           (*c.arguments ? std::string(" ") + c.arguments : std::string()) + "\n" +
                           summary + "\n";
@@ -292,16 +314,19 @@ struct Parser {
         std::string make_description(const CLI::App *) const override { return {}; }
         std::string make_usage(const CLI::App *app, std::string) const override
         {
-            return "Usage: encoder-cli [OPTIONS] COMMAND [ARGUMENTS]\n" + app->get_description() +
+            return QCoreApplication::translate("encoder-cli", "Usage: encoder-cli [OPTIONS] COMMAND [ARGUMENTS]")
+                       .toStdString() +
+                   "\n" + app->get_description() +
                    "\n";
         }
         std::string make_subcommands(const CLI::App *app, CLI::AppFormatMode) const override
         {
-            std::string out = "\nCommands:\n";
+            std::string out =
+                "\n" + QCoreApplication::translate("encoder-cli", "Commands:").toStdString() + "\n";
             for (const CliCommand &c : cliCommands()) {
                 const std::string name =
                     std::string(c.name) + (*c.arguments ? " " : "") + c.arguments;
-                std::string summary = c.summary;
+                std::string summary = commandSummary(c);
                 for (std::size_t at = 0; (at = summary.find('\n', at)) != std::string::npos;
                      at += 1 + get_column_width())
                     summary.insert(at + 1, std::string(get_column_width(), ' '));
@@ -363,19 +388,19 @@ QString problemText(const CLI::ParseError &e)
 const std::vector<CliCommand> &cliCommands()
 {
     static const std::vector<CliCommand> commands = {
-        {"read", "", "the configuration, check result, version and position", 0, 0, ""},
-        {"write", "FILE|-", "write a configuration in read --json's form, then read it back", 1, 1,
+        {"read", "", QT_TRANSLATE_NOOP("encoder-cli", "the configuration, check result, version and position"), 0, 0, ""},
+        {"write", "FILE|-", QT_TRANSLATE_NOOP("encoder-cli", "write a configuration in read --json's form, then read it back"), 1, 1,
          "write takes one file, or - for standard input"},
         {"set", "KEY=VALUE...",
-         "change named fields: read, change, write all 19 registers,\nread back", 1, -1,
+         QT_TRANSLATE_NOOP("encoder-cli", "change named fields: read, change, write all 19 registers,\nread back"), 1, -1,
          "set takes one or more KEY=VALUE"},
-        {"preset", "VALUE", "preset the position (0 to 2147483647), then read it back", 1, 1,
+        {"preset", "VALUE", QT_TRANSLATE_NOOP("encoder-cli", "preset the position (0 to 2147483647), then read it back"), 1, 1,
          "preset takes one value, a whole number from 0 to 2147483647"},
-        {"watch", "", "print the position five times a second until interrupted", 0, 0, ""},
-        {"scan", "", "find the encoder at any of its 6 baud rates x 3 parities", 0, 0, ""},
+        {"watch", "", QT_TRANSLATE_NOOP("encoder-cli", "print the position five times a second until interrupted"), 0, 0, ""},
+        {"scan", "", QT_TRANSLATE_NOOP("encoder-cli", "find the encoder at any of its 6 baud rates x 3 parities"), 0, 0, ""},
         {"station", "FILE|-",
-         "a production station: wait for an encoder, write FILE, read it\nback, log it, wait "
-         "for the next one (see Station options)",
+         QT_TRANSLATE_NOOP("encoder-cli", "a production station: wait for an encoder, write FILE, read it\nback, log it, wait "
+         "for the next one (see Station options)"),
          1, 1, "station takes one configuration file, or - for standard input"},
     };
     return commands;

@@ -1,0 +1,358 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>encoder-cli</name>
+    <message>
+        <source>Keys:</source>
+        <translation>键：</translation>
+    </message>
+    <message>
+        <source>%1(read also shows %2, %3 and %4; write ignores them)
+
+Exit status: 0 done; 1 the port or the encoder failed; 2 bad input, nothing sent.
+See encoder-cli(1).</source>
+        <translation>%1（read 还显示 %2、%3 和 %4；write 忽略它们）
+
+退出状态：0 完成；1 串口或编码器失败；2 输入有误，未发送任何内容。
+参见 encoder-cli(1)。</translation>
+    </message>
+    <message>
+        <source>Configure an absolute encoder on an RS485 line (MODBUS RTU) from a script.</source>
+        <translation>在脚本中配置 RS485 线路（MODBUS RTU）上的绝对值编码器。</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>选项</translation>
+    </message>
+    <message>
+        <source>this text</source>
+        <translation>显示本说明</translation>
+    </message>
+    <message>
+        <source>COMn, %1, tcp://HOST:PORT or rfc2217://HOST:PORT
+(scan: may be repeated); default: the first port the window
+would list (scan: every one)</source>
+        <translation>COMn、%1、tcp://HOST:PORT 或 rfc2217://HOST:PORT
+（scan：可重复给出）；默认：窗口列出的第一个串口
+（scan：每一个）</translation>
+    </message>
+    <message>
+        <source>4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)</source>
+        <translation>4800、9600、19200、38400、57600 或 115200（默认 115200）</translation>
+    </message>
+    <message>
+        <source>none, odd or even (or 无校验, ODD, EVEN; default none)</source>
+        <translation>none、odd 或 even（或 无校验、ODD、EVEN；默认 none）</translation>
+    </message>
+    <message>
+        <source>slave address 0 to 247 (default 0, as the window)</source>
+        <translation>从站地址 0 至 247（默认 0，与窗口相同）</translation>
+    </message>
+    <message>
+        <source>wait for an answer to begin, per try (default: the time the
+request and its answer take on the line, plus 100; on a network
+line 1000 more and twice the connect&apos;s round trip)</source>
+        <translation>每次尝试等待应答开始的时间（默认：请求及其应答在线路上
+所需的时间加 100；网络线路再加 1000 和两倍的连接往返时间）</translation>
+    </message>
+    <message>
+        <source>further tries of an unanswered request (default 2; scan 0)</source>
+        <translation>未获应答的请求再试的次数（默认 2；scan 为 0）</translation>
+    </message>
+    <message>
+        <source>the frames the master sends and the runs it reads, on standard error</source>
+        <translation>在标准错误输出上显示主站发送的帧和读到的数据</translation>
+    </message>
+    <message>
+        <source>write, set: write a new baud rate or parity even over tcp://,
+whose device server keeps its own line settings (no read-back)</source>
+        <translation>write、set：即使经 tcp://（其设备服务器保持自己的线路设置）
+也写入新的波特率或校验（不回读）</translation>
+    </message>
+    <message>
+        <source>output for programs</source>
+        <translation>供程序读取的输出</translation>
+    </message>
+    <message>
+        <source>the program&apos;s version</source>
+        <translation>程序的版本</translation>
+    </message>
+    <message>
+        <source>Station options</source>
+        <translation>工位选项</translation>
+    </message>
+    <message>
+        <source>also preset each encoder&apos;s position, then read it back</source>
+        <translation>同时置位每个编码器的位置，然后回读</translation>
+    </message>
+    <message>
+        <source>append one JSON line per encoder (continued if it exists)</source>
+        <translation>每个编码器追加一行 JSON（文件已存在则续写）</translation>
+    </message>
+    <message>
+        <source>end after N encoders (default: at SIGINT or SIGTERM)</source>
+        <translation>完成 N 个编码器后结束（默认：收到 SIGINT 或 SIGTERM 时）</translation>
+    </message>
+    <message>
+        <source>put KEY=VALUE in every log line (operator, batch, ...);
+may be given more than once</source>
+        <translation>在每行日志中写入 KEY=VALUE（操作员、批次……）；
+可多次给出</translation>
+    </message>
+    <message>
+        <source>run PROGRAM after each encoder, its log line on standard
+input (a program and its arguments; no shell)</source>
+        <translation>每个编码器之后运行 PROGRAM，其日志行作为标准
+输入（一个程序及其参数；不经 shell）</translation>
+    </message>
+    <message>
+        <source>a failed --on-result ends the station</source>
+        <translation>--on-result 失败时结束工位</translation>
+    </message>
+    <message>
+        <source>try a failed encoder again N times where it stands (default 0;
+on a terminal Enter tries it again)</source>
+        <translation>失败的编码器原地再试 N 次（默认 0；
+在终端上按 Enter 再试一次）</translation>
+    </message>
+    <message>
+        <source>this command&apos;s arguments and options</source>
+        <translation>本命令的参数和选项</translation>
+    </message>
+    <message>
+        <source>a configuration in read --json&apos;s form; - reads standard input</source>
+        <translation>read --json 格式的配置参数；- 读取标准输入</translation>
+    </message>
+    <message>
+        <source>the fields to change, each as KEY=VALUE (see Keys), such as
+baud=9600 parity=even</source>
+        <translation>要修改的字段，每个写作 KEY=VALUE（见“键”），例如
+baud=9600 parity=even</translation>
+    </message>
+    <message>
+        <source>the position the encoder takes now, a whole number from 0 to
+2147483647</source>
+        <translation>编码器现在取的位置，0 至 2147483647 的
+整数</translation>
+    </message>
+    <message>
+        <source>the configuration every encoder gets, in read --json&apos;s form;
+- reads standard input</source>
+        <translation>每个编码器得到的配置参数，read --json 格式；
+- 读取标准输入</translation>
+    </message>
+    <message>
+        <source>Usage: encoder-cli [OPTIONS] COMMAND [ARGUMENTS]</source>
+        <translation>用法：encoder-cli [OPTIONS] COMMAND [ARGUMENTS]</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>命令：</translation>
+    </message>
+    <message>
+        <source>the configuration, check result, version and position</source>
+        <translation>配置参数、检测结果、版本和位置</translation>
+    </message>
+    <message>
+        <source>write a configuration in read --json&apos;s form, then read it back</source>
+        <translation>写入 read --json 格式的配置参数，然后回读</translation>
+    </message>
+    <message>
+        <source>change named fields: read, change, write all 19 registers,
+read back</source>
+        <translation>修改指定字段：读取、修改、写入全部 19 个寄存器，
+回读</translation>
+    </message>
+    <message>
+        <source>preset the position (0 to 2147483647), then read it back</source>
+        <translation>置位位置（0 至 2147483647），然后回读</translation>
+    </message>
+    <message>
+        <source>print the position five times a second until interrupted</source>
+        <translation>每秒显示五次位置，直到被中断</translation>
+    </message>
+    <message>
+        <source>find the encoder at any of its 6 baud rates x 3 parities</source>
+        <translation>在 6 种波特率 x 3 种校验中寻找编码器</translation>
+    </message>
+    <message>
+        <source>a production station: wait for an encoder, write FILE, read it
+back, log it, wait for the next one (see Station options)</source>
+        <translation>生产工位：等待编码器，写入 FILE，回读，
+记入日志，再等下一个（见“工位选项”）</translation>
+    </message>
+    <message>
+        <source>a whole number</source>
+        <translation>整数</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>standard input</source>
+        <translation>标准输入</translation>
+    </message>
+    <message>
+        <source>no serial port found; name one with --port</source>
+        <translation>未找到串口；请用 --port 指定</translation>
+    </message>
+    <message>
+        <source>no serial port found that this user may open: permission denied on %1%2%3</source>
+        <translation>未找到本用户可打开的串口：%1%2 拒绝访问%3</translation>
+    </message>
+    <message>
+        <source> and %1 more</source>
+        <translation> 及另外 %1 个</translation>
+    </message>
+    <message>
+        <source>--port: %1 is no network address: tcp://HOST:PORT or rfc2217://HOST:PORT, the port from 1 to 65535</source>
+        <translation>--port：%1 不是网络地址：应为 tcp://HOST:PORT 或 rfc2217://HOST:PORT，端口 1 至 65535</translation>
+    </message>
+    <message>
+        <source>--port: %1 is neither COMn (n from 1 to %2) nor %3, nor tcp://HOST:PORT or rfc2217://HOST:PORT</source>
+        <translation>--port：%1 既不是 COMn（n 为 1 至 %2），也不是 %3，也不是 tcp://HOST:PORT 或 rfc2217://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>over tcp:// the device server keeps its own line settings</source>
+        <translation>经 tcp:// 时设备服务器保持自己的线路设置</translation>
+    </message>
+    <message>
+        <source>the device server of %1 does not let the tool set its line settings, so it keeps its own</source>
+        <translation>%1 的设备服务器不允许本工具设置其线路，因此保持自己的设置</translation>
+    </message>
+    <message>
+        <source>is the encoder set to another baud rate or parity? encoder-cli --port %1 scan tries all %2</source>
+        <translation>编码器是否设为其他波特率或校验？encoder-cli --port %1 scan 会尝试全部 %2 种</translation>
+    </message>
+    <message>
+        <source>is the device server&apos;s line set to the encoder&apos;s baud rate and parity? %1, so encoder-cli --port %2 scan tries only those, one setting (rfc2217:// lets it try all %3)</source>
+        <translation>设备服务器的线路是否设为编码器的波特率和校验？%1，因此 encoder-cli --port %2 scan 只尝试这一种设置（rfc2217:// 可尝试全部 %3 种）</translation>
+    </message>
+    <message>
+        <source>unknown key %1; the keys are %2</source>
+        <translation>未知的键 %1；可用的键为 %2</translation>
+    </message>
+    <message>
+        <source>0 to %1</source>
+        <translation>0 至 %1</translation>
+    </message>
+    <message>
+        <source>%1 (registers %2) holds %3, outside %4, as the erased memory of a new unit does; no configuration write covers it: encoder-cli preset 0 repairs it, as does the station&apos;s --preset</source>
+        <translation>%1（寄存器 %2）的值为 %3，超出 %4，新设备未写过的存储即是如此；写入配置参数不涉及它：encoder-cli preset 0 可修复，工位的 --preset 也可以</translation>
+    </message>
+    <message>
+        <source>not a JSON object: %1</source>
+        <translation>不是 JSON 对象：%1</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a value; it takes %3</source>
+        <translation>%1: %2 不是一个值；应为 %3</translation>
+    </message>
+    <message>
+        <source>missing key &quot;%1&quot; (%2, %3); a configuration names every field</source>
+        <translation>缺少键“%1”（%2，%3）；配置参数须列出每个字段</translation>
+    </message>
+    <message>
+        <source>%1 is larger than 1 MiB (%2 bytes); a configuration in read --json&apos;s form is about 500 bytes</source>
+        <translation>%1 大于 1 MiB（%2 字节）；read --json 格式的配置参数约为 500 字节</translation>
+    </message>
+    <message>
+        <source>%1 is not KEY=VALUE</source>
+        <translation>%1 不是 KEY=VALUE</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written%2</source>
+        <translation>%1 不可写入%2</translation>
+    </message>
+    <message>
+        <source>; preset sets the position</source>
+        <translation>；位置由 preset 置位</translation>
+    </message>
+    <message>
+        <source>%1 is given twice</source>
+        <translation>%1 给出了两次</translation>
+    </message>
+    <message>
+        <source>? (unreadable: %1)</source>
+        <translation>?（无法读取：%1）</translation>
+    </message>
+    <message>
+        <source>当前位置 (current position)</source>
+        <translation>当前位置</translation>
+    </message>
+    <message>
+        <source>pass/fail</source>
+        <translation>检测结果</translation>
+    </message>
+    <message>
+        <source>version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>%1 (outside %2; encoder-cli preset 0 repairs it)</source>
+        <translation>%1（超出 %2；encoder-cli preset 0 可修复）</translation>
+    </message>
+    <message>
+        <source>communication address</source>
+        <translation>通讯地址</translation>
+    </message>
+    <message>
+        <source>baud rate</source>
+        <translation>通讯波特率</translation>
+    </message>
+    <message>
+        <source>parity</source>
+        <translation>校验位</translation>
+    </message>
+    <message>
+        <source>communication protocol</source>
+        <translation>通讯协议</translation>
+    </message>
+    <message>
+        <source>turn-counting mode</source>
+        <translation>计圈模式</translation>
+    </message>
+    <message>
+        <source>working mode</source>
+        <translation>工作模式</translation>
+    </message>
+    <message>
+        <source>direction of rotation</source>
+        <translation>旋转方向</translation>
+    </message>
+    <message>
+        <source>resolution per turn</source>
+        <translation>每圈分辨率</translation>
+    </message>
+    <message>
+        <source>gear selection</source>
+        <translation>齿轮选择</translation>
+    </message>
+    <message>
+        <source>current upper limit</source>
+        <translation>电流上限</translation>
+    </message>
+    <message>
+        <source>current lower limit</source>
+        <translation>电流下限</translation>
+    </message>
+    <message>
+        <source>cycle value</source>
+        <translation>循环值</translation>
+    </message>
+    <message>
+        <source>reciprocating value</source>
+        <translation>往复值</translation>
+    </message>
+    <message>
+        <source>upper limit position</source>
+        <translation>上限位置</translation>
+    </message>
+    <message>
+        <source>lower limit position</source>
+        <translation>下限位置</translation>
+    </message>
+</context>
+</TS>

@@ -61,10 +61,6 @@ line 1000 more and twice the connect&apos;s round trip)</source>
         <translation>未获应答的请求再试的次数（默认 2；scan 为 0）</translation>
     </message>
     <message>
-        <source>the frames the master sends and the runs it reads, on standard error</source>
-        <translation>在标准错误输出上显示主站发送的帧和读到的数据</translation>
-    </message>
-    <message>
         <source>write, set: write a new baud rate or parity even over tcp://,
 whose device server keeps its own line settings (no read-back)</source>
         <translation>write、set：即使经 tcp://（其设备服务器保持自己的线路设置）
@@ -353,6 +349,98 @@ back, log it, wait for the next one (see Station options)</source>
     <message>
         <source>lower limit position</source>
         <translation>下限位置</translation>
+    </message>
+    <message>
+        <source>%1 is above %2, the highest address a MODBUS request can name; it takes 0 to %2 (0: the encoder whatever its own address, as the window asks)</source>
+        <translation>%1 大于 %2，即 MODBUS 请求可指定的最高地址；应为 0 至 %2（0：不论编码器自身地址为何，与窗口的请求相同）</translation>
+    </message>
+    <message>
+        <source>every frame sent and every byte read, on standard error</source>
+        <translation>在标准错误输出上显示发送的每一帧和读到的每个字节</translation>
+    </message>
+    <message>
+        <source>--%1 takes no value</source>
+        <translation>--%1 不带值</translation>
+    </message>
+    <message>
+        <source>--port needs a port name (COMn or %1)</source>
+        <translation>--port 需要一个串口名（COMn 或 %1）</translation>
+    </message>
+    <message>
+        <source>--%1 needs a value</source>
+        <translation>--%1 需要一个值</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 需要一个值</translation>
+    </message>
+    <message>
+        <source>%1 is given more than once; give it once</source>
+        <translation>%1 给出了不止一次；请只给一次</translation>
+    </message>
+    <message>
+        <source>--log needs a file name</source>
+        <translation>--log 需要一个文件名</translation>
+    </message>
+    <message>
+        <source>--tag needs KEY=VALUE, such as operator=li, not %1</source>
+        <translation>--tag 需要 KEY=VALUE，例如 operator=li，而不是 %1</translation>
+    </message>
+    <message>
+        <source>--tag %1 is given twice</source>
+        <translation>--tag %1 给出了两次</translation>
+    </message>
+    <message>
+        <source>--on-result needs a program</source>
+        <translation>--on-result 需要一个程序</translation>
+    </message>
+    <message>
+        <source>unknown option %1; see --help</source>
+        <translation>未知的选项 %1；参见 --help</translation>
+    </message>
+    <message>
+        <source>no command given; one of %1 (see --help)</source>
+        <translation>未给出命令；应为 %1 之一（参见 --help）</translation>
+    </message>
+    <message>
+        <source>unknown command %1; one of %2</source>
+        <translation>未知的命令 %1；应为 %2 之一</translation>
+    </message>
+    <message>
+        <source>%1 takes no arguments, not %2</source>
+        <translation>%1 不带参数，不应给出 %2</translation>
+    </message>
+    <message>
+        <source>scan tries every baud rate and parity; --baud and --parity do not apply to it</source>
+        <translation>scan 会尝试每种波特率和校验；--baud 和 --parity 对它无效</translation>
+    </message>
+    <message>
+        <source>only scan takes more than one --port</source>
+        <translation>只有 scan 可接受多个 --port</translation>
+    </message>
+    <message>
+        <source>--preset, --log, --count, --tag, --on-result, --on-result-stops and --retry-failed are options of station</source>
+        <translation>--preset、--log、--count、--tag、--on-result、--on-result-stops 和 --retry-failed 是 station 的选项</translation>
+    </message>
+    <message>
+        <source>--force-line-change is an option of write and set</source>
+        <translation>--force-line-change 是 write 和 set 的选项</translation>
+    </message>
+    <message>
+        <source>write takes one file, or - for standard input</source>
+        <translation>write 需要一个文件，或用 - 表示标准输入</translation>
+    </message>
+    <message>
+        <source>set takes one or more KEY=VALUE</source>
+        <translation>set 需要一个或多个 KEY=VALUE</translation>
+    </message>
+    <message>
+        <source>preset takes one value, a whole number from 0 to 2147483647</source>
+        <translation>preset 需要一个值，0 至 2147483647 的整数</translation>
+    </message>
+    <message>
+        <source>station takes one configuration file, or - for standard input</source>
+        <translation>station 需要一个配置参数文件，或用 - 表示标准输入</translation>
     </message>
 </context>
 </TS>

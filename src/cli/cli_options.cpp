@@ -86,7 +86,7 @@ Check slaveAddress()
     return [](std::string &value) -> std::string {
         const auto whole = textToWholeInt32(QString::fromStdString(value));
         if (whole && *whole > kMaxAddress)
-            return QStringLiteral("%1 is above %2, the highest address a MODBUS request can "
+            return QCoreApplication::translate("encoder-cli", "%1 is above %2, the highest address a MODBUS request can "
                                   "name; it takes 0 to %2 (0: the encoder whatever its own "
                                   "address, as the window asks)")
                 .arg(quoted(QString::fromStdString(value)))
@@ -169,7 +169,7 @@ struct Parser {
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
         once(app.add_flag("--trace", o.trace,
-                          QCoreApplication::translate("encoder-cli", "the frames the master sends and the runs it reads, on standard error").toStdString()));
+                          QCoreApplication::translate("encoder-cli", "every frame sent and every byte read, on standard error").toStdString()));
         once(app.add_flag("--force-line-change", o.forceLineChange,
                           QCoreApplication::translate("encoder-cli", "write, set: write a new baud rate or parity even over tcp://,\n"
                           "whose device server keeps its own line settings (no read-back)").toStdString()));
@@ -354,11 +354,11 @@ std::optional<QString> equalsFormProblem(const QStringList &args)
         if (name == QLatin1String("trace") || name == QLatin1String("json") ||
             name == QLatin1String("version") || name == QLatin1String("help") ||
             name == QLatin1String("force-line-change"))
-            return QStringLiteral("--%1 takes no value").arg(name);
+            return QCoreApplication::translate("encoder-cli", "--%1 takes no value").arg(name);
         if (word.endsWith(QLatin1Char('=')))
             return name == QLatin1String("port")
-                       ? QStringLiteral("--port needs a port name (COMn or %1)").arg(otherPortForm())
-                       : QStringLiteral("--%1 needs a value").arg(name);
+                       ? QCoreApplication::translate("encoder-cli", "--port needs a port name (COMn or %1)").arg(otherPortForm())
+                       : QCoreApplication::translate("encoder-cli", "--%1 needs a value").arg(name);
     }
     return std::nullopt;
 }
@@ -377,9 +377,9 @@ QString problemText(const CLI::ParseError &e)
     const QString name = colon > 0 ? what.left(colon) : QString();
     if (dynamic_cast<const CLI::ArgumentMismatch *>(&e)) {
         if (what.contains(QLatin1String("missing")))
-            return QStringLiteral("%1 needs a value").arg(name);
+            return QCoreApplication::translate("encoder-cli", "%1 needs a value").arg(name);
         if (what.contains(QLatin1String("At Most")))
-            return QStringLiteral("%1 is given more than once; give it once").arg(name);
+            return QCoreApplication::translate("encoder-cli", "%1 is given more than once; give it once").arg(name);
     }
     return what;
 }
@@ -390,18 +390,18 @@ const std::vector<CliCommand> &cliCommands()
     static const std::vector<CliCommand> commands = {
         {"read", "", QT_TRANSLATE_NOOP("encoder-cli", "the configuration, check result, version and position"), 0, 0, ""},
         {"write", "FILE|-", QT_TRANSLATE_NOOP("encoder-cli", "write a configuration in read --json's form, then read it back"), 1, 1,
-         "write takes one file, or - for standard input"},
+         QT_TRANSLATE_NOOP("encoder-cli", "write takes one file, or - for standard input")},
         {"set", "KEY=VALUE...",
          QT_TRANSLATE_NOOP("encoder-cli", "change named fields: read, change, write all 19 registers,\nread back"), 1, -1,
-         "set takes one or more KEY=VALUE"},
+         QT_TRANSLATE_NOOP("encoder-cli", "set takes one or more KEY=VALUE")},
         {"preset", "VALUE", QT_TRANSLATE_NOOP("encoder-cli", "preset the position (0 to 2147483647), then read it back"), 1, 1,
-         "preset takes one value, a whole number from 0 to 2147483647"},
+         QT_TRANSLATE_NOOP("encoder-cli", "preset takes one value, a whole number from 0 to 2147483647")},
         {"watch", "", QT_TRANSLATE_NOOP("encoder-cli", "print the position five times a second until interrupted"), 0, 0, ""},
         {"scan", "", QT_TRANSLATE_NOOP("encoder-cli", "find the encoder at any of its 6 baud rates x 3 parities"), 0, 0, ""},
         {"station", "FILE|-",
          QT_TRANSLATE_NOOP("encoder-cli", "a production station: wait for an encoder, write FILE, read it\nback, log it, wait "
          "for the next one (see Station options)"),
-         1, 1, "station takes one configuration file, or - for standard input"},
+         1, 1, QT_TRANSLATE_NOOP("encoder-cli", "station takes one configuration file, or - for standard input")},
     };
     return commands;
 }
@@ -436,12 +436,12 @@ ParsedOptions parseCliOptions(const QStringList &args)
         for (const CLI::App *sub : p.app.get_subcommands())
             if (const CliCommand *c = commandNamed(QString::fromStdString(sub->get_name()));
                 c && c->maxArguments == 1 && dynamic_cast<const CLI::ArgumentMismatch *>(&e))
-                return fail(QLatin1String(c->argumentsNeeded));
+                return fail(QCoreApplication::translate("encoder-cli", c->argumentsNeeded));
         return fail(problemText(e));
     }
     for (const std::string &port : p.ports) {
         if (port.empty())
-            return fail(QStringLiteral("--port needs a port name (COMn or %1)").arg(otherPortForm()));
+            return fail(QCoreApplication::translate("encoder-cli", "--port needs a port name (COMn or %1)").arg(otherPortForm()));
         o.ports << fromWord(port);
     }
     o.lineGiven = p.app.count("--baud") + p.app.count("--parity") > 0;
@@ -449,25 +449,25 @@ ParsedOptions parseCliOptions(const QStringList &args)
         o.preset = fromWord(p.preset);
     if (p.app.count("--log") > 0) {
         if (p.log.empty())
-            return fail(QStringLiteral("--log needs a file name"));
+            return fail(QCoreApplication::translate("encoder-cli", "--log needs a file name"));
         o.log = fromWord(p.log);
     }
     for (const std::string &tag : p.tags) {
         const QString t = QString::fromStdString(tag);
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            return fail(QStringLiteral("--tag needs KEY=VALUE, such as operator=li, not %1")
+            return fail(QCoreApplication::translate("encoder-cli", "--tag needs KEY=VALUE, such as operator=li, not %1")
                             .arg(quoted(t)));
         const QString key = t.left(eq);
         for (const auto &[k, v] : o.tags)
             if (k == key)
-                return fail(QStringLiteral("--tag %1 is given twice").arg(key));
+                return fail(QCoreApplication::translate("encoder-cli", "--tag %1 is given twice").arg(key));
         o.tags.emplace_back(key, t.mid(eq + 1));
     }
     if (p.app.count("--on-result") > 0) {
         o.onResult = QProcess::splitCommand(QString::fromStdString(p.onResult));
         if (o.onResult.isEmpty())
-            return fail(QStringLiteral("--on-result needs a program"));
+            return fail(QCoreApplication::translate("encoder-cli", "--on-result needs a program"));
     }
     const std::vector<CLI::App *> chosen = p.app.get_subcommands();
     // What CLI11 did not take: unknown options, or words where none belong.
@@ -480,16 +480,16 @@ ParsedOptions parseCliOptions(const QStringList &args)
     for (const std::string &w : extra)
         if (w.size() > 1 && w[0] == '-' && !std::isdigit(static_cast<unsigned char>(w[1])) &&
             w[1] != '.')
-            return fail(QStringLiteral("unknown option %1; see --help")
+            return fail(QCoreApplication::translate("encoder-cli", "unknown option %1; see --help")
                             .arg(shortened(fromWord(w))));
     if (o.version) {
         out.ok = true;
         return out;
     }
     if (chosen.empty())
-        return fail(extra.empty() ? QStringLiteral("no command given; one of %1 (see --help)")
+        return fail(extra.empty() ? QCoreApplication::translate("encoder-cli", "no command given; one of %1 (see --help)")
                                         .arg(commandNames().join(QStringLiteral(", ")))
-                                  : QStringLiteral("unknown command %1; one of %2")
+                                  : QCoreApplication::translate("encoder-cli", "unknown command %1; one of %2")
                                         .arg(quoted(fromWord(extra.front())),
                                              commandNames().join(QStringLiteral(", "))));
     o.command = QString::fromStdString(chosen.front()->get_name());
@@ -500,22 +500,22 @@ ParsedOptions parseCliOptions(const QStringList &args)
         o.arguments << fromWord(w);
     const qsizetype n = o.arguments.size();
     if (n < command.minArguments || (command.maxArguments >= 0 && n > command.maxArguments))
-        return fail(command.maxArguments == 0 ? QStringLiteral("%1 takes no arguments, not %2")
+        return fail(command.maxArguments == 0 ? QCoreApplication::translate("encoder-cli", "%1 takes no arguments, not %2")
                                                     .arg(o.command, quoted(o.arguments.first()))
-                                              : QLatin1String(command.argumentsNeeded));
+                                              : QCoreApplication::translate("encoder-cli", command.argumentsNeeded));
     if (o.command == QLatin1String("scan") && o.lineGiven)
-        return fail(QStringLiteral("scan tries every baud rate and parity; --baud and --parity "
+        return fail(QCoreApplication::translate("encoder-cli", "scan tries every baud rate and parity; --baud and --parity "
                                    "do not apply to it"));
     if (o.command != QLatin1String("scan") && o.ports.size() > 1)
-        return fail(QStringLiteral("only scan takes more than one --port"));
+        return fail(QCoreApplication::translate("encoder-cli", "only scan takes more than one --port"));
     if (o.command != QLatin1String("station") &&
         (o.preset || !o.log.isEmpty() || o.count || !o.tags.empty() || !o.onResult.isEmpty() ||
          o.onResultStops || p.app.count("--retry-failed") > 0))
-        return fail(QStringLiteral("--preset, --log, --count, --tag, --on-result, "
+        return fail(QCoreApplication::translate("encoder-cli", "--preset, --log, --count, --tag, --on-result, "
                                    "--on-result-stops and --retry-failed are options of station"));
     if (o.forceLineChange && o.command != QLatin1String("write") &&
         o.command != QLatin1String("set"))
-        return fail(QStringLiteral("--force-line-change is an option of write and set"));
+        return fail(QCoreApplication::translate("encoder-cli", "--force-line-change is an option of write and set"));
     out.ok = true;
     return out;
 }

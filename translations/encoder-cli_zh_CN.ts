@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
     <name>encoder-cli</name>
@@ -52,7 +51,7 @@ would list (scan: every one)</source>
     <message>
         <source>wait for an answer to begin, per try (default: the time the
 request and its answer take on the line, plus 100; on a network
-line 1000 more and twice the connect&apos;s round trip)</source>
+line 1000 more and twice the connect's round trip)</source>
         <translation>每次尝试等待应答开始的时间（默认：请求及其应答在线路上
 所需的时间加 100；网络线路再加 1000 和两倍的连接往返时间）</translation>
     </message>
@@ -71,7 +70,7 @@ whose device server keeps its own line settings (no read-back)</source>
         <translation>供程序读取的输出</translation>
     </message>
     <message>
-        <source>the program&apos;s version</source>
+        <source>the program's version</source>
         <translation>程序的版本</translation>
     </message>
     <message>
@@ -79,7 +78,7 @@ whose device server keeps its own line settings (no read-back)</source>
         <translation>工位选项</translation>
     </message>
     <message>
-        <source>also preset each encoder&apos;s position, then read it back</source>
+        <source>also preset each encoder's position, then read it back</source>
         <translation>同时置位每个编码器的位置，然后回读</translation>
     </message>
     <message>
@@ -113,11 +112,11 @@ on a terminal Enter tries it again)</source>
 在终端上按 Enter 再试一次）</translation>
     </message>
     <message>
-        <source>this command&apos;s arguments and options</source>
+        <source>this command's arguments and options</source>
         <translation>本命令的参数和选项</translation>
     </message>
     <message>
-        <source>a configuration in read --json&apos;s form; - reads standard input</source>
+        <source>a configuration in read --json's form; - reads standard input</source>
         <translation>read --json 格式的配置参数；- 读取标准输入</translation>
     </message>
     <message>
@@ -133,7 +132,7 @@ baud=9600 parity=even</translation>
 整数</translation>
     </message>
     <message>
-        <source>the configuration every encoder gets, in read --json&apos;s form;
+        <source>the configuration every encoder gets, in read --json's form;
 - reads standard input</source>
         <translation>每个编码器得到的配置参数，read --json 格式；
 - 读取标准输入</translation>
@@ -151,7 +150,7 @@ baud=9600 parity=even</translation>
         <translation>配置参数、检测结果、版本和位置</translation>
     </message>
     <message>
-        <source>write a configuration in read --json&apos;s form, then read it back</source>
+        <source>write a configuration in read --json's form, then read it back</source>
         <translation>写入 read --json 格式的配置参数，然后回读</translation>
     </message>
     <message>
@@ -223,7 +222,7 @@ back, log it, wait for the next one (see Station options)</source>
         <translation>编码器是否设为其他波特率或校验？encoder-cli --port %1 scan 会尝试全部 %2 种</translation>
     </message>
     <message>
-        <source>is the device server&apos;s line set to the encoder&apos;s baud rate and parity? %1, so encoder-cli --port %2 scan tries only those, one setting (rfc2217:// lets it try all %3)</source>
+        <source>is the device server's line set to the encoder's baud rate and parity? %1, so encoder-cli --port %2 scan tries only those, one setting (rfc2217:// lets it try all %3)</source>
         <translation>设备服务器的线路是否设为编码器的波特率和校验？%1，因此 encoder-cli --port %2 scan 只尝试这一种设置（rfc2217:// 可尝试全部 %3 种）</translation>
     </message>
     <message>
@@ -235,7 +234,7 @@ back, log it, wait for the next one (see Station options)</source>
         <translation>0 至 %1</translation>
     </message>
     <message>
-        <source>%1 (registers %2) holds %3, outside %4, as the erased memory of a new unit does; no configuration write covers it: encoder-cli preset 0 repairs it, as does the station&apos;s --preset</source>
+        <source>%1 (registers %2) holds %3, outside %4, as the erased memory of a new unit does; no configuration write covers it: encoder-cli preset 0 repairs it, as does the station's --preset</source>
         <translation>%1（寄存器 %2）的值为 %3，超出 %4，新设备未写过的存储即是如此；写入配置参数不涉及它：encoder-cli preset 0 可修复，工位的 --preset 也可以</translation>
     </message>
     <message>
@@ -247,11 +246,11 @@ back, log it, wait for the next one (see Station options)</source>
         <translation>%1: %2 不是一个值；应为 %3</translation>
     </message>
     <message>
-        <source>missing key &quot;%1&quot; (%2, %3); a configuration names every field</source>
+        <source>missing key "%1" (%2, %3); a configuration names every field</source>
         <translation>缺少键“%1”（%2，%3）；配置参数须列出每个字段</translation>
     </message>
     <message>
-        <source>%1 is larger than 1 MiB (%2 bytes); a configuration in read --json&apos;s form is about 500 bytes</source>
+        <source>%1 is larger than 1 MiB (%2 bytes); a configuration in read --json's form is about 500 bytes</source>
         <translation>%1 大于 1 MiB（%2 字节）；read --json 格式的配置参数约为 500 字节</translation>
     </message>
     <message>
@@ -441,6 +440,106 @@ back, log it, wait for the next one (see Station options)</source>
     <message>
         <source>station takes one configuration file, or - for standard input</source>
         <translation>station 需要一个配置参数文件，或用 - 表示标准输入</translation>
+    </message>
+    <message>
+        <source>; encoder-cli set %1 repairs it, as does a write of a whole configuration</source>
+        <translation>；encoder-cli set %1 可修复，写入完整的配置参数也可以</translation>
+    </message>
+    <message>
+        <source>the encoder refused the %1 (%2); shown as the window shows it</source>
+        <translation>编码器拒绝了%1（%2）；按窗口的方式显示</translation>
+    </message>
+    <message>
+        <source>; nothing was written</source>
+        <translation>；未写入任何内容</translation>
+    </message>
+    <message>
+        <source>the configuration moves the encoder from %1 to %2</source>
+        <translation>该配置参数会把编码器从 %1 改为 %2</translation>
+    </message>
+    <message>
+        <source>the configuration may move the encoder to another baud rate or parity (what it is set to now cannot be read)</source>
+        <translation>该配置参数可能把编码器改为其他波特率或校验（无法读取其当前设置）</translation>
+    </message>
+    <message>
+        <source>%1; %2, so it cannot be read back after the write (--force-line-change)</source>
+        <translation>%1；%2，因此写入后无法回读（--force-line-change）</translation>
+    </message>
+    <message>
+        <source>%1, but %2: the encoder could not be reached again after the write; nothing was written</source>
+        <translation>%1，但%2：写入后将无法再连接编码器；未写入任何内容</translation>
+    </message>
+    <message>
+        <source>use rfc2217://, whose line settings the tool sets and follows, or give --force-line-change to write it all the same (then set the device server's line to match)</source>
+        <translation>请使用 rfc2217://（本工具可设置并跟随其线路设置），或给出 --force-line-change 照样写入（然后将设备服务器的线路设为相同）</translation>
+    </message>
+    <message>
+        <source>: read it to see</source>
+        <translation>：请读取查看</translation>
+    </message>
+    <message>
+        <source>written and acknowledged; the encoder now answers only at %1: set the device server's line to that, then encoder-cli --port %2 read</source>
+        <translation>已写入并确认；编码器现在只在 %1 应答：请将设备服务器的线路设为该设置，然后 encoder-cli --port %2 read</translation>
+    </message>
+    <message>
+        <source>the encoder now answers at %1; reading back there</source>
+        <translation>编码器现在在 %1 应答；在该设置下回读</translation>
+    </message>
+    <message>
+        <source>the configuration was written and acknowledged, but the read-back could not open the port</source>
+        <translation>配置参数已写入并确认，但回读时无法打开串口</translation>
+    </message>
+    <message>
+        <source>the configuration was written and acknowledged, but the read-back failed: </source>
+        <translation>配置参数已写入并确认，但回读失败：</translation>
+    </message>
+    <message>
+        <source>%1: written %2, the encoder holds %3</source>
+        <translation>%1: 写入 %2，编码器保存的是 %3</translation>
+    </message>
+    <message>
+        <source>the encoder does not hold what was written</source>
+        <translation>编码器保存的不是写入的内容</translation>
+    </message>
+    <message>
+        <source>the preset was acknowledged, but its read-back failed: </source>
+        <translation>置位已确认，但回读失败：</translation>
+    </message>
+    <message>
+        <source>the preset was acknowledged, but the encoder's preset registers hold %1, not %2</source>
+        <translation>置位已确认，但编码器的置位寄存器保存的是 %1，而不是 %2</translation>
+    </message>
+    <message>
+        <source>the position was preset, but reading it failed: </source>
+        <translation>位置已置位，但读取失败：</translation>
+    </message>
+    <message>
+        <source>trying %1 at %2</source>
+        <translation>正在以 %2 尝试 %1</translation>
+    </message>
+    <message>
+        <source>scanning %1: %2 of %3, %4</source>
+        <translation>正在搜索 %1：第 %2 个，共 %3 个，%4</translation>
+    </message>
+    <message>
+        <source>the device server's line settings</source>
+        <translation>设备服务器的线路设置</translation>
+    </message>
+    <message>
+        <source>  set to %1, %2, address %3</source>
+        <translation>  设置为 %1、%2，地址 %3</translation>
+    </message>
+    <message>
+        <source>  configuration not shown: %1</source>
+        <translation>  未显示配置参数：%1</translation>
+    </message>
+    <message>
+        <source>check read</source>
+        <translation>检测结果的读取</translation>
+    </message>
+    <message>
+        <source>version read</source>
+        <translation>版本的读取</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include "number_text.h"
 #include "port_naming.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <CLI/CLI.hpp>
@@ -23,7 +24,7 @@ std::string keysFooter()
 {
     constexpr qsizetype kWidth = 82;
     const QString indent(6, QLatin1Char(' '));
-    QString text = QStringLiteral("Keys:");
+    QString text = QCoreApplication::translate("encoder-cli", "Keys:");
     qsizetype lineStart = 0;
     for (const QString &key : fieldKeyList(QStringLiteral(" ")).split(QLatin1Char(' '))) {
         if (text.size() - lineStart + 1 + key.size() > kWidth) {
@@ -32,12 +33,19 @@ std::string keysFooter()
         }
         text += QLatin1Char(' ') + key;
     }
-    text += QStringLiteral("\n%1(read also shows %2, %3 and %4; write ignores them)\n\n"
-                           "Exit status: 0 done; 1 the port or the encoder failed; 2 bad input, "
-                           "nothing sent.\nSee encoder-cli(1).")
+    text += QLatin1Char('\n') +
+            QCoreApplication::translate("encoder-cli",
+                                        "%1(read also shows %2, %3 and %4; write ignores them)\n\n"
+                                        "Exit status: 0 done; 1 the port or the encoder failed; 2 bad "
+                                        "input, nothing sent.\nSee encoder-cli(1).")
                 .arg(indent, QLatin1String(JsonKey::position), QLatin1String(JsonKey::check),
                      QLatin1String(JsonKey::version));
     return text.toStdString();
+}
+
+std::string commandSummary(const CliCommand &c)
+{
+    return QCoreApplication::translate("encoder-cli", c.summary).toStdString();
 }
 
 QStringList commandNames()
@@ -78,7 +86,7 @@ Check slaveAddress()
     return [](std::string &value) -> std::string {
         const auto whole = textToWholeInt32(QString::fromStdString(value));
         if (whole && *whole > kMaxAddress)
-            return QStringLiteral("%1 is above %2, the highest address a MODBUS request can "
+            return QCoreApplication::translate("encoder-cli", "%1 is above %2, the highest address a MODBUS request can "
                                   "name; it takes 0 to %2 (0: the encoder whatever its own "
                                   "address, as the window asks)")
                 .arg(quoted(QString::fromStdString(value)))
@@ -103,7 +111,10 @@ Check listEntry(const char *key)
 
 // The whole command line as CLI11 sees it, bound to `o`.
 struct Parser {
-    CLI::App app{"Configure an absolute encoder on an RS485 line (MODBUS RTU) from a script.",
+    CLI::App app{QCoreApplication::translate(
+                     "encoder-cli",
+                     "Configure an absolute encoder on an RS485 line (MODBUS RTU) from a script.")
+                     .toStdString(),
                  "encoder-cli"};
     std::vector<std::string> ports;
     std::map<std::string, std::vector<std::string>> arguments; // per command
@@ -114,7 +125,9 @@ struct Parser {
 
     explicit Parser(CliOptions &o)
     {
-        app.set_help_flag("-h,--help", "this text");
+        app.option_defaults()->group(
+            QCoreApplication::translate("encoder-cli", "Options").toStdString());
+        app.set_help_flag("-h,--help", QCoreApplication::translate("encoder-cli", "this text").toStdString());
         app.allow_extras(); // refused below in the words of this program
         app.footer(keysFooter());
         app.formatter(std::make_shared<UsageFirst>());
@@ -124,85 +137,90 @@ struct Parser {
         };
         // The port names of this platform, as the error messages give them.
         app.add_option("--port", ports,
-                       "COMn, " + otherPortForm().toStdString() +
-                           ", tcp://HOST:PORT or rfc2217://HOST:PORT\n"
-                           "(scan: may be repeated); default: the first port the window\n"
-                           "would list (scan: every one)")
+                       QCoreApplication::translate("encoder-cli",
+                                                   "COMn, %1, tcp://HOST:PORT or rfc2217://HOST:PORT\n"
+                                                   "(scan: may be repeated); default: the first port the window\n"
+                                                   "would list (scan: every one)")
+                           .arg(otherPortForm())
+                           .toStdString())
             ->type_name("PORT")
             ->allow_extra_args(false);
         once(app.add_option("--baud", o.line.baudIndex,
-                            "4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)"))
+                            QCoreApplication::translate("encoder-cli", "4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)").toStdString()))
             ->type_name("N")
             ->transform(CLI::Validator(listEntry(JsonKey::baud), ""));
         once(app.add_option("--parity", o.line.parityIndex,
-                            "none, odd or even (or 无校验, ODD, EVEN; default none)"))
+                            QCoreApplication::translate("encoder-cli", "none, odd or even (or 无校验, ODD, EVEN; default none)").toStdString()))
             ->type_name("P")
             ->transform(CLI::Validator(listEntry(JsonKey::parity), ""));
         once(app.add_option("--address", o.address,
-                            "slave address 0 to 247 (default 0, as the window)"))
+                            QCoreApplication::translate("encoder-cli", "slave address 0 to 247 (default 0, as the window)").toStdString()))
             ->type_name("N")
             ->transform(CLI::Validator(slaveAddress(), ""));
         once(app.add_option("--timeout", o.timeoutMs,
-                            "wait for an answer to begin, per try (default: the time the\n"
+                            QCoreApplication::translate("encoder-cli", "wait for an answer to begin, per try (default: the time the\n"
                             "request and its answer take on the line, plus 100; on a network\n"
-                            "line 1000 more and twice the connect's round trip)"))
+                            "line 1000 more and twice the connect's round trip)").toStdString()))
             ->type_name("MS")
             ->transform(CLI::Validator(
                 wholeNumber(1, kMaxTimeoutMs, "a whole number of milliseconds"), ""));
         once(app.add_option("--retries", o.retries,
-                            "further tries of an unanswered request (default 2; scan 0)"))
+                            QCoreApplication::translate("encoder-cli", "further tries of an unanswered request (default 2; scan 0)").toStdString()))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
         once(app.add_flag("--trace", o.trace,
-                          "every frame sent and every byte read, on standard error"));
+                          QCoreApplication::translate("encoder-cli", "every frame sent and every byte read, on standard error").toStdString()));
         once(app.add_flag("--force-line-change", o.forceLineChange,
-                          "write, set: write a new baud rate or parity even over tcp://,\n"
-                          "whose device server keeps its own line settings (no read-back)"));
-        once(app.add_flag("--json", o.json, "output for programs"));
+                          QCoreApplication::translate("encoder-cli", "write, set: write a new baud rate or parity even over tcp://,\n"
+                          "whose device server keeps its own line settings (no read-back)").toStdString()));
+        once(app.add_flag("--json", o.json, QCoreApplication::translate("encoder-cli", "output for programs").toStdString()));
         once(app.add_flag("--no-record", o.noRecord,
-                          "keep no record of the change in the record the window keeps too"));
-        once(app.add_flag("--version", o.version, "the program's version"));
+                          QCoreApplication::translate("encoder-cli", "keep no record of the change in the record the window keeps too").toStdString()));
+        once(app.add_flag("--version", o.version, QCoreApplication::translate("encoder-cli", "the program's version").toStdString()));
         // The station's own: on the program, like the others, so that they may stand anywhere.
-        const char *const station = "Station options";
+        const std::string station =
+            QCoreApplication::translate("encoder-cli", "Station options").toStdString();
         once(app.add_option("--preset", preset,
-                            "also preset each encoder's position, then read it back"))
+                            QCoreApplication::translate("encoder-cli", "also preset each encoder's position, then read it back").toStdString()))
             ->type_name("VALUE")
             ->group(station);
         once(app.add_option("--log", log,
-                            "append one JSON line per encoder (continued if it exists)"))
+                            QCoreApplication::translate("encoder-cli", "append one JSON line per encoder (continued if it exists)").toStdString()))
             ->type_name("FILE")
             ->group(station);
         once(app.add_option("--count", o.count,
-                            "end after N encoders (default: at SIGINT or "
-                            "SIGTERM)"))
+                            QCoreApplication::translate("encoder-cli", "end after N encoders (default: at SIGINT or "
+                            "SIGTERM)").toStdString()))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(1, kMaxCount, "a whole number"), ""))
             ->group(station);
         app.add_option("--tag", tags,
-                       "put KEY=VALUE in every log line (operator, batch, ...);\n"
-                       "may be given more than once")
+                       QCoreApplication::translate("encoder-cli", "put KEY=VALUE in every log line (operator, batch, ...);\n"
+                       "may be given more than once").toStdString())
             ->type_name("KEY=VALUE")
             ->group(station);
         once(app.add_option("--on-result", onResult,
-                            "run PROGRAM after each encoder, its log line on standard\n"
-                            "input (a program and its arguments; no shell)"))
+                            QCoreApplication::translate("encoder-cli", "run PROGRAM after each encoder, its log line on standard\n"
+                            "input (a program and its arguments; no shell)").toStdString()))
             ->type_name("PROGRAM")
             ->group(station);
         once(app.add_flag("--on-result-stops", o.onResultStops,
-                          "a failed --on-result ends the station"))
+                          QCoreApplication::translate("encoder-cli", "a failed --on-result ends the station").toStdString()))
             ->group(station);
         once(app.add_option("--retry-failed", o.retryFailed,
-                            "try a failed encoder again N times where it stands (default 0;\n"
-                            "on a terminal Enter tries it again)"))
+                            QCoreApplication::translate("encoder-cli", "try a failed encoder again N times where it stands (default 0;\n"
+                            "on a terminal Enter tries it again)").toStdString()))
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""))
             ->group(station);
 
         for (const CliCommand &c : cliCommands()) {
-            CLI::App *sub = app.add_subcommand(c.name, c.summary);
+            CLI::App *sub = app.add_subcommand(c.name, commandSummary(c));
             sub->fallthrough(); // the options above stand before or after the command
             sub->allow_extras();
-            sub->set_help_flag("-h,--help", "this command's arguments and options");
+            sub->set_help_flag("-h,--help",
+                              QCoreApplication::translate("encoder-cli", "this command's arguments and options")
+                                  .toStdString());
             if (c.maxArguments != 0) {
                 // CLI11 marks a list with " ...": "KEY=VALUE ...".
                 std::string name = c.arguments;
@@ -224,16 +242,20 @@ struct Parser {
     static std::string argumentHelp(const std::string &command)
     {
         if (command == "write")
-            return "a configuration in read --json's form; - reads standard input";
+            return QCoreApplication::translate("encoder-cli", "a configuration in read --json's form; - reads standard input")
+                .toStdString();
         if (command == "set")
-            return "the fields to change, each as KEY=VALUE (see Keys), such as\n"
-                   "baud=9600 parity=even";
+            return QCoreApplication::translate("encoder-cli", "the fields to change, each as KEY=VALUE (see Keys), such as\n"
+                   "baud=9600 parity=even")
+                .toStdString();
         if (command == "preset")
-            return "the position the encoder takes now, a whole number from 0 to\n"
-                   "2147483647";
+            return QCoreApplication::translate("encoder-cli", "the position the encoder takes now, a whole number from 0 to\n"
+                   "2147483647")
+                .toStdString();
         if (command == "station")
-            return "the configuration every encoder gets, in read --json's form;\n"
-                   "- reads standard input";
+            return QCoreApplication::translate("encoder-cli", "the configuration every encoder gets, in read --json's form;\n"
+                   "- reads standard input")
+                .toStdString();
         return {};
     }
 
@@ -260,7 +282,7 @@ struct Parser {
     {
         CLI::App *sub = app.get_subcommand(c.name);
         const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app.get_formatter());
-        const std::string summary = c.summary;
+        const std::string summary = commandSummary(c);
         std::string out = std::string("Usage: encoder-cli [OPTIONS] ") + c.name +
                           (*c.arguments ? std::string(" ") + c.arguments : std::string()) + "\n" +
                           summary + "\n";
@@ -296,16 +318,19 @@ struct Parser {
         std::string make_description(const CLI::App *) const override { return {}; }
         std::string make_usage(const CLI::App *app, std::string) const override
         {
-            return "Usage: encoder-cli [OPTIONS] COMMAND [ARGUMENTS]\n" + app->get_description() +
+            return QCoreApplication::translate("encoder-cli", "Usage: encoder-cli [OPTIONS] COMMAND [ARGUMENTS]")
+                       .toStdString() +
+                   "\n" + app->get_description() +
                    "\n";
         }
         std::string make_subcommands(const CLI::App *app, CLI::AppFormatMode) const override
         {
-            std::string out = "\nCommands:\n";
+            std::string out =
+                "\n" + QCoreApplication::translate("encoder-cli", "Commands:").toStdString() + "\n";
             for (const CliCommand &c : cliCommands()) {
                 const std::string name =
                     std::string(c.name) + (*c.arguments ? " " : "") + c.arguments;
-                std::string summary = c.summary;
+                std::string summary = commandSummary(c);
                 for (std::size_t at = 0; (at = summary.find('\n', at)) != std::string::npos;
                      at += 1 + get_column_width())
                     summary.insert(at + 1, std::string(get_column_width(), ' '));
@@ -333,11 +358,11 @@ std::optional<QString> equalsFormProblem(const QStringList &args)
         if (name == QLatin1String("trace") || name == QLatin1String("json") ||
             name == QLatin1String("version") || name == QLatin1String("help") ||
             name == QLatin1String("force-line-change") || name == QLatin1String("no-record"))
-            return QStringLiteral("--%1 takes no value").arg(name);
+            return QCoreApplication::translate("encoder-cli", "--%1 takes no value").arg(name);
         if (word.endsWith(QLatin1Char('=')))
             return name == QLatin1String("port")
-                       ? QStringLiteral("--port needs a port name (COMn or %1)").arg(otherPortForm())
-                       : QStringLiteral("--%1 needs a value").arg(name);
+                       ? QCoreApplication::translate("encoder-cli", "--port needs a port name (COMn or %1)").arg(otherPortForm())
+                       : QCoreApplication::translate("encoder-cli", "--%1 needs a value").arg(name);
     }
     return std::nullopt;
 }
@@ -356,9 +381,9 @@ QString problemText(const CLI::ParseError &e)
     const QString name = colon > 0 ? what.left(colon) : QString();
     if (dynamic_cast<const CLI::ArgumentMismatch *>(&e)) {
         if (what.contains(QLatin1String("missing")))
-            return QStringLiteral("%1 needs a value").arg(name);
+            return QCoreApplication::translate("encoder-cli", "%1 needs a value").arg(name);
         if (what.contains(QLatin1String("At Most")))
-            return QStringLiteral("%1 is given more than once; give it once").arg(name);
+            return QCoreApplication::translate("encoder-cli", "%1 is given more than once; give it once").arg(name);
     }
     return what;
 }
@@ -367,20 +392,20 @@ QString problemText(const CLI::ParseError &e)
 const std::vector<CliCommand> &cliCommands()
 {
     static const std::vector<CliCommand> commands = {
-        {"read", "", "the configuration, check result, version and position", 0, 0, ""},
-        {"write", "FILE|-", "write a configuration in read --json's form, then read it back", 1, 1,
-         "write takes one file, or - for standard input"},
+        {"read", "", QT_TRANSLATE_NOOP("encoder-cli", "the configuration, check result, version and position"), 0, 0, ""},
+        {"write", "FILE|-", QT_TRANSLATE_NOOP("encoder-cli", "write a configuration in read --json's form, then read it back"), 1, 1,
+         QT_TRANSLATE_NOOP("encoder-cli", "write takes one file, or - for standard input")},
         {"set", "KEY=VALUE...",
-         "change named fields: read, change, write all 19 registers,\nread back", 1, -1,
-         "set takes one or more KEY=VALUE"},
-        {"preset", "VALUE", "preset the position (0 to 2147483647), then read it back", 1, 1,
-         "preset takes one value, a whole number from 0 to 2147483647"},
-        {"watch", "", "print the position five times a second until interrupted", 0, 0, ""},
-        {"scan", "", "find the encoder at any of its 6 baud rates x 3 parities", 0, 0, ""},
+         QT_TRANSLATE_NOOP("encoder-cli", "change named fields: read, change, write all 19 registers,\nread back"), 1, -1,
+         QT_TRANSLATE_NOOP("encoder-cli", "set takes one or more KEY=VALUE")},
+        {"preset", "VALUE", QT_TRANSLATE_NOOP("encoder-cli", "preset the position (0 to 2147483647), then read it back"), 1, 1,
+         QT_TRANSLATE_NOOP("encoder-cli", "preset takes one value, a whole number from 0 to 2147483647")},
+        {"watch", "", QT_TRANSLATE_NOOP("encoder-cli", "print the position five times a second until interrupted"), 0, 0, ""},
+        {"scan", "", QT_TRANSLATE_NOOP("encoder-cli", "find the encoder at any of its 6 baud rates x 3 parities"), 0, 0, ""},
         {"station", "FILE|-",
-         "a production station: wait for an encoder, write FILE, read it\nback, log it, wait "
-         "for the next one (see Station options)",
-         1, 1, "station takes one configuration file, or - for standard input"},
+         QT_TRANSLATE_NOOP("encoder-cli", "a production station: wait for an encoder, write FILE, read it\nback, log it, wait "
+         "for the next one (see Station options)"),
+         1, 1, QT_TRANSLATE_NOOP("encoder-cli", "station takes one configuration file, or - for standard input")},
     };
     return commands;
 }
@@ -415,12 +440,12 @@ ParsedOptions parseCliOptions(const QStringList &args)
         for (const CLI::App *sub : p.app.get_subcommands())
             if (const CliCommand *c = commandNamed(QString::fromStdString(sub->get_name()));
                 c && c->maxArguments == 1 && dynamic_cast<const CLI::ArgumentMismatch *>(&e))
-                return fail(QLatin1String(c->argumentsNeeded));
+                return fail(QCoreApplication::translate("encoder-cli", c->argumentsNeeded));
         return fail(problemText(e));
     }
     for (const std::string &port : p.ports) {
         if (port.empty())
-            return fail(QStringLiteral("--port needs a port name (COMn or %1)").arg(otherPortForm()));
+            return fail(QCoreApplication::translate("encoder-cli", "--port needs a port name (COMn or %1)").arg(otherPortForm()));
         o.ports << fromWord(port);
     }
     o.lineGiven = p.app.count("--baud") + p.app.count("--parity") > 0;
@@ -428,25 +453,25 @@ ParsedOptions parseCliOptions(const QStringList &args)
         o.preset = fromWord(p.preset);
     if (p.app.count("--log") > 0) {
         if (p.log.empty())
-            return fail(QStringLiteral("--log needs a file name"));
+            return fail(QCoreApplication::translate("encoder-cli", "--log needs a file name"));
         o.log = fromWord(p.log);
     }
     for (const std::string &tag : p.tags) {
         const QString t = QString::fromStdString(tag);
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            return fail(QStringLiteral("--tag needs KEY=VALUE, such as operator=li, not %1")
+            return fail(QCoreApplication::translate("encoder-cli", "--tag needs KEY=VALUE, such as operator=li, not %1")
                             .arg(quoted(t)));
         const QString key = t.left(eq);
         for (const auto &[k, v] : o.tags)
             if (k == key)
-                return fail(QStringLiteral("--tag %1 is given twice").arg(key));
+                return fail(QCoreApplication::translate("encoder-cli", "--tag %1 is given twice").arg(key));
         o.tags.emplace_back(key, t.mid(eq + 1));
     }
     if (p.app.count("--on-result") > 0) {
         o.onResult = QProcess::splitCommand(QString::fromStdString(p.onResult));
         if (o.onResult.isEmpty())
-            return fail(QStringLiteral("--on-result needs a program"));
+            return fail(QCoreApplication::translate("encoder-cli", "--on-result needs a program"));
     }
     const std::vector<CLI::App *> chosen = p.app.get_subcommands();
     // What CLI11 did not take: unknown options, or words where none belong.
@@ -459,16 +484,16 @@ ParsedOptions parseCliOptions(const QStringList &args)
     for (const std::string &w : extra)
         if (w.size() > 1 && w[0] == '-' && !std::isdigit(static_cast<unsigned char>(w[1])) &&
             w[1] != '.')
-            return fail(QStringLiteral("unknown option %1; see --help")
+            return fail(QCoreApplication::translate("encoder-cli", "unknown option %1; see --help")
                             .arg(shortened(fromWord(w))));
     if (o.version) {
         out.ok = true;
         return out;
     }
     if (chosen.empty())
-        return fail(extra.empty() ? QStringLiteral("no command given; one of %1 (see --help)")
+        return fail(extra.empty() ? QCoreApplication::translate("encoder-cli", "no command given; one of %1 (see --help)")
                                         .arg(commandNames().join(QStringLiteral(", ")))
-                                  : QStringLiteral("unknown command %1; one of %2")
+                                  : QCoreApplication::translate("encoder-cli", "unknown command %1; one of %2")
                                         .arg(quoted(fromWord(extra.front())),
                                              commandNames().join(QStringLiteral(", "))));
     o.command = QString::fromStdString(chosen.front()->get_name());
@@ -479,25 +504,25 @@ ParsedOptions parseCliOptions(const QStringList &args)
         o.arguments << fromWord(w);
     const qsizetype n = o.arguments.size();
     if (n < command.minArguments || (command.maxArguments >= 0 && n > command.maxArguments))
-        return fail(command.maxArguments == 0 ? QStringLiteral("%1 takes no arguments, not %2")
+        return fail(command.maxArguments == 0 ? QCoreApplication::translate("encoder-cli", "%1 takes no arguments, not %2")
                                                     .arg(o.command, quoted(o.arguments.first()))
-                                              : QLatin1String(command.argumentsNeeded));
+                                              : QCoreApplication::translate("encoder-cli", command.argumentsNeeded));
     if (o.command == QLatin1String("scan") && o.lineGiven)
-        return fail(QStringLiteral("scan tries every baud rate and parity; --baud and --parity "
+        return fail(QCoreApplication::translate("encoder-cli", "scan tries every baud rate and parity; --baud and --parity "
                                    "do not apply to it"));
     if (o.command != QLatin1String("scan") && o.ports.size() > 1)
-        return fail(QStringLiteral("only scan takes more than one --port"));
+        return fail(QCoreApplication::translate("encoder-cli", "only scan takes more than one --port"));
     if (o.command != QLatin1String("station") &&
         (o.preset || !o.log.isEmpty() || o.count || !o.tags.empty() || !o.onResult.isEmpty() ||
          o.onResultStops || p.app.count("--retry-failed") > 0))
-        return fail(QStringLiteral("--preset, --log, --count, --tag, --on-result, "
+        return fail(QCoreApplication::translate("encoder-cli", "--preset, --log, --count, --tag, --on-result, "
                                    "--on-result-stops and --retry-failed are options of station"));
     if (o.forceLineChange && o.command != QLatin1String("write") &&
         o.command != QLatin1String("set"))
-        return fail(QStringLiteral("--force-line-change is an option of write and set"));
+        return fail(QCoreApplication::translate("encoder-cli", "--force-line-change is an option of write and set"));
     if (o.noRecord && o.command != QLatin1String("write") && o.command != QLatin1String("set") &&
         o.command != QLatin1String("preset"))
-        return fail(QStringLiteral("--no-record is an option of write, set and preset, which "
+        return fail(QCoreApplication::translate("encoder-cli", "--no-record is an option of write, set and preset, which "
                                    "record the change they make"));
     out.ok = true;
     return out;

@@ -7,6 +7,7 @@
 #include "portprobe.h"
 #include "serialerror.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -16,7 +17,7 @@ std::optional<PresetEncoding> presetArgument(const QString &name, const QString 
                                              QStringList *errors)
 {
     if (const auto problem =
-            wholeNumberProblem(text, 0, kMax31, QStringLiteral("a whole number"))) {
+            wholeNumberProblem(text, 0, kMax31, QCoreApplication::translate("encoder-cli", "a whole number"))) {
         *errors << QStringLiteral("%1: %2").arg(name, *problem);
         return std::nullopt;
     }
@@ -66,11 +67,11 @@ std::optional<Configuration> readConfigurationFile(CliEnvironment &env, const QS
     QString why;
     const auto bytes = env.readFile(path, kMaxConfigurationBytes, &why);
     if (!bytes) {
-        *errors << QStringLiteral("cannot read %1: %2").arg(shortened(path), why);
+        *errors << QCoreApplication::translate("encoder-cli", "cannot read %1: %2").arg(shortened(path), why);
         return std::nullopt;
     }
     return configurationFromFile(
-        *bytes, path == QLatin1String("-") ? QStringLiteral("standard input") : quoted(path),
+        *bytes, path == QLatin1String("-") ? QCoreApplication::translate("encoder-cli", "standard input") : quoted(path),
         errors);
 }
 
@@ -138,12 +139,12 @@ QString noPortFound(SerialComm &comm)
         }
     }
     if (denied.isEmpty())
-        return QStringLiteral("no serial port found; name one with --port");
+        return QCoreApplication::translate("encoder-cli", "no serial port found; name one with --port");
     const qsizetype more = denied.size() - 1;
-    return QStringLiteral("no serial port found that this user may open: permission denied on "
+    return QCoreApplication::translate("encoder-cli", "no serial port found that this user may open: permission denied on "
                           "%1%2%3")
         .arg(denied.first(),
-             more > 0 ? QStringLiteral(" and %1 more").arg(more) : QString(),
+             more > 0 ? QCoreApplication::translate("encoder-cli", " and %1 more").arg(more) : QString(),
              permissionHint(device));
 }
 
@@ -153,11 +154,11 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
         selectPort(comm, port);
     } catch (const SerialException &e) {
         if (e.code() == SerialError::BadAddress)
-            *error = QStringLiteral("--port: %1 is no network address: tcp://HOST:PORT or "
+            *error = QCoreApplication::translate("encoder-cli", "--port: %1 is no network address: tcp://HOST:PORT or "
                                     "rfc2217://HOST:PORT, the port from 1 to 65535")
                          .arg(quoted(port));
         else
-            *error = QStringLiteral("--port: %1 is neither COMn (n from 1 to %2) nor %3, nor "
+            *error = QCoreApplication::translate("encoder-cli", "--port: %1 is neither COMn (n from 1 to %2) nor %3, nor "
                                     "tcp://HOST:PORT or rfc2217://HOST:PORT")
                          .arg(quoted(port))
                          .arg(SerialComm::kMaxPortNumber)
@@ -192,9 +193,9 @@ QString fixedLineReason(const SerialComm &comm, const QString &port)
 {
     const auto address = parseNetworkAddress(port);
     if (address && address->kind == NetworkAddress::Kind::Raw)
-        return QStringLiteral("over tcp:// the device server keeps its own line settings");
+        return QCoreApplication::translate("encoder-cli", "over tcp:// the device server keeps its own line settings");
     (void)comm;
-    return QStringLiteral("the device server of %1 does not let the tool set its line "
+    return QCoreApplication::translate("encoder-cli", "the device server of %1 does not let the tool set its line "
                           "settings, so it keeps its own")
         .arg(port);
 }
@@ -202,11 +203,11 @@ QString fixedLineReason(const SerialComm &comm, const QString &port)
 QString scanHint(const SerialComm &comm, const QString &port)
 {
     if (comm.setsLineSettings())
-        return QStringLiteral("is the encoder set to another baud rate or parity? "
+        return QCoreApplication::translate("encoder-cli", "is the encoder set to another baud rate or parity? "
                               "encoder-cli --port %1 scan tries all %2")
             .arg(port)
             .arg(scanOrder().size());
-    return QStringLiteral("is the device server's line set to the encoder's baud rate and "
+    return QCoreApplication::translate("encoder-cli", "is the device server's line set to the encoder's baud rate and "
                           "parity? %1, so encoder-cli --port %2 scan tries only those, one "
                           "setting (rfc2217:// lets it try all %3)")
         .arg(fixedLineReason(comm, port), port)

@@ -12,6 +12,7 @@
 #include "station.h"
 #include "transaction_trace.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileDevice>
@@ -139,7 +140,7 @@ QString Run::repairHint(const QStringList &keys) const
     QStringList ways;
     for (const QString &key : keys)
         ways << QStringLiteral("%1=VALUE (%2)").arg(key, allowedValues(*cliField(key)));
-    return QStringLiteral("; encoder-cli set %1 repairs it, as does a write of a whole "
+    return QCoreApplication::translate("encoder-cli", "; encoder-cli set %1 repairs it, as does a write of a whole "
                           "configuration")
         .arg(ways.join(QLatin1Char(' ')));
 }
@@ -245,9 +246,9 @@ int Run::read()
     // still a refusal.
     const auto refusal = [this, &problems](const char *what) {
         if (m_link->refused())
-            problems << QStringLiteral("the encoder refused the %1 (%2); shown as the window "
+            problems << QCoreApplication::translate("encoder-cli", "the encoder refused the %1 (%2); shown as the window "
                                        "shows it")
-                            .arg(QLatin1String(what), refusalName(*m_link));
+                            .arg(QCoreApplication::translate("encoder-cli", what), refusalName(*m_link));
     };
     // A read that fails on the line ends the reading; a value the tool does not
     // handle does not.
@@ -258,7 +259,7 @@ int Run::read()
     bool stop = false;
     if (const auto check = m_link->readCheck()) {
         state.check = *check;
-        refusal("check read");
+        refusal(QT_TRANSLATE_NOOP("encoder-cli", "check read"));
     } else {
         stop = lineFailed();
     }
@@ -272,7 +273,7 @@ int Run::read()
         if (const auto version = m_link->readVersion()) {
             state.version = *version;
             state.versionRead = true;
-            refusal("version read");
+            refusal(QT_TRANSLATE_NOOP("encoder-cli", "version read"));
         } else {
             lineFailed();
         }
@@ -309,28 +310,28 @@ std::optional<int> Run::refuseLineChange(const Configuration &c,
     if (!held) {
         const auto now = m_link->readConfiguration();
         if (!now && m_link->failure() != EncoderLink::Failure::Undecodable)
-            return failed(m_link->message() + QStringLiteral("; nothing was written"));
+            return failed(m_link->message() + QCoreApplication::translate("encoder-cli", "; nothing was written"));
         held = lineOf(now ? *now : m_link->partialConfiguration());
     }
     const auto next = lineOf(c);
     if (held && next && *held == *next)
         return std::nullopt;
     const QString what =
-        held && next ? QStringLiteral("the configuration moves the encoder from %1 to %2")
+        held && next ? QCoreApplication::translate("encoder-cli", "the configuration moves the encoder from %1 to %2")
                            .arg(held->describe(), next->describe())
-                     : QStringLiteral("the configuration may move the encoder to another baud "
+                     : QCoreApplication::translate("encoder-cli", "the configuration may move the encoder to another baud "
                                       "rate or parity (what it is set to now cannot be read)");
     const QString why = fixedLineReason(*m_comm, m_port);
     if (m_o.forceLineChange) {
-        note(QStringLiteral("%1; %2, so it cannot be read back after the write "
+        note(QCoreApplication::translate("encoder-cli", "%1; %2, so it cannot be read back after the write "
                             "(--force-line-change)")
                  .arg(what, why));
         return std::nullopt;
     }
-    note(QStringLiteral("%1, but %2: the encoder could not be reached again after the write; "
+    note(QCoreApplication::translate("encoder-cli", "%1, but %2: the encoder could not be reached again after the write; "
                         "nothing was written")
              .arg(what, why));
-    note(QStringLiteral("use rfc2217://, whose line settings the tool sets and follows, or give "
+    note(QCoreApplication::translate("encoder-cli", "use rfc2217://, whose line settings the tool sets and follows, or give "
                         "--force-line-change to write it all the same (then set the device "
                         "server's line to match)"));
     return kExitFailed;
@@ -347,20 +348,20 @@ int Run::write(const Configuration &c, std::optional<LineChoice> held)
     if (!acknowledged)
         return failed(writeFailure(*m_link) + (m_link->failure() == EncoderLink::Failure::Refused
                                                    ? QString()
-                                                   : QStringLiteral(": read it to see")));
+                                                   : QCoreApplication::translate("encoder-cli", ": read it to see")));
     // A new line setting or address takes effect once the encoder has acknowledged.
     const LineChoice now{c.baud.value_or(0), c.parity.value_or(0)};
     if (!m_comm->setsLineSettings() && m_o.forceLineChange && !(lineOf(c) == held)) {
-        note(QStringLiteral("written and acknowledged; the encoder now answers only at %1: set "
+        note(QCoreApplication::translate("encoder-cli", "written and acknowledged; the encoder now answers only at %1: set "
                             "the device server's line to that, then encoder-cli --port %2 read")
                  .arg(now.describe(), m_port));
         return kExitOk;
     }
     if (m_comm->setsLineSettings() && !(now == m_line)) {
-        note(QStringLiteral("the encoder now answers at %1; reading back there")
+        note(QCoreApplication::translate("encoder-cli", "the encoder now answers at %1; reading back there")
                  .arg(now.describe()));
         if (!open(now))
-            return failed(QStringLiteral("the configuration was written and acknowledged, but "
+            return failed(QCoreApplication::translate("encoder-cli", "the configuration was written and acknowledged, but "
                                          "the read-back could not open the port"));
     }
     QString addressNote;
@@ -370,7 +371,7 @@ int Run::write(const Configuration &c, std::optional<LineChoice> held)
         note(addressNote);
     const auto back = m_link->readConfiguration();
     if (!back)
-        return failed(QStringLiteral("the configuration was written and acknowledged, but the "
+        return failed(QCoreApplication::translate("encoder-cli", "the configuration was written and acknowledged, but the "
                                      "read-back failed: ") +
                       m_link->message());
     m_change->readBack = configurationObject(*back, std::nullopt);
@@ -378,14 +379,14 @@ int Run::write(const Configuration &c, std::optional<LineChoice> held)
     for (const CliField &f : cliFields()) {
         const QString key = QLatin1String(f.key);
         if ((*back)[f.field] != c[f.field])
-            differences << QStringLiteral("%1: written %2, the encoder holds %3")
+            differences << QCoreApplication::translate("encoder-cli", "%1: written %2, the encoder holds %3")
                                .arg(key, valueText(f, c[f.field].value_or(0)),
                                     valueText(f, (*back)[f.field].value_or(0)));
     }
     if (!differences.isEmpty()) {
         for (const QString &d : differences)
             note(d);
-        return failed(QStringLiteral("the encoder does not hold what was written"));
+        return failed(QCoreApplication::translate("encoder-cli", "the encoder does not hold what was written"));
     }
     for (const EncoderLink::HeldOutside &h : m_link->heldOutside())
         note(heldOutsideNote(h));
@@ -405,11 +406,11 @@ int Run::set()
         if (missing.isEmpty())
             config = m_link->partialConfiguration();
         else
-            return failed(m_link->message() + QStringLiteral("; nothing was written") +
+            return failed(m_link->message() + QCoreApplication::translate("encoder-cli", "; nothing was written") +
                           repairHint(missing));
     }
     if (!config)
-        return failed(m_link->message() + QStringLiteral("; nothing was written"));
+        return failed(m_link->message() + QCoreApplication::translate("encoder-cli", "; nothing was written"));
     change("set").before = configurationObject(*config, std::nullopt);
     const auto held = lineOf(*config);
     for (const auto &change : m_changes)
@@ -430,16 +431,16 @@ int Run::preset()
     if (back)
         m_change->readBack = {{"preset", *back}};
     if (!back)
-        return failed(QStringLiteral("the preset was acknowledged, but its read-back failed: ") +
+        return failed(QCoreApplication::translate("encoder-cli", "the preset was acknowledged, but its read-back failed: ") +
                       m_link->message());
     if (*back != value)
-        return failed(QStringLiteral("the preset was acknowledged, but the encoder's preset "
+        return failed(QCoreApplication::translate("encoder-cli", "the preset was acknowledged, but the encoder's preset "
                                      "registers hold %1, not %2")
                           .arg(*back)
                           .arg(value));
     const auto position = m_link->readPosition();
     if (!position)
-        return failed(QStringLiteral("the position was preset, but reading it failed: ") +
+        return failed(QCoreApplication::translate("encoder-cli", "the position was preset, but reading it failed: ") +
                       m_link->message());
     m_change->readBack["position"] = *position;
     print(m_o.json ? jsonText({{JsonKey::preset, value}, {JsonKey::position, *position}}) +
@@ -504,9 +505,9 @@ int Run::scan(const QStringList &ports)
         [this](SerialTransaction &t) { traceTo(t); },
         [this](const QString &port, const LineChoice &line, int number, int of) {
             if (m_o.trace)
-                note(QStringLiteral("trying %1 at %2").arg(port, line.describe()));
+                note(QCoreApplication::translate("encoder-cli", "trying %1 at %2").arg(port, line.describe()));
             else if (m_env.progress)
-                m_env.progress(QStringLiteral("scanning %1: %2 of %3, %4")
+                m_env.progress(QCoreApplication::translate("encoder-cli", "scanning %1: %2 of %3, %4")
                                    .arg(port)
                                    .arg(number)
                                    .arg(of)
@@ -543,14 +544,14 @@ int Run::scan(const QStringList &ports)
         // some adapters).
         found << QStringLiteral("%1  %2 (%3)%4")
                      .arg(hit.port,
-                          hit.boxLine ? QStringLiteral("the device server's line settings")
+                          hit.boxLine ? QCoreApplication::translate("encoder-cli", "the device server's line settings")
                                       : hit.line.describe(),
                           hit.boxLine ? QStringLiteral("raw") : parityText,
-                          c ? QStringLiteral("  set to %1, %2, address %3")
+                          c ? QCoreApplication::translate("encoder-cli", "  set to %1, %2, address %3")
                                   .arg(valueText(baud, c->baud.value_or(0)),
                                        valueText(parity, c->parity.value_or(0)))
                                   .arg(c->address.value_or(0))
-                            : QStringLiteral("  configuration not shown: %1")
+                            : QCoreApplication::translate("encoder-cli", "  configuration not shown: %1")
                                   .arg(hit.configurationError));
     }
     if (m_o.json)

@@ -1,6 +1,7 @@
 // encoder-cli: configure the encoder from a script, keep configurations in
 // files, and reach an encoder at any of its line settings.
 
+#include "cli_language.h"
 #include "cli_run.h"
 #include "closed_pipe.h"
 #include "console_output.h"
@@ -89,6 +90,7 @@ int main(int argc, char *argv[])
 {
     const int closedStreams = holdClosedStandardStreams();
     QCoreApplication app(argc, argv);
+    loadCliTranslations(app, cliLanguage([](const char *name) { return qgetenv(name); }));
     ignoreClosedPipe();
     // File names reach the system byte for byte, whatever their bytes.
     const QStringList args = commandLineWords(argc, argv);

@@ -3,18 +3,22 @@
 #include "config_keys.h"
 #include "reply_decode.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
 QString unknownKey(const QString &key)
 {
-    return QStringLiteral("unknown key %1; the keys are %2").arg(quoted(key), fieldKeyList(QStringLiteral(", ")));
+    return QCoreApplication::translate("encoder-cli", "unknown key %1; the keys are %2").arg(quoted(key), fieldKeyList(QStringLiteral(", ")));
 }
 
 QString fieldTitle(const CliField &f)
 {
-    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(configFieldOf(f).caption),
-                                         QLatin1String(f.gloss));
+    const QString caption = QString::fromUtf8(configFieldOf(f).caption);
+    // Translated into Chinese, the gloss is the caption, which says it all.
+    const QString gloss = QCoreApplication::translate("encoder-cli", f.gloss);
+    return gloss == caption ? caption : QStringLiteral("%1 (%2)").arg(caption, gloss);
 }
 
 QString shownValue(const CliField &f, int value)
@@ -31,13 +35,13 @@ QString padded(const QString &text, int width)
 // "0 to 2147483647", the range of a number field.
 QString rangeOf(Field field)
 {
-    return QStringLiteral("0 to %1").arg(maxOf(configField(field).kind));
+    return QCoreApplication::translate("encoder-cli", "0 to %1").arg(maxOf(configField(field).kind));
 }
 } // namespace
 
 QString heldOutsideNote(const EncoderLink::HeldOutside &held)
 {
-    return QStringLiteral("%1 (registers %2) holds %3, outside %4, as the erased memory of a "
+    return QCoreApplication::translate("encoder-cli", "%1 (registers %2) holds %3, outside %4, as the erased memory of a "
                           "new unit does; no configuration write covers it: encoder-cli preset "
                           "0 repairs it, as does the station's --preset")
         .arg(held.caption, held.registers, held.held, rangeOf(held.field));
@@ -61,7 +65,7 @@ std::optional<Configuration> configurationFromJson(const QByteArray &utf8, QStri
 {
     const JsonObject object = parseFlatJsonObject(utf8);
     if (!object.ok) {
-        *errors << QStringLiteral("not a JSON object: %1").arg(object.error);
+        *errors << QCoreApplication::translate("encoder-cli", "not a JSON object: %1").arg(object.error);
         return std::nullopt;
     }
     Configuration c;
@@ -75,7 +79,7 @@ std::optional<Configuration> configurationFromJson(const QByteArray &utf8, QStri
             continue;
         }
         if (m.type != JsonMember::Type::String && m.type != JsonMember::Type::Number) {
-            *errors << QStringLiteral("%1: %2 is not a value; it takes %3")
+            *errors << QCoreApplication::translate("encoder-cli", "%1: %2 is not a value; it takes %3")
                            .arg(m.key, m.text, allowedValues(*f));
             continue;
         }
@@ -89,7 +93,7 @@ std::optional<Configuration> configurationFromJson(const QByteArray &utf8, QStri
     for (const CliField &f : cliFields())
         if (std::none_of(object.members.begin(), object.members.end(),
                          [&f](const JsonMember &m) { return m.key == QLatin1String(f.key); }))
-            *errors << QStringLiteral("missing key \"%1\" (%2, %3); a configuration names "
+            *errors << QCoreApplication::translate("encoder-cli", "missing key \"%1\" (%2, %3); a configuration names "
                                       "every field")
                            .arg(QLatin1String(f.key), QString::fromUtf8(configFieldOf(f).caption),
                                 QLatin1String(f.gloss));
@@ -102,7 +106,7 @@ std::optional<Configuration> configurationFromFile(const QByteArray &bytes, cons
                                                    QStringList *errors)
 {
     if (bytes.size() > kMaxConfigurationBytes) {
-        *errors << QStringLiteral("%1 is larger than 1 MiB (%2 bytes); a configuration in "
+        *errors << QCoreApplication::translate("encoder-cli", "%1 is larger than 1 MiB (%2 bytes); a configuration in "
                                   "read --json's form is about 500 bytes")
                        .arg(name)
                        .arg(kMaxConfigurationBytes);
@@ -120,22 +124,22 @@ std::optional<QList<QPair<QString, int>>> parseAssignments(const QStringList &wo
     for (const QString &word : words) {
         const qsizetype eq = word.indexOf(QLatin1Char('='));
         if (eq <= 0) {
-            *errors << QStringLiteral("%1 is not KEY=VALUE").arg(quoted(word));
+            *errors << QCoreApplication::translate("encoder-cli", "%1 is not KEY=VALUE").arg(quoted(word));
             continue;
         }
         const QString key = word.left(eq);
         const CliField *f = cliField(key);
         if (!f) {
             *errors << (readOnlyKeys().contains(key)
-                            ? QStringLiteral("%1 cannot be written%2")
+                            ? QCoreApplication::translate("encoder-cli", "%1 cannot be written%2")
                                   .arg(key, key == QLatin1String(JsonKey::position)
-                                                ? QStringLiteral("; preset sets the position")
+                                                ? QCoreApplication::translate("encoder-cli", "; preset sets the position")
                                                 : QString())
                             : unknownKey(key));
             continue;
         }
         if (seen.contains(key)) {
-            *errors << QStringLiteral("%1 is given twice").arg(key);
+            *errors << QCoreApplication::translate("encoder-cli", "%1 is given twice").arg(key);
             continue;
         }
         seen << key;
@@ -195,15 +199,15 @@ QString configurationTable(const Configuration &c, const std::optional<EncoderSt
         rows << QStringList{key, fieldTitle(f),
                             c[f.field] ? shownValue(f, *c[f.field])
                             : unreadable.contains(key)
-                                ? QStringLiteral("? (unreadable: %1)").arg(unreadable.value(key))
+                                ? QCoreApplication::translate("encoder-cli", "? (unreadable: %1)").arg(unreadable.value(key))
                                 : unknown};
     }
     if (state) {
-        rows << QStringList{JsonKey::position, QStringLiteral("当前位置 (current position)"),
+        rows << QStringList{JsonKey::position, QCoreApplication::translate("encoder-cli", "当前位置 (current position)"),
                             state->position ? QString::number(*state->position) : unknown};
-        rows << QStringList{JsonKey::check, QStringLiteral("pass/fail"),
+        rows << QStringList{JsonKey::check, QCoreApplication::translate("encoder-cli", "pass/fail"),
                             state->check.isEmpty() ? unknown : state->check};
-        rows << QStringList{JsonKey::version, QStringLiteral("version"),
+        rows << QStringList{JsonKey::version, QCoreApplication::translate("encoder-cli", "version"),
                             !state->versionRead ? unknown
                             : state->version    ? versionText(*state->version)
                                                 : QString()};
@@ -212,7 +216,7 @@ QString configurationTable(const Configuration &c, const std::optional<EncoderSt
                 rows << QStringList{keys->registers,
                                     QStringLiteral("%1 (%2)").arg(h.caption,
                                                                   QLatin1String(keys->gloss)),
-                                    QStringLiteral("%1 (outside %2; encoder-cli preset 0 "
+                                    QCoreApplication::translate("encoder-cli", "%1 (outside %2; encoder-cli preset 0 "
                                                    "repairs it)")
                                         .arg(h.held, rangeOf(h.field))};
     }

@@ -2,6 +2,7 @@
 
 #include "number_text.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -106,21 +107,21 @@ QString quoted(const QString &text)
 const std::vector<CliField> &cliFields()
 {
     static const std::vector<CliField> fields = {
-        {"address", Field::Address, "communication address"},
-        {"baud", Field::Baud, "baud rate"},
-        {"parity", Field::Parity, "parity"},
-        {"protocol", Field::Protocol, "communication protocol"},
-        {"turn_mode", Field::TurnMode, "turn-counting mode"},
-        {"work_mode", Field::WorkMode, "working mode"},
-        {"direction", Field::Direction, "direction of rotation"},
-        {"resolution", Field::Resolution, "resolution per turn"},
-        {"gear", Field::Gear, "gear selection"},
-        {"current_max", Field::CurrentMax, "current upper limit"},
-        {"current_min", Field::CurrentMin, "current lower limit"},
-        {"cycle", Field::Cycle, "cycle value"},
-        {"reciprocating", Field::Reciprocating, "reciprocating value"},
-        {"upper_limit", Field::UpperLimit, "upper limit position"},
-        {"lower_limit", Field::LowerLimit, "lower limit position"},
+        {"address", Field::Address, QT_TRANSLATE_NOOP("encoder-cli", "communication address")},
+        {"baud", Field::Baud, QT_TRANSLATE_NOOP("encoder-cli", "baud rate")},
+        {"parity", Field::Parity, QT_TRANSLATE_NOOP("encoder-cli", "parity")},
+        {"protocol", Field::Protocol, QT_TRANSLATE_NOOP("encoder-cli", "communication protocol")},
+        {"turn_mode", Field::TurnMode, QT_TRANSLATE_NOOP("encoder-cli", "turn-counting mode")},
+        {"work_mode", Field::WorkMode, QT_TRANSLATE_NOOP("encoder-cli", "working mode")},
+        {"direction", Field::Direction, QT_TRANSLATE_NOOP("encoder-cli", "direction of rotation")},
+        {"resolution", Field::Resolution, QT_TRANSLATE_NOOP("encoder-cli", "resolution per turn")},
+        {"gear", Field::Gear, QT_TRANSLATE_NOOP("encoder-cli", "gear selection")},
+        {"current_max", Field::CurrentMax, QT_TRANSLATE_NOOP("encoder-cli", "current upper limit")},
+        {"current_min", Field::CurrentMin, QT_TRANSLATE_NOOP("encoder-cli", "current lower limit")},
+        {"cycle", Field::Cycle, QT_TRANSLATE_NOOP("encoder-cli", "cycle value")},
+        {"reciprocating", Field::Reciprocating, QT_TRANSLATE_NOOP("encoder-cli", "reciprocating value")},
+        {"upper_limit", Field::UpperLimit, QT_TRANSLATE_NOOP("encoder-cli", "upper limit position")},
+        {"lower_limit", Field::LowerLimit, QT_TRANSLATE_NOOP("encoder-cli", "lower limit position")},
     };
     return fields;
 }

@@ -42,7 +42,7 @@ def main():
         print(f"translations: {len(failures)} text(s) to mend in {ts} "
               "(cmake --build build --target update_translations, then translate)")
         return 1
-    print("translations: every text the window shows is translated, and every translation used")
+    print("translations: every text is translated, and every translation used")
     return 0
 
 

@@ -625,7 +625,7 @@ The configuration tool of an absolute encoder: a MODBUS RTU master on RS485.</tr
         <translation>Position curve</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="203"/>
+        <location filename="../src/ui/position_view.cpp" line="208"/>
         <source>%1 秒</source>
         <translation>%1 s</translation>
     </message>
@@ -633,170 +633,170 @@ The configuration tool of an absolute encoder: a MODBUS RTU master on RS485.</tr
 <context>
     <name>PositionView</name>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="256"/>
+        <location filename="../src/ui/position_view.cpp" line="261"/>
         <source>位置曲线</source>
         <translation>Position curve</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="276"/>
+        <location filename="../src/ui/position_view.cpp" line="281"/>
         <source>%1 秒</source>
         <translation>%1 s</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="276"/>
+        <location filename="../src/ui/position_view.cpp" line="281"/>
         <source>%1 分钟</source>
         <translation>%1 min</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="278"/>
-        <location filename="../src/ui/position_view.cpp" line="333"/>
+        <location filename="../src/ui/position_view.cpp" line="283"/>
+        <location filename="../src/ui/position_view.cpp" line="338"/>
         <source>时间跨度</source>
         <translation>Time span</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="282"/>
-        <location filename="../src/ui/position_view.cpp" line="438"/>
+        <location filename="../src/ui/position_view.cpp" line="287"/>
+        <location filename="../src/ui/position_view.cpp" line="443"/>
         <source>暂停</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="287"/>
+        <location filename="../src/ui/position_view.cpp" line="292"/>
         <source>自动量程</source>
         <translation>Auto range</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="300"/>
-        <location filename="../src/ui/position_view.cpp" line="335"/>
+        <location filename="../src/ui/position_view.cpp" line="305"/>
+        <location filename="../src/ui/position_view.cpp" line="340"/>
         <source>下限</source>
         <translation>Low</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="301"/>
-        <location filename="../src/ui/position_view.cpp" line="337"/>
+        <location filename="../src/ui/position_view.cpp" line="306"/>
+        <location filename="../src/ui/position_view.cpp" line="342"/>
         <source>上限</source>
         <translation>High</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="308"/>
-        <location filename="../src/ui/position_view.cpp" line="615"/>
+        <location filename="../src/ui/position_view.cpp" line="313"/>
+        <location filename="../src/ui/position_view.cpp" line="620"/>
         <source>导出 CSV</source>
         <translation>Export CSV</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="311"/>
-        <location filename="../src/ui/position_view.cpp" line="614"/>
+        <location filename="../src/ui/position_view.cpp" line="316"/>
+        <location filename="../src/ui/position_view.cpp" line="619"/>
         <source>导出 PNG</source>
         <translation>Export PNG</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="438"/>
+        <location filename="../src/ui/position_view.cpp" line="443"/>
         <source>继续</source>
         <translation>Resume</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="319"/>
-        <location filename="../src/ui/position_view.cpp" line="321"/>
-        <location filename="../src/ui/position_view.cpp" line="484"/>
+        <location filename="../src/ui/position_view.cpp" line="324"/>
+        <location filename="../src/ui/position_view.cpp" line="326"/>
+        <location filename="../src/ui/position_view.cpp" line="489"/>
         <source>—</source>
         <translation>—</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="316"/>
-        <location filename="../src/ui/position_view.cpp" line="486"/>
+        <location filename="../src/ui/position_view.cpp" line="321"/>
+        <location filename="../src/ui/position_view.cpp" line="491"/>
         <source>当前计数 %1</source>
         <translation>Count %1</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="317"/>
-        <location filename="../src/ui/position_view.cpp" line="487"/>
+        <location filename="../src/ui/position_view.cpp" line="322"/>
+        <location filename="../src/ui/position_view.cpp" line="492"/>
         <source>速度 %1 计数/秒</source>
         <translation>Speed %1 counts/s</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="318"/>
-        <location filename="../src/ui/position_view.cpp" line="492"/>
+        <location filename="../src/ui/position_view.cpp" line="323"/>
+        <location filename="../src/ui/position_view.cpp" line="497"/>
         <source>增加</source>
         <translation>rising</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="318"/>
-        <location filename="../src/ui/position_view.cpp" line="495"/>
+        <location filename="../src/ui/position_view.cpp" line="323"/>
+        <location filename="../src/ui/position_view.cpp" line="500"/>
         <source>减少</source>
         <translation>falling</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="319"/>
-        <location filename="../src/ui/position_view.cpp" line="498"/>
+        <location filename="../src/ui/position_view.cpp" line="324"/>
+        <location filename="../src/ui/position_view.cpp" line="503"/>
         <source>静止</source>
         <translation>still</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="318"/>
-        <location filename="../src/ui/position_view.cpp" line="319"/>
-        <location filename="../src/ui/position_view.cpp" line="503"/>
+        <location filename="../src/ui/position_view.cpp" line="323"/>
+        <location filename="../src/ui/position_view.cpp" line="324"/>
+        <location filename="../src/ui/position_view.cpp" line="508"/>
         <source>方向 %1</source>
         <translation>Direction %1</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="320"/>
-        <location filename="../src/ui/position_view.cpp" line="504"/>
+        <location filename="../src/ui/position_view.cpp" line="325"/>
+        <location filename="../src/ui/position_view.cpp" line="509"/>
         <source>圈数 %1</source>
         <translation>Turns %1</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="321"/>
-        <location filename="../src/ui/position_view.cpp" line="505"/>
+        <location filename="../src/ui/position_view.cpp" line="326"/>
+        <location filename="../src/ui/position_view.cpp" line="510"/>
         <source>圈数 %1（每圈分辨率未读）</source>
         <translation>Turns %1 (resolution not read)</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="322"/>
-        <location filename="../src/ui/position_view.cpp" line="506"/>
+        <location filename="../src/ui/position_view.cpp" line="327"/>
+        <location filename="../src/ui/position_view.cpp" line="511"/>
         <source>最小 %1</source>
         <translation>Min %1</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="323"/>
-        <location filename="../src/ui/position_view.cpp" line="507"/>
+        <location filename="../src/ui/position_view.cpp" line="328"/>
+        <location filename="../src/ui/position_view.cpp" line="512"/>
         <source>最大 %1</source>
         <translation>Max %1</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="535"/>
+        <location filename="../src/ui/position_view.cpp" line="540"/>
         <source>时间 %1 秒到 0 秒，计数 %2 到 %3</source>
         <translation>Time %1 s to 0 s, count %2 to %3</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="324"/>
-        <location filename="../src/ui/position_view.cpp" line="547"/>
+        <location filename="../src/ui/position_view.cpp" line="329"/>
+        <location filename="../src/ui/position_view.cpp" line="552"/>
         <source>光标：指向曲线读出时间和计数</source>
         <translation>Cursor: point at the curve to read time and count</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="325"/>
-        <location filename="../src/ui/position_view.cpp" line="550"/>
+        <location filename="../src/ui/position_view.cpp" line="330"/>
+        <location filename="../src/ui/position_view.cpp" line="555"/>
         <source>光标 %1 秒  计数 %2</source>
         <translation>Cursor %1 s  count %2</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="326"/>
-        <location filename="../src/ui/position_view.cpp" line="551"/>
+        <location filename="../src/ui/position_view.cpp" line="331"/>
+        <location filename="../src/ui/position_view.cpp" line="556"/>
         <source>光标 %1 秒  无数据</source>
         <translation>Cursor %1 s  no data</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="594"/>
-        <location filename="../src/ui/position_view.cpp" line="606"/>
+        <location filename="../src/ui/position_view.cpp" line="599"/>
+        <location filename="../src/ui/position_view.cpp" line="611"/>
         <source>无法导出到 %1：%2</source>
         <translation>Cannot export to %1: %2</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="614"/>
+        <location filename="../src/ui/position_view.cpp" line="619"/>
         <source>PNG 图像 (*.png)</source>
         <translation>PNG images (*.png)</translation>
     </message>
     <message>
-        <location filename="../src/ui/position_view.cpp" line="615"/>
+        <location filename="../src/ui/position_view.cpp" line="620"/>
         <source>CSV 文件 (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
     </message>

@@ -85,9 +85,11 @@ void PositionPlot::follow(qint64 toMs)
     const double perPixel = msPerPixel();
     // Moving the pixels costs as much for one column as for many: the span
     // runs a few columns ahead of the newest position and moves in steps.
-    int shift = int(std::ceil((double(toMs) - m_to) / perPixel));
-    if (shift > 0) {
-        shift = (shift + kStepPixels - 1) / kStepPixels * kStepPixels;
+    // Whole steps, counted as a double: far ahead (the first position after
+    // a long pause) is more pixels than an int holds.
+    const double ahead = std::ceil((double(toMs) - m_to) / perPixel);
+    if (ahead > 0) {
+        const double shift = std::ceil(ahead / kStepPixels) * kStepPixels;
         m_from += shift * perPixel;
         m_to += shift * perPixel;
         const QRect in = inner();
@@ -95,7 +97,7 @@ void PositionPlot::follow(qint64 toMs)
             update();
             return;
         }
-        scroll(-shift, 0, in);
+        scroll(-int(shift), 0, in);
     }
     updateNewest();
 }
@@ -108,7 +110,10 @@ void PositionPlot::updateNewest()
     // The segment to the newest position runs through pixels drawn blank
     // before it came.
     const QRect in = inner();
-    const int x = std::clamp(int(std::floor(toPixel(m_drawnTo, 0).x())) - 3, in.left(), in.right());
+    // Clamped as a double: before the first position the edge lies far off
+    // the plot, beyond what an int holds.
+    const double edge = std::floor(toPixel(m_drawnTo, 0).x()) - 3;
+    const int x = int(std::clamp(edge, double(in.left()), double(in.right())));
     update(QRect(x, in.top(), in.right() - x + 1, in.height()));
     m_drawnTo = newest->ms;
 }

@@ -154,7 +154,7 @@ struct Parser {
             ->type_name("N")
             ->transform(CLI::Validator(wholeNumber(0, kMaxRetries, "a whole number"), ""));
         once(app.add_flag("--trace", o.trace,
-                          "the frames the master sends and the runs it reads, on standard error"));
+                          "every frame sent and every byte read, on standard error"));
         once(app.add_flag("--force-line-change", o.forceLineChange,
                           "write, set: write a new baud rate or parity even over tcp://,\n"
                           "whose device server keeps its own line settings (no read-back)"));

@@ -46,20 +46,22 @@ constexpr int kProbeNetworkMarginMs = 150;
 // was asked for while `armed`: a poll need not be finished, a unit's write does.
 class StoppableWaiter : public LineWaiter {
 public:
-    StoppableWaiter(LineWaiter &inner, std::function<bool()> stop)
+    // `inner` may be null until a port is opened: a station refused on its
+    // options waits for nothing.
+    StoppableWaiter(LineWaiter *inner, std::function<bool()> stop)
         : m_inner(inner), m_stop(std::move(stop))
     {
     }
     bool armed = true;
     bool waitForBytes(SerialComm &comm, int ms) override
     {
-        return sliced(ms, [&](int slice) { return m_inner.waitForBytes(comm, slice); }, comm);
+        return sliced(ms, [&](int slice) { return m_inner->waitForBytes(comm, slice); }, comm);
     }
     bool waitForReady(SerialComm &comm, int ms) override
     {
-        return sliced(ms, [&](int slice) { return m_inner.waitForReady(comm, slice); }, comm);
+        return sliced(ms, [&](int slice) { return m_inner->waitForReady(comm, slice); }, comm);
     }
-    qint64 nowMs() const override { return m_inner.nowMs(); }
+    qint64 nowMs() const override { return m_inner->nowMs(); }
 
 private:
     template <typename F>
@@ -76,7 +78,7 @@ private:
                 return false;
         }
     }
-    LineWaiter &m_inner;
+    LineWaiter *m_inner;
     std::function<bool()> m_stop;
 };
 
@@ -130,7 +132,7 @@ class Station {
 public:
     Station(const CliOptions &o, const StationOptions &s, CliEnvironment &env)
         : m_o(o), m_s(s), m_env(env), m_home(o.line),
-          m_waiter(*env.waiter, [&env] { return env.stopRequested && env.stopRequested(); })
+          m_waiter(env.waiter, [&env] { return env.stopRequested && env.stopRequested(); })
     {
     }
 

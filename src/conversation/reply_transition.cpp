@@ -23,11 +23,11 @@ ReplyOutcome failure(const LinkState &now)
     ReplyOutcome out;
     out.next = now;
     if (now.pollState == StateConnectLoad || now.pollState == StateConnectCheck) {
-        out.stopTimer3 = true;
+        out.stopLoadTimeout = true;
         endConnect(out);
         out.next.pollState = StatePoll;
     }
-    out.label18 = QStringLiteral("数据超范围溢出");
+    out.status = QStringLiteral("数据超范围溢出");
     return out;
 }
 
@@ -38,7 +38,7 @@ void endConnectAtVersion(ReplyOutcome &out, const LinkState &now)
     if (!connecting(now))
         return;
     endConnect(out);
-    out.label19 = checkUnknownText();
+    out.check = checkUnknownText();
 }
 
 // Until the configuration has come, the configuration read is the only
@@ -62,13 +62,13 @@ ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
         return out;
     switch (reply.kind) {
     case ReplyKind::Position:
-        out.text10 = reply.text;
+        out.position = reply.text;
         if (now.loadOnConnect == 1)
             out.next.pollState = StateVersionRequest;
         break;
     case ReplyKind::Config:
-        out.label18 = QStringLiteral("配置参数读取成功");
-        out.stopTimer3 = true;
+        out.status = QStringLiteral("配置参数读取成功");
+        out.stopLoadTimeout = true;
         out.next.pollState = now.pollState == StateConnectLoad ? StateConnectCheck : StateReadCheck;
         out.send = RequestFrame::ReadCheck;
         break;
@@ -78,33 +78,33 @@ ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
         if (now.pollState == StateConnectCheck || connecting(now))
             endConnect(out);
         out.next.pollState = StatePoll;
-        out.label19 = reply.text;
+        out.check = reply.text;
         break;
     case ReplyKind::Version:
         out.next.loadOnConnect = 0;
         out.next.pollState = StatePoll;
-        out.label20 = reply.text;
+        out.version = reply.text;
         endConnectAtVersion(out, now);
         break;
     case ReplyKind::WriteAck:
-        out.label18 = QStringLiteral("保存配置参数成功");
+        out.status = QStringLiteral("保存配置参数成功");
         break;
     case ReplyKind::Exception:
         switch (now.pollState) {
         case StateConnectCheck:
             endConnect(out);
-            out.label19 = checkUnknownText();
+            out.check = checkUnknownText();
             out.next.pollState = StatePoll;
             break;
         case StateReadCheck:
             // The repeated read's check, when the first one was lost.
             if (connecting(now))
                 endConnect(out);
-            out.label19 = checkUnknownText();
+            out.check = checkUnknownText();
             out.next.pollState = StatePoll;
             break;
         case StateVersionRequest:
-            out.label20 = versionRefusedText();
+            out.version = versionRefusedText();
             out.next.pollState = StatePoll;
             out.next.loadOnConnect = 0;
             endConnectAtVersion(out, now);

@@ -8,16 +8,16 @@
 
 #include <optional>
 
-// What handling one reply does to the window, applied in this order: captions,
-// Timer3, the four buttons, the state, then the frame sent at once.
+// What handling one reply does to the window, applied in this order: texts,
+// the connect timeout, the four buttons, the state, then the frame sent at once.
 struct ReplyOutcome {
     LinkState next;
-    std::optional<QString> label18; // status line
-    std::optional<QString> label19; // pass/fail indicator
-    std::optional<QString> label20; // version indicator
-    std::optional<QString> text10;  // current position
-    bool stopTimer3 = false;
-    bool enableCommands = false; // Command2 to Command5
+    std::optional<QString> status;   // the status line
+    std::optional<QString> check;    // the pass/fail indicator
+    std::optional<QString> version;  // the version indicator
+    std::optional<QString> position; // the current position
+    bool stopLoadTimeout = false;
+    bool enableCommands = false; // read, save, preset and zero
     RequestFrame send = RequestFrame::None;
 };
 

@@ -94,11 +94,13 @@ void RxCollector::take(const RunSplit::Answer &answer)
     if (answer.offset > 0 || !m_run.isEmpty())
         std::memmove(m.RxBuffer.data(), from, static_cast<size_t>(answer.length));
     m.RxCount = static_cast<int16_t>(answer.length);
+    m_reply = QByteArray(reinterpret_cast<const char *>(m.RxBuffer.data()), answer.length);
 }
 
 void RxCollector::finishRun()
 {
     m_module.RxCount = 0;
+    m_reply.clear();
     m_overflow = false;
     m_early.clear();
     m_split = {};

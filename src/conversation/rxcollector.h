@@ -31,6 +31,10 @@ public:
     // did the first; false when there is none left.
     bool nextReply();
 
+    // The reply cutRun() or nextReply() put at the front, as a value of its
+    // own: what the decoder reads, while RxBuffer goes on collecting.
+    const QByteArray &reply() const { return m_reply; }
+
     // Ready for the next run, stored from index 0 again. The bytes of
     // RxBuffer beyond the last reply handled stay as they are.
     void finishRun();
@@ -53,6 +57,7 @@ private:
     std::vector<QByteArray> m_recent; // the last few requests written, newest last
     bool m_overflow = false;
     QByteArray m_early; // whole answers of the current run, set aside from a full RxBuffer
+    QByteArray m_reply; // the reply handed out last
     QByteArray m_run;   // the run being handled, while its replies go to the front in turn
     RunSplit m_split;
     std::size_t m_next = 0; // of m_split.answers

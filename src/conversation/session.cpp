@@ -60,18 +60,6 @@ constexpr std::size_t kRoundTripsKept = 4;
 constexpr uint8_t kWriteRefused = 0x90;
 } // namespace
 
-// Counts the calls under way, so that the serial control's events raised
-// inside one (a hang-up during a write) are reported by the call itself.
-class Session::Call {
-public:
-    explicit Call(Session &s) : m_s(s) { ++m_s.m_depth; }
-    ~Call() { --m_s.m_depth; }
-    Call(const Call &) = delete;
-    Call &operator=(const Call &) = delete;
-
-private:
-    Session &m_s;
-};
 
 void SessionView::add(const SessionView &later)
 {
@@ -92,8 +80,8 @@ void SessionView::add(const SessionView &later)
         version = later.version;
     if (later.versionStale)
         versionStale = later.versionStale;
-    for (auto [mine, theirs] : {std::pair{&timer1, later.timer1}, std::pair{&timer2, later.timer2},
-                                std::pair{&timer3, later.timer3}})
+    for (auto [mine, theirs] : {std::pair{&silenceTimer, later.silenceTimer}, std::pair{&tickTimer, later.tickTimer},
+                                std::pair{&loadTimer, later.loadTimer}})
         if (theirs != TimerChange::Keep)
             *mine = theirs;
     if (later.commandsEnabled)
@@ -135,8 +123,19 @@ SessionView Session::load()
 
 SessionView Session::toggle(const QString &portText)
 {
-    const Call call(*this);
-    return m_comm.portOpen() ? closePort() : openPort(portText);
+    // What opening or closing raises is this call's to take up.
+    m_comm.holdEvents();
+    SessionView view;
+    try {
+        view = m_comm.portOpen() ? closePort() : openPort(portText);
+    } catch (const SerialException &) {
+        m_comm.releaseEvents();
+        throw;
+    }
+    // The open empties the input, and a line lost while closing is closed.
+    if (m_comm.releaseEvents().contains(CommEvent::DeviceLost) && m_comm.portOpen())
+        view.add(lineLost());
+    return view;
 }
 
 SessionView Session::openPort(const QString &portText)
@@ -162,10 +161,10 @@ SessionView Session::openPort(const QString &portText)
     }
     m_rx.finishRun();
     SessionView view;
-    view.timer1 = TimerChange::Stop;
+    view.silenceTimer = TimerChange::Stop;
     view.portOpen = true;
-    view.timer2 = TimerChange::Start;
-    view.timer3 = TimerChange::Start;
+    view.tickTimer = TimerChange::Start;
+    view.loadTimer = TimerChange::Start;
     m_module.LoadOnConnect = 1;
     m_module.PollState = StateConnectLoad;
     m_module.connectPhase = ConnectPhase::Connecting;
@@ -180,7 +179,8 @@ SessionView Session::closePort()
     // Answers still on their way belong to this open: a reopen drops them
     // while they may still come.
     // A line that has answered nothing yet may still answer within the wait.
-    const bool answered = !m_roundTrips.empty() || m_comm.networkRoundTripMs();
+    // (A network line's connect time says nothing of the encoder behind it.)
+    const bool answered = !m_roundTrips.empty();
     m_carryMs = answered ? 3 * roundTripMs() : kUnknownLineCarryMs;
     m_closed = true;
     for (Owed &o : m_owed)
@@ -191,8 +191,8 @@ SessionView Session::closePort()
     m_stale = m_checkStale = m_versionStale = true;
     view.positionStale = view.checkStale = view.versionStale = true;
     view.portOpen = false;
-    view.timer2 = TimerChange::Stop;
-    view.timer3 = TimerChange::Stop;
+    view.tickTimer = TimerChange::Stop;
+    view.loadTimer = TimerChange::Stop;
     view.commandsEnabled = false;
     view.status << QStringLiteral("串口关闭");
     m_module.PollState = StateIdle;
@@ -223,7 +223,6 @@ SessionView Session::lineLost()
 {
     // The adapter or the network line is gone: close as the button does, and
     // say so once.
-    ++m_linesLost;
     const SerialError why = m_comm.lostError();
     const QString where = m_comm.lostDetail();
     SessionView view;
@@ -235,12 +234,23 @@ SessionView Session::lineLost()
     return view;
 }
 
-bool Session::lostSince(int linesLost, SessionView &view)
+bool Session::takeUp(const QList<CommEvent> &events, SessionView &view)
 {
-    if (m_linesLost == linesLost)
-        return false;
-    view.add(std::exchange(m_loss, SessionView()));
-    return true;
+    if (events.contains(CommEvent::DeviceLost)) {
+        view.add(lineLost());
+        return true;
+    }
+    if (events.contains(CommEvent::Receive) && m_comm.portOpen())
+        collectInput(view);
+    return false;
+}
+
+void Session::collectInput(SessionView &view)
+{
+    const QByteArray bytes = m_comm.input();
+    m_comm.setInBufferCount(0);
+    m_rx.collect(bytes);
+    view.silenceTimer = TimerChange::Restart;
 }
 
 // ---- frames out and in -------------------------------------------------------
@@ -255,68 +265,85 @@ bool Session::lineTakesRequest() const
     return m_comm.portReady() && m_comm.outBufferCount() == 0;
 }
 
-template <std::size_t N> bool Session::SendFrame(const std::array<uint8_t, N> &frame)
+template <std::size_t N>
+Session::Sent Session::SendFrame(const std::array<uint8_t, N> &frame, SessionView &view)
 {
     // A reply collected just before the port closed may still ask for the
     // check registers; with no line there is nothing to send.
     if (!m_comm.portOpen() || !m_comm.portReady())
-        return false;
-    // An unplugged adapter's hang-up can surface in any step here; the window
-    // has then been closed by the loss, and nothing more is done or said.
-    const int lost = m_linesLost;
+        return Sent::Nothing;
+    // The control's events wait until the send is done: an answer that came
+    // in is collected here, and an unplugged adapter's hang-up, which can
+    // surface in any step, ends the send and closes the window once.
+    m_comm.holdEvents();
+    const auto lost = [this] { return m_comm.holds(CommEvent::DeviceLost); };
+    bool written = false;
     try {
         // An answer that came in just before this send, over a slow line, is
         // part of the run being received: taken first, it is not discarded.
         m_comm.takeArrived();
-        if (m_linesLost == lost)
+        if (!lost() && m_comm.holds(CommEvent::Receive))
+            collectInput(view);
+        if (!lost())
             m_comm.setInBufferCount(0);
-        if (m_linesLost == lost)
+        if (!lost())
             m_comm.setOutBufferCount(0);
         const QByteArray bytes(reinterpret_cast<const char *>(frame.data()), N);
-        if (m_linesLost == lost) {
+        if (!lost()) {
             m_rx.sent(bytes);
             m_comm.output(bytes);
         }
-        if (m_linesLost == lost)
+        if (!lost()) {
             traceFrameSent(bytes);
+            written = true;
+        }
     } catch (const SerialException &) {
-        if (m_linesLost == lost)
+        if (!lost()) {
+            m_comm.releaseEvents();
             throw;
+        }
     }
-    return m_linesLost == lost;
+    QList<CommEvent> events = m_comm.releaseEvents();
+    events.removeAll(CommEvent::Receive); // collected above, or come after the discard
+    if (m_comm.inBufferCount() > 0 && m_comm.portOpen())
+        events << CommEvent::Receive;
+    if (takeUp(events, view))
+        return Sent::LineLost;
+    return written ? Sent::Written : Sent::Nothing;
 }
 
-void Session::sendRequest(RequestFrame which)
+Session::Sent Session::sendRequest(RequestFrame which, SessionView &view)
 {
     Module1 &m = m_module;
-    bool written = false;
+    Sent sent = Sent::Nothing;
     switch (which) {
     case RequestFrame::ReadPosition:
-        written = SendFrame(m.FrameReadPosition);
+        sent = SendFrame(m.FrameReadPosition, view);
         break;
     case RequestFrame::ReadConfig:
-        written = SendFrame(m.FrameReadConfig);
+        sent = SendFrame(m.FrameReadConfig, view);
         break;
     case RequestFrame::ReadCheck:
-        written = SendFrame(m.FrameReadCheck);
+        sent = SendFrame(m.FrameReadCheck, view);
         break;
     case RequestFrame::ReadVersion:
-        written = SendFrame(m.FrameReadVersion);
+        sent = SendFrame(m.FrameReadVersion, view);
         break;
     case RequestFrame::WriteConfig:
-        written = SendFrame(m.FrameWriteConfig);
+        sent = SendFrame(m.FrameWriteConfig, view);
         break;
     case RequestFrame::Preset:
-        written = SendFrame(m.FramePreset);
+        sent = SendFrame(m.FramePreset, view);
         break;
     case RequestFrame::None:
         break;
     }
-    if (!written)
-        return;
+    if (sent != Sent::Written)
+        return sent;
     m_owed.push_back({which, m_clock()});
     if (m_owed.size() > kOwedKept)
         m_owed.pop_front();
+    return sent;
 }
 
 bool Session::owedYoung(RequestFrame frame, int ticks) const
@@ -385,7 +412,7 @@ void Session::ageOwed(SessionView &view)
                  m_owed.end());
 }
 
-Session::Claim Session::claim(const DecodedReply &reply)
+Session::Claim Session::claim(const DecodedReply &reply, const uint8_t *bytes)
 {
     const Module1 &m = m_module;
     const qint64 now = m_clock();
@@ -394,7 +421,6 @@ Session::Claim Session::claim(const DecodedReply &reply)
                                     return o.earlier && now - o.sentMs >= m_carryMs;
                                 }),
                  m_owed.end());
-    const uint8_t *bytes = m.RxBuffer.data();
     const auto startsAt = [bytes](const auto &frame) {
         return bytes[2] == frame[2] && bytes[3] == frame[3];
     };
@@ -440,21 +466,12 @@ SessionView Session::commEvent()
 {
     switch (m_comm.commEvent()) {
     case CommEvent::Receive: {
-        const QByteArray bytes = m_comm.input();
-        m_comm.setInBufferCount(0);
-        m_rx.collect(bytes);
         SessionView view;
-        view.timer1 = TimerChange::Restart;
+        collectInput(view);
         return view;
     }
-    case CommEvent::DeviceLost: {
-        SessionView view = lineLost();
-        if (m_depth == 0)
-            return view;
-        // Inside a call (a write that found the line gone): that call reports it.
-        m_loss.add(view);
-        return {};
-    }
+    case CommEvent::DeviceLost:
+        return lineLost();
     default:
         return {};
     }
@@ -462,7 +479,6 @@ SessionView Session::commEvent()
 
 SessionView Session::tick()
 {
-    const Call call(*this);
     Module1 &m = m_module;
     SessionView view;
     ageOwed(view);
@@ -487,17 +503,17 @@ SessionView Session::tick()
     if (action.send == RequestFrame::ReadPosition && m_probing) {
         ++m_probesSent;
         if (m_comm.networkRoundTripMs())
-            m_probeTicks = std::min(2 * m_probeTicks, kMaxProbeTicks);
+            m_probeTicks = std::min(4 * m_probeTicks, kMaxProbeTicks);
     }
-    const int lost = m_linesLost;
+    Sent sent = Sent::Nothing;
     try {
-        sendRequest(action.send);
+        sent = sendRequest(action.send, view);
     } catch (const SerialException &) {
         // A failed write is not retried; the next tick decides what goes out.
     }
     // The line went away during the send: the window is closed as for any
     // unplug, and this tick has nothing left to change.
-    if (lostSince(lost, view))
+    if (sent == Sent::LineLost)
         return view;
     if (action.changesState) {
         m.PollState = action.nextState;
@@ -515,30 +531,30 @@ SessionView Session::tick(qint64 nowMs, int intervalMs)
     const bool late = m_lastTickMs && nowMs - *m_lastTickMs > intervalMs + intervalMs / 10;
     m_lastTickMs = nowMs;
     SessionView view = tick();
-    // Timer2 runs only while the port is open.
-    if (late && view.timer2 == TimerChange::Keep && m_comm.portOpen())
-        view.timer2 = TimerChange::Restart;
+    // The scheduler runs only while the port is open.
+    if (late && view.tickTimer == TimerChange::Keep && m_comm.portOpen())
+        view.tickTimer = TimerChange::Restart;
     return view;
 }
 
 SessionView Session::endOfRun()
 {
-    const Call call(*this);
     SessionView view;
     if (m_rx.cutRun()) {
         do
-            HandleResponse(view);
+            HandleResponse(QByteArray(m_rx.reply()), view);
         while (m_rx.nextReply());
     }
     m_rx.finishRun();
     return view;
 }
 
-void Session::HandleResponse(SessionView &view)
+void Session::HandleResponse(const QByteArray &bytes, SessionView &view)
 {
     Module1 &m = m_module;
-    DecodedReply reply = decodeReply(m.RxBuffer.data(), m.RxCount);
-    const Claim claimed = claim(reply);
+    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+    DecodedReply reply = decodeReply(data, static_cast<int>(bytes.size()));
+    const Claim claimed = claim(reply, data);
     // Nothing handled after a close changes what the window shows.
     if (m_closed)
         return;
@@ -548,7 +564,7 @@ void Session::HandleResponse(SessionView &view)
     }
     SessionView shown;
     if (reply.kind == ReplyKind::Config) {
-        ConfigDecoding decoded = decodeConfig(m.RxBuffer.data());
+        ConfigDecoding decoded = decodeConfig(data);
         reply.failed = decoded.failed != nullptr;
         shown.config = std::move(decoded.config);
     }
@@ -563,9 +579,8 @@ void Session::HandleResponse(SessionView &view)
     const ReplyOutcome outcome = replyTransition(reply, m.linkState());
     apply(outcome, shown);
     view.add(shown);
-    const int lost = m_linesLost;
     try {
-        sendRequest(outcome.send);
+        sendRequest(outcome.send, view);
     } catch (const std::exception &) {
         // The check request is part of handling the reply: failing to send it
         // is a failure of that reply.
@@ -574,27 +589,26 @@ void Session::HandleResponse(SessionView &view)
         apply(replyTransition(reply, m.linkState()), failed);
         view.add(failed);
     }
-    lostSince(lost, view);
 }
 
 void Session::apply(const ReplyOutcome &outcome, SessionView &view)
 {
-    if (outcome.label18)
-        view.status << *outcome.label18;
-    if (outcome.label19) {
-        view.check = outcome.label19;
+    if (outcome.status)
+        view.status << *outcome.status;
+    if (outcome.check) {
+        view.check = outcome.check;
         if (std::exchange(m_checkStale, false))
             view.checkStale = false;
     }
-    if (outcome.label20) {
-        view.version = outcome.label20;
+    if (outcome.version) {
+        view.version = outcome.version;
         if (std::exchange(m_versionStale, false))
             view.versionStale = false;
     }
-    if (outcome.text10)
-        view.position = outcome.text10;
-    if (outcome.stopTimer3) {
-        view.timer3 = TimerChange::Stop;
+    if (outcome.position)
+        view.position = outcome.position;
+    if (outcome.stopLoadTimeout) {
+        view.loadTimer = TimerChange::Stop;
         m_loadDue = false;
     }
     if (outcome.enableCommands)
@@ -645,7 +659,7 @@ SessionView Session::readRequest()
 {
     request(StateReadRequest);
     SessionView view;
-    view.timer2 = TimerChange::Start;
+    view.tickTimer = TimerChange::Start;
     return view;
 }
 
@@ -654,7 +668,7 @@ SessionView Session::saveRequest(const std::array<uint8_t, Module1::kWriteConfig
     fillWriteRequest(m_module.FrameWriteConfig, data);
     request(StateSaveRequest);
     SessionView view;
-    view.timer2 = TimerChange::Start;
+    view.tickTimer = TimerChange::Start;
     return view;
 }
 

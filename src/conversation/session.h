@@ -3,6 +3,7 @@
 #include "module1.h"
 #include "reply_transition.h"
 #include "rxcollector.h"
+#include "serialcomm.h"
 #include "session_view.h"
 
 #include <QString>
@@ -85,7 +86,8 @@ public:
     SessionView presetRequest(const std::array<uint8_t, Module1::kPresetData> &data);
 
 private:
-    class Call;
+    // What a send came to.
+    enum class Sent { Nothing, Written, LineLost };
 
     // A request written and not yet answered.
     struct Owed {
@@ -102,9 +104,10 @@ private:
     SessionView lineLost();
     // The line takes a new request: it carries bytes, and the last request has left.
     bool lineTakesRequest() const;
-    template <std::size_t N> bool SendFrame(const std::array<uint8_t, N> &frame);
-    void sendRequest(RequestFrame which);
-    void HandleResponse(SessionView &view);
+    template <std::size_t N> Sent SendFrame(const std::array<uint8_t, N> &frame, SessionView &view);
+    Sent sendRequest(RequestFrame which, SessionView &view);
+    // One reply, as the collector handed it over: decoded, applied, followed up.
+    void HandleResponse(const QByteArray &reply, SessionView &view);
     void apply(const ReplyOutcome &outcome, SessionView &view);
     // The operator's request `state` joins those waiting for a tick.
     void request(uint8_t state);
@@ -115,22 +118,25 @@ private:
     bool holdsBack(RequestFrame frame) const;
     bool owedYoung(RequestFrame frame, int ticks) const;
     void ageOwed(SessionView &view);
-    Claim claim(const DecodedReply &reply);
-    // Adds the loss that came during a send, if one did since `linesLost`.
-    bool lostSince(int linesLost, SessionView &view);
+    Claim claim(const DecodedReply &reply, const uint8_t *bytes);
+    // Takes up the serial control's events held during a call: a lost line
+    // closes the window (true), bytes that came are collected.
+    bool takeUp(const QList<CommEvent> &events, SessionView &view);
+    // Takes the control's received bytes into the run being collected.
+    void collectInput(SessionView &view);
 
     SerialComm &m_comm;
     std::function<qint64()> m_clock;
     Module1 m_module;
     RxCollector m_rx{m_module};
-    bool m_loadDue = false;       // Timer3 runs: no configuration reply since the open
+    bool m_loadDue = false;       // the connect timeout runs: no configuration reply since the open
     bool m_timeoutMarked = false; // the connect timeout is in the line trace
     int m_waitTicks = 0;          // ticks that found the same state waiting for an answer
     int m_positionTicks = 0;      // polls since the last position answer
-    bool m_stale = false;   // Text10 shows a position no longer current
+    bool m_stale = false;   // the position shown is no longer current
     bool m_probing = false; // polls have gone unanswered: the line is probed
-    bool m_checkStale = false;   // Label19 shows an earlier open's result
-    bool m_versionStale = false; // Label20 too
+    bool m_checkStale = false;   // the check shown is an earlier open's
+    bool m_versionStale = false; // the version too
     int m_probeTicks = kAnswerWaitTicks; // between two probes of a stale line
     int m_probesSent = 0;                 // since the line went stale
     std::deque<uint8_t> m_queued;        // clicked behind the request PollState holds
@@ -139,7 +145,4 @@ private:
     bool m_closed = false; // closed since the last open
     qint64 m_carryMs = 0; // how long an earlier open's request may still be answered
     std::optional<qint64> m_lastTickMs;
-    int m_linesLost = 0; // how often the device went away while open
-    int m_depth = 0;     // calls under way: a loss inside one is reported by it
-    SessionView m_loss;  // what a loss inside a call changed
 };

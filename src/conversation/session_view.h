@@ -34,18 +34,18 @@ struct SessionBox {
 // turn, the two indicators, the timers, the four buttons, then the boxes.
 struct SessionView {
     std::optional<Configuration> config; // a configuration reply, as the encoder layer decoded it
-    std::optional<bool> portOpen;        // Command1's caption and Combo1
-    std::optional<QString> position;     // Text10
-    std::optional<bool> positionStale;   // Text10's number is no longer current
-    QStringList status;                  // Label18, each in turn
-    std::optional<QString> check;        // Label19
-    std::optional<bool> checkStale;      // Label19 is no longer current
-    std::optional<QString> version;      // Label20
-    std::optional<bool> versionStale;    // Label20 is no longer current
-    TimerChange timer1 = TimerChange::Keep;
-    TimerChange timer2 = TimerChange::Keep;
-    TimerChange timer3 = TimerChange::Keep;
-    std::optional<bool> commandsEnabled; // Command2 to Command5
+    std::optional<bool> portOpen;        // the port's button and its selector
+    std::optional<QString> position;     // the current position
+    std::optional<bool> positionStale;   // the position shown is no longer current
+    QStringList status;                  // the status line, each in turn
+    std::optional<QString> check;        // the pass/fail indicator
+    std::optional<bool> checkStale;      // the check shown is no longer current
+    std::optional<QString> version;      // the version indicator
+    std::optional<bool> versionStale;    // the version shown is no longer current
+    TimerChange silenceTimer = TimerChange::Keep; // the 50 ms that end a run
+    TimerChange tickTimer = TimerChange::Keep;    // the 200 ms scheduler
+    TimerChange loadTimer = TimerChange::Keep;    // the 5 s connect timeout
+    std::optional<bool> commandsEnabled; // read, save, preset and zero
     std::vector<SessionBox> boxes;
 
     // Adds what `later` changed on top of this.

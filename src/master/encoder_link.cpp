@@ -117,9 +117,12 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
             const QString line = !m_lineName.isEmpty()  ? m_lineName
                                  : !r.errorDetail.isEmpty() ? r.errorDetail
                                                             : QStringLiteral("the encoder");
-            fail(Failure::PortFailed, QStringLiteral("the line to %1 was lost during the %2 (%3)")
-                                          .arg(line, QLatin1String(what),
-                                               QLatin1String(serialErrorName(r.error))));
+            // What the device server said before it hung up, quoted in the detail.
+            const qsizetype quote = r.errorDetail.indexOf(QLatin1String(": \""));
+            fail(Failure::PortFailed,
+                 QStringLiteral("the line to %1 was lost during the %2 (%3)%4")
+                     .arg(line, QLatin1String(what), QLatin1String(serialErrorName(r.error)),
+                          quote < 0 ? QString() : r.errorDetail.mid(quote)));
             return std::nullopt;
         }
         fail(Failure::PortFailed,

@@ -3,6 +3,7 @@
 #include "port_naming.h"
 
 #include <algorithm>
+#include <utility>
 
 SerialComm::SerialComm(QObject *parent)
     : QObject(parent), m_settingsText(QStringLiteral("9600,n,8,1"))
@@ -58,8 +59,24 @@ QString SerialComm::deviceForPort(int n) const
 
 void SerialComm::raise(CommEvent event)
 {
+    if (m_holding) {
+        m_held.append(event);
+        return;
+    }
     m_commEvent = event;
     emit onComm();
+}
+
+void SerialComm::holdEvents()
+{
+    m_holding = true;
+    m_held.clear();
+}
+
+QList<CommEvent> SerialComm::releaseEvents()
+{
+    m_holding = false;
+    return std::exchange(m_held, {});
 }
 
 void SerialComm::lose(SerialError why, const QString &detail)

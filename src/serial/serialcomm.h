@@ -4,6 +4,7 @@
 #include "serialerror.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -96,6 +97,14 @@ public:
     // The device of port n on this control.
     virtual QString deviceForPort(int n) const;
 
+    // Between these two, the events that the caller's own reads and writes
+    // raise are kept instead of emitted: the caller takes them up itself, so
+    // no handler runs in the middle of its call. releaseEvents() returns them
+    // in order and emits none.
+    void holdEvents();
+    bool holds(CommEvent event) const { return m_held.contains(event); }
+    QList<CommEvent> releaseEvents();
+
 signals:
     void onComm();
 
@@ -112,6 +121,8 @@ private:
     QString m_settingsText;
     LineSettings m_settings;
     CommEvent m_commEvent = CommEvent::None;
+    bool m_holding = false;
+    QList<CommEvent> m_held;
     SerialError m_lostError = SerialError::DeviceLost;
     QString m_lostDetail;
 };

@@ -468,9 +468,9 @@ void Form1::apply(const SessionView &view)
         Label20->setText(*view.version);
     if (view.versionStale)
         showIndicatorStale(Label20, *view.versionStale, versionIndicatorText());
-    change(Timer1, view.timer1);
-    change(Timer2, view.timer2);
-    change(Timer3, view.timer3);
+    change(Timer1, view.silenceTimer);
+    change(Timer2, view.tickTimer);
+    change(Timer3, view.loadTimer);
     if (view.commandsEnabled)
         setCommandsEnabled(*view.commandsEnabled);
     for (const SessionBox &box : view.boxes) {

@@ -6,7 +6,9 @@
 #include "ser2net_server.h"
 #include "window_on_pty.h"
 
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -39,6 +41,7 @@ private slots:
     void watchNamesTheDeviceServerItLost_data();
     void watchNamesTheDeviceServerItLost();
     void aLineChangeOverRawTcpIsRefusedUnlessForced();
+    void portInUseIsQuoted();
 };
 
 void TestCliRemote::readSetScanAndTrace()
@@ -250,6 +253,27 @@ void TestCliRemote::aLineChangeOverRawTcpIsRefusedUnlessForced()
                                                 "(rfc2217:// lets it try all 18)")),
              qPrintable(silent.err));
     QVERIFY2(!silent.err.contains(QStringLiteral("scan tries all")), qPrintable(silent.err));
+}
+
+// A device server whose port another client holds says so and hangs up:
+// encoder-cli quotes its words with the lost line.
+void TestCliRemote::portInUseIsQuoted()
+{
+    REQUIRE_SER2NET();
+    EncoderSim sim;
+    QVERIFY(sim.open());
+    Ser2NetServer server;
+    server.setKickOldUser(false);
+    QString why;
+    QVERIFY2(server.start(sim.slavePath(), Ser2NetServer::Kind::Raw, &why), qPrintable(why));
+    QTcpSocket holder;
+    holder.connectToHost(QHostAddress::LocalHost, quint16(QUrl(server.url()).port()));
+    QVERIFY(holder.waitForConnected(10000));
+    const CliOutcome read = runCliProgram({"--port", server.url(), "read"});
+    QVERIFY(read.finished && read.exitCode != 0);
+    QVERIFY2(read.err.contains(QStringLiteral("\"Port already in use\"")), qPrintable(read.err));
+    QVERIFY2(read.err.contains(QStringLiteral("connection closed by the device server")),
+             qPrintable(read.err));
 }
 
 QTEST_MAIN(TestCliRemote)

@@ -173,8 +173,8 @@ void TestSession::openShowsLoading()
     const SessionView v = r.open();
     QCOMPARE(v.portOpen, std::optional<bool>(true));
     QCOMPARE(v.status, QStringList{QStringLiteral("正在加载配置参数")});
-    QCOMPARE(v.timer2, TimerChange::Start);
-    QCOMPARE(v.timer3, TimerChange::Start);
+    QCOMPARE(v.tickTimer, TimerChange::Start);
+    QCOMPARE(v.loadTimer, TimerChange::Start);
     QCOMPARE(r.m().PollState, uint8_t(StateConnectLoad));
     QCOMPARE(r.m().LoadOnConnect, uint8_t(1));
     QVERIFY(r.session.loadTimeoutDue());
@@ -194,7 +194,7 @@ void TestSession::connectSequence()
                              .config);
     QCOMPARE(v.config->resolution, FieldValue(3600));
     QCOMPARE(v.status, QStringList{QStringLiteral("配置参数读取成功")});
-    QCOMPARE(v.timer3, TimerChange::Stop);
+    QCOMPARE(v.loadTimer, TimerChange::Stop);
     QCOMPARE(r.comm.sent(), Frames{kReadCheck});
     QVERIFY(!r.session.loadTimeoutDue());
     v = r.feed(replies::check({0, 0, 0, 0, 0, 1}));
@@ -216,8 +216,8 @@ void TestSession::closeReturnsToClosed()
     r.connect();
     const SessionView v = r.session.toggle(QString());
     QCOMPARE(v.portOpen, std::optional<bool>(false));
-    QCOMPARE(v.timer2, TimerChange::Stop);
-    QCOMPARE(v.timer3, TimerChange::Stop);
+    QCOMPARE(v.tickTimer, TimerChange::Stop);
+    QCOMPARE(v.loadTimer, TimerChange::Stop);
     QCOMPARE(v.commandsEnabled, std::optional<bool>(false));
     QCOMPARE(v.status, QStringList{QStringLiteral("串口关闭")});
     QCOMPARE(r.m().PollState, uint8_t(StateIdle));
@@ -395,11 +395,11 @@ void TestSession::lateTickStartsAWholeInterval()
         {1800, TimerChange::Restart}, // 185 ms late
         {2000, TimerChange::Keep},
     };
-    for (const auto &[nowMs, timer2] : ticks) {
+    for (const auto &[nowMs, tickTimer] : ticks) {
         r.comm.clearSent();
         const SessionView v = r.session.tick(nowMs, 200);
         QCOMPARE(r.comm.sent(), Frames{kReadPosition}); // the tick itself as ever
-        QCOMPARE(v.timer2, timer2);
+        QCOMPARE(v.tickTimer, tickTimer);
     }
 }
 
@@ -614,10 +614,10 @@ void TestSession::commEventRestartsTheSilence()
     Rig r;
     r.open();
     r.comm.receive(hex("0003"));
-    QCOMPARE(r.lastEvent.timer1, TimerChange::Restart);
+    QCOMPARE(r.lastEvent.silenceTimer, TimerChange::Restart);
     QCOMPARE(r.m().RxCount, int16_t(2));
     r.comm.raiseEvent(CommEvent::Break);
-    QCOMPARE(r.lastEvent.timer1, TimerChange::Keep);
+    QCOMPARE(r.lastEvent.silenceTimer, TimerChange::Keep);
     QCOMPARE(r.m().RxCount, int16_t(2));
 }
 
@@ -629,7 +629,7 @@ void TestSession::answerJustInIsNotDiscardedBySend()
     r.connect();
     r.comm.inDriver = replies::position(5);
     QCOMPARE(r.tick(), Frames{kReadPosition});
-    QCOMPARE(r.lastEvent.timer1, TimerChange::Restart);
+    QCOMPARE(r.lastEvent.silenceTimer, TimerChange::Restart);
     QCOMPARE(r.m().RxCount, int16_t(9));
     QCOMPARE(r.session.endOfRun().position, std::optional<QString>(QStringLiteral("5")));
 }
@@ -892,7 +892,7 @@ void TestSession::staleLineIsProbed_data()
 
 // A line that stops answering is probed, not polled: a local port about once
 // a second, a network line (whose device server may hold every request it
-// takes) with a wait that doubles. Answers bring polling back at once.
+// takes) with a wait that grows fourfold. Answers bring polling back at once.
 void TestSession::staleLineIsProbed()
 {
     QFETCH(bool, network);

@@ -50,12 +50,12 @@ struct Expect {
     Expect &connects() { return enables().with(o.next.phase, kConnected); }
     // Enabled with no connect sequence to end.
     Expect &enables() { return with(o.enableCommands, true); }
-    Expect &stopsTimer3() { return with(o.stopTimer3, true); }
+    Expect &stopsTimer3() { return with(o.stopLoadTimeout, true); }
     Expect &sends(RequestFrame f) { return with(o.send, f); }
-    Expect &label18(const char *t) { return with(o.label18, QString::fromUtf8(t)); }
-    Expect &label19(const char *t) { return with(o.label19, QString::fromUtf8(t)); }
-    Expect &label20(const char *t) { return with(o.label20, QString::fromUtf8(t)); }
-    Expect &text10(const char *t) { return with(o.text10, QString::fromUtf8(t)); }
+    Expect &status(const char *t) { return with(o.status, QString::fromUtf8(t)); }
+    Expect &check(const char *t) { return with(o.check, QString::fromUtf8(t)); }
+    Expect &version(const char *t) { return with(o.version, QString::fromUtf8(t)); }
+    Expect &position(const char *t) { return with(o.position, QString::fromUtf8(t)); }
 
 private:
     template <typename T, typename V> Expect &with(T &field, const V &value)
@@ -105,17 +105,17 @@ void TestReplyTransition::transition_data()
 
     // Position replies: shown, then the version is asked for while the connect
     // sequence has not read it.
-    row("position 256", position("256"), at(StatePoll, 0), Expect(at(StatePoll, 0)).text10("256"));
+    row("position 256", position("256"), at(StatePoll, 0), Expect(at(StatePoll, 0)).position("256"));
     row("position max", position("2147483647"), at(StatePoll, 0),
-        Expect(at(StatePoll, 0)).text10("2147483647"));
+        Expect(at(StatePoll, 0)).position("2147483647"));
     row("position, load 1", position("256"), at(StatePoll, 1),
-        Expect(at(StatePoll, 1)).text10("256").state(StateVersionRequest));
+        Expect(at(StatePoll, 1)).position("256").state(StateVersionRequest));
     row("position, load 1, read pending", position("256"), at(StateReadRequest, 1),
-        Expect(at(StateReadRequest, 1)).text10("256").state(StateVersionRequest));
+        Expect(at(StateReadRequest, 1)).position("256").state(StateVersionRequest));
     row("position, load 0, save pending", position("256"), at(StateSaveRequest, 0),
-        Expect(at(StateSaveRequest, 0)).text10("256"));
+        Expect(at(StateSaveRequest, 0)).position("256"));
     row("position, load 1, connecting", position("9"), at(StatePoll, 1, kConnecting),
-        Expect(at(StatePoll, 1, kConnecting)).text10("9").state(StateVersionRequest));
+        Expect(at(StatePoll, 1, kConnecting)).position("9").state(StateVersionRequest));
     // Before this open's configuration has come, other answers are late ones
     // of an earlier open: they change nothing.
     row("position, connect load", position("9"), at(StateConnectLoad, 1, kConnecting),
@@ -142,7 +142,7 @@ void TestReplyTransition::transition_data()
         const LinkState before = at(c.state, 1, kConnecting);
         row(c.name, reply(ReplyKind::Config), before,
             Expect(before)
-                .label18("配置参数读取成功")
+                .status("配置参数读取成功")
                 .stopsTimer3()
                 .state(c.next)
                 .sends(RequestFrame::ReadCheck));
@@ -151,31 +151,31 @@ void TestReplyTransition::transition_data()
     // Check replies: the indicator, back to polling, and the end of the
     // connect sequence when it answers the connect-time check.
     row("check Fail, connect check", check("Fail"), at(StateConnectCheck, 1, kConnecting),
-        Expect(at(StateConnectCheck, 1, kConnecting)).connects().state(StatePoll).label19("Fail"));
+        Expect(at(StateConnectCheck, 1, kConnecting)).connects().state(StatePoll).check("Fail"));
     row("check Pass, connect check", check("Pass"), at(StateConnectCheck, 1, kConnecting),
-        Expect(at(StateConnectCheck, 1, kConnecting)).connects().state(StatePoll).label19("Pass"));
+        Expect(at(StateConnectCheck, 1, kConnecting)).connects().state(StatePoll).check("Pass"));
     row("check, read check", check("Pass"), at(StateReadCheck, 0),
-        Expect(at(StateReadCheck, 0)).state(StatePoll).label19("Pass"));
+        Expect(at(StateReadCheck, 0)).state(StatePoll).check("Pass"));
     row("check, read pending", check("Fail"), at(StateReadRequest, 0),
-        Expect(at(StateReadRequest, 0)).state(StatePoll).label19("Fail"));
+        Expect(at(StateReadRequest, 0)).state(StatePoll).check("Fail"));
     row("check after a tick moved on", check("Pass"), at(StatePoll, 1, kConnecting),
-        Expect(at(StatePoll, 1, kConnecting)).connects().label19("Pass"));
+        Expect(at(StatePoll, 1, kConnecting)).connects().check("Pass"));
     row("check of the repeated read, connecting", check("Pass"), at(StateReadCheck, 1, kConnecting),
-        Expect(at(StateReadCheck, 1, kConnecting)).connects().state(StatePoll).label19("Pass"));
+        Expect(at(StateReadCheck, 1, kConnecting)).connects().state(StatePoll).check("Pass"));
     row("check after the close", check("Pass"), at(StatePoll, 1, kClosed),
-        Expect(at(StatePoll, 1, kClosed)).label19("Pass"));
+        Expect(at(StatePoll, 1, kClosed)).check("Pass"));
     row("check, state 6", check("Pass"), at(6, 0),
-        Expect(at(6, 0)).state(StatePoll).label19("Pass"));
+        Expect(at(6, 0)).state(StatePoll).check("Pass"));
 
     // Version replies: the connect sequence has read it.
     row("version 0", version("Ver0000"), at(StateVersionRequest, 1),
-        Expect(at(StateVersionRequest, 1)).state(StatePoll).load(0).label20("Ver0000"));
+        Expect(at(StateVersionRequest, 1)).state(StatePoll).load(0).version("Ver0000"));
     row("version 12345", version("Ver12345"), at(StateVersionRequest, 1),
-        Expect(at(StateVersionRequest, 1)).state(StatePoll).load(0).label20("Ver12345"));
+        Expect(at(StateVersionRequest, 1)).state(StatePoll).load(0).version("Ver12345"));
     row("version, preset pending", version("Ver65535"), at(StatePresetRequest, 1),
-        Expect(at(StatePresetRequest, 1)).state(StatePoll).load(0).label20("Ver65535"));
+        Expect(at(StatePresetRequest, 1)).state(StatePoll).load(0).version("Ver65535"));
     row("version, load 0", version("Ver0022"), at(StatePoll, 0),
-        Expect(at(StatePoll, 0)).label20("Ver0022"));
+        Expect(at(StatePoll, 0)).version("Ver0022"));
     // The connect-time check was never answered (its reply lost): the version
     // ends the connect sequence, with the check result unknown.
     row("version, check never answered", version("Ver0022"),
@@ -183,47 +183,47 @@ void TestReplyTransition::transition_data()
         Expect(at(StateVersionRequest, 1, kConnecting))
             .state(StatePoll)
             .load(0)
-            .label20("Ver0022")
+            .version("Ver0022")
             .connects()
-            .label19("Unknow"));
+            .check("Unknow"));
     row("version, read check, check never answered", version("Ver0007"),
         at(StateReadCheck, 1, kConnecting),
         Expect(at(StateReadCheck, 1, kConnecting))
             .state(StatePoll)
             .load(0)
-            .label20("Ver0007")
+            .version("Ver0007")
             .connects()
-            .label19("Unknow"));
+            .check("Unknow"));
     row("version after the close", version("Ver0022"), at(StateVersionRequest, 1, kClosed),
-        Expect(at(StateVersionRequest, 1, kClosed)).state(StatePoll).load(0).label20("Ver0022"));
+        Expect(at(StateVersionRequest, 1, kClosed)).state(StatePoll).load(0).version("Ver0022"));
 
     // Write acknowledgements, of a save or a preset, change no state.
     row("write ack", reply(ReplyKind::WriteAck), at(StatePoll, 0),
-        Expect(at(StatePoll, 0)).label18("保存配置参数成功"));
+        Expect(at(StatePoll, 0)).status("保存配置参数成功"));
     row("write ack, read check", reply(ReplyKind::WriteAck), at(StateReadCheck, 1),
-        Expect(at(StateReadCheck, 1)).label18("保存配置参数成功"));
+        Expect(at(StateReadCheck, 1)).status("保存配置参数成功"));
 
     // Exception replies, by the state they find.
     const DecodedReply refused = reply(ReplyKind::Exception);
     row("exception, connect check", refused, at(StateConnectCheck, 1, kConnecting),
         Expect(at(StateConnectCheck, 1, kConnecting))
             .connects()
-            .label19("Unknow")
+            .check("Unknow")
             .state(StatePoll));
     row("exception, read check", refused, at(StateReadCheck, 0),
-        Expect(at(StateReadCheck, 0)).label19("Unknow").state(StatePoll));
+        Expect(at(StateReadCheck, 0)).check("Unknow").state(StatePoll));
     row("exception, read check of the repeated read", refused, at(StateReadCheck, 1, kConnecting),
-        Expect(at(StateReadCheck, 1, kConnecting)).connects().label19("Unknow").state(StatePoll));
+        Expect(at(StateReadCheck, 1, kConnecting)).connects().check("Unknow").state(StatePoll));
     row("exception, version request", refused, at(StateVersionRequest, 1),
-        Expect(at(StateVersionRequest, 1)).label20(" ").state(StatePoll).load(0));
+        Expect(at(StateVersionRequest, 1)).version(" ").state(StatePoll).load(0));
     row("exception, version request, check never answered", refused,
         at(StateVersionRequest, 1, kConnecting),
         Expect(at(StateVersionRequest, 1, kConnecting))
-            .label20(" ")
+            .version(" ")
             .state(StatePoll)
             .load(0)
             .connects()
-            .label19("Unknow"));
+            .check("Unknow"));
     const struct {
         const char *name;
         uint8_t state;
@@ -252,7 +252,7 @@ void TestReplyTransition::transition_data()
     // Decoding failures: the status line says so; in the connect states the
     // wait for the configuration ends and the buttons come on.
     row("position top bit", failed(ReplyKind::Position), at(StatePoll, 1),
-        Expect(at(StatePoll, 1)).label18(kOverflow));
+        Expect(at(StatePoll, 1)).status(kOverflow));
     const struct {
         const char *name;
         ReplyKind kind;
@@ -265,7 +265,7 @@ void TestReplyTransition::transition_data()
     for (const auto &f : connectFailures) {
         const LinkState before = at(f.state, 1, kConnecting);
         row(f.name, failed(f.kind), before,
-            Expect(before).stopsTimer3().connects().state(StatePoll).label18(kOverflow));
+            Expect(before).stopsTimer3().connects().state(StatePoll).status(kOverflow));
     }
     row("configuration failed, connect check after the close", failed(ReplyKind::Config),
         at(StateConnectCheck, 1, kClosed),
@@ -273,11 +273,11 @@ void TestReplyTransition::transition_data()
             .stopsTimer3()
             .enables()
             .state(StatePoll)
-            .label18(kOverflow));
+            .status(kOverflow));
     row("configuration failed, poll", failed(ReplyKind::Config), at(StatePoll, 1, kConnecting),
-        Expect(at(StatePoll, 1, kConnecting)).label18(kOverflow));
+        Expect(at(StatePoll, 1, kConnecting)).status(kOverflow));
     row("configuration failed, read check", failed(ReplyKind::Config), at(StateReadCheck, 0),
-        Expect(at(StateReadCheck, 0)).label18(kOverflow));
+        Expect(at(StateReadCheck, 0)).status(kOverflow));
 }
 
 void TestReplyTransition::transition()
@@ -290,11 +290,11 @@ void TestReplyTransition::transition()
     QCOMPARE(int(got.next.pollState), int(expected.next.pollState));
     QCOMPARE(int(got.next.loadOnConnect), int(expected.next.loadOnConnect));
     QCOMPARE(phaseName(got.next.phase), phaseName(expected.next.phase));
-    QCOMPARE(shown(got.label18), shown(expected.label18));
-    QCOMPARE(shown(got.label19), shown(expected.label19));
-    QCOMPARE(shown(got.label20), shown(expected.label20));
-    QCOMPARE(shown(got.text10), shown(expected.text10));
-    QCOMPARE(got.stopTimer3, expected.stopTimer3);
+    QCOMPARE(shown(got.status), shown(expected.status));
+    QCOMPARE(shown(got.check), shown(expected.check));
+    QCOMPARE(shown(got.version), shown(expected.version));
+    QCOMPARE(shown(got.position), shown(expected.position));
+    QCOMPARE(got.stopLoadTimeout, expected.stopLoadTimeout);
     QCOMPARE(got.enableCommands, expected.enableCommands);
     QCOMPARE(int(got.send), int(expected.send));
 }
@@ -322,9 +322,9 @@ void TestReplyTransition::failureInEveryKind()
     const LinkState before = at(uint8_t(state), 1, kConnecting);
     const ReplyOutcome got = replyTransition(r, before);
     const bool connectState = state == StateConnectLoad || state == StateConnectCheck;
-    QCOMPARE(got.label18, std::optional<QString>(QString::fromUtf8(kOverflow)));
-    QVERIFY(!got.label19 && !got.label20 && !got.text10);
-    QCOMPARE(got.stopTimer3, connectState);
+    QCOMPARE(got.status, std::optional<QString>(QString::fromUtf8(kOverflow)));
+    QVERIFY(!got.check && !got.version && !got.position);
+    QCOMPARE(got.stopLoadTimeout, connectState);
     QCOMPARE(got.enableCommands, connectState);
     QCOMPARE(int(got.next.pollState), connectState ? int(StatePoll) : state);
     QCOMPARE(int(got.next.loadOnConnect), 1);
@@ -354,7 +354,7 @@ void TestReplyTransition::connectSequence()
     QVERIFY(s == at(StatePoll, 0, kConnected));
     o = replyTransition(position("6"), s);
     QVERIFY(o.next == s);
-    QCOMPARE(shown(o.text10), shown(QStringLiteral("6")));
+    QCOMPARE(shown(o.position), shown(QStringLiteral("6")));
 }
 
 QTEST_APPLESS_MAIN(TestReplyTransition)

@@ -4,6 +4,7 @@
 // without and with latency.
 
 #include "register_map.h"
+#include "ser2net_server.h"
 #include "window_on_pty.h"
 
 #include <QTimer>
@@ -38,6 +39,7 @@ private slots:
     void clickAsTheButtonsComeOn_data();
     void clickAsTheButtonsComeOn();
     void twoClicksInOneTick();
+    void closeSwapReopen_data();
     void closeSwapReopen();
     void ignoredWritesAreReported();
     void readsPerOpen_data();
@@ -102,12 +104,39 @@ void TestOperatorCommands::twoClicksInOneTick()
 // Closed on a line of a second while answers are on their way, the encoder
 // swapped for another, reopened: the window shows the second encoder alone,
 // and nothing that came after the close changed it.
+void TestOperatorCommands::closeSwapReopen_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("pty") << "pty";
+    QTest::newRow("tcp://") << "raw";
+    QTest::newRow("rfc2217://") << "rfc2217";
+}
+
 void TestOperatorCommands::closeSwapReopen()
 {
+    QFETCH(QString, line);
+    if (line != "pty")
+        REQUIRE_SER2NET();
     SimFaults faults;
     faults.delayMs = 1000;
     WindowOnPty t;
-    QVERIFY(t.open(faults));
+    Ser2NetServer server;
+    QString port;
+    if (line == "pty") {
+        QVERIFY(t.start());
+        port = t.sim.slavePath();
+    } else {
+        QVERIFY(t.start());
+        QString why;
+        QVERIFY2(server.start(t.sim.slavePath(),
+                              line == "raw" ? Ser2NetServer::Kind::Raw
+                                            : Ser2NetServer::Kind::Rfc2217,
+                              &why),
+                 qPrintable(why));
+        port = server.url();
+    }
+    t.sim.setFaults(faults);
+    QVERIFY(t.openPort(port));
     QVERIFY(QTest::qWaitFor([&] { return t.count("config") == 1; }, kWait));
     t.w.Command1->click(); // the configuration is on its way
     EncoderSim::Registers other = t.sim.registers();
@@ -116,7 +145,7 @@ void TestOperatorCommands::closeSwapReopen()
     t.sim.setRegisters(other);
     t.w.Text1->clear();
     TextHistory address(t.w.Text1);
-    QVERIFY(t.openPort(t.sim.slavePath()));
+    QVERIFY(t.openPort(port));
     QVERIFY(QTest::qWaitFor([&] { return t.w.Label20->text() == QStringLiteral("Ver0033"); },
                             30000));
     QVERIFY(t.connected());

@@ -59,6 +59,7 @@ private slots:
     void silentEncoderTimesOut_data() { addKinds(); }
     void silentEncoderTimesOut();
     void portInUseIsQuoted();
+    void stalledServerGetsNoPile_data();
     void stalledServerGetsNoPile();
     void zeroBytesBehindEachReplyHideNone_data() { addKinds(); }
     void zeroBytesBehindEachReplyHideNone();
@@ -164,12 +165,21 @@ void TestRemoteWindow::portInUseIsQuoted()
     QVERIFY(r.t.windowTrace.filter(QStringLiteral("bad CRC")).isEmpty());
 }
 
-// A relay in front of the device server that stalls for 10 s, taking every
-// request and forwarding none: the window probes instead of polling, so the
-// encoder gets only a few requests when the line resumes, and polling goes on.
+void TestRemoteWindow::stalledServerGetsNoPile_data()
+{
+    QTest::addColumn<int>("stallMs");
+    QTest::newRow("10 s") << 10000;
+    QTest::newRow("40 s") << 40000;
+}
+
+// A relay in front of the device server that stalls, taking every request
+// and forwarding none: the window probes instead of polling, with a wait
+// that grows fourfold, so the encoder gets only a few requests when the line
+// resumes, however long the stall, and polling goes on.
 void TestRemoteWindow::stalledServerGetsNoPile()
 {
     REQUIRE_SER2NET();
+    QFETCH(int, stallMs);
     RemoteWindow r;
     QVERIFY(r.start(Kind::Raw));
     DelayingProxy relay(quint16(QUrl(r.server.url()).port()), 0, 0);
@@ -181,11 +191,12 @@ void TestRemoteWindow::stalledServerGetsNoPile()
     relay.setStalled(true);
     QTRY_COMPARE_WITH_TIMEOUT(r.t.w.Text10->accessibleDescription(), QStringLiteral("位置未更新"),
                               kWait);
-    QTest::qWait(int(std::max<qint64>(0, 10000 - stall.elapsed()))); // the stall's length
+    QTest::qWait(int(std::max<qint64>(0, stallMs - stall.elapsed()))); // the stall's length
     const int before = int(r.t.sim.received().size());
     relay.setStalled(false);
     QTRY_VERIFY_WITH_TIMEOUT(r.t.w.Text10->accessibleDescription().isEmpty(), kWait);
     const int piled = int(r.t.sim.received().size()) - before;
+    qInfo("%d requests came when the line resumed", piled);
     QVERIFY2(piled <= 6, qPrintable(QStringLiteral("%1 requests came at once").arg(piled)));
     // And the position is polled again, several times a second.
     const int polled = r.t.count(QStringLiteral("position"));

@@ -5,8 +5,9 @@
 # form a break can take; the copy is built again and the check must fail
 # naming each one. The untouched copy must pass first, so a failure is the
 # plant's. The plants come in two rounds, one of sources and one of CMake
-# files, each undone before the next; every plant names its own file, so
-# each is seen to fail by itself.
+# files, each undone before the next; the check must name each plant by
+# what it breaks (the file and what it includes, links or needs), so each
+# is seen to fail on its own account.
 #   sh tests/layers/planted.sh SOURCE_DIR
 set -eu
 source=$(cd "$1" && pwd)

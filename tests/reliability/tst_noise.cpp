@@ -97,9 +97,10 @@ void TestNoise::pollsThroughNoiseAndRecovers()
     QVERIFY(noiseBytes > 0);
     // The noise reached the window, which judged it and dropped it.
     QVERIFY2(droppedRuns > 0, "the window's trace dropped no run during the noise");
-    // Between bursts with silence in them, answers still got through and
-    // showed; in the continuous noise of the first phase none can.
-    QVERIFY2(phaseShown[1] > 0, "no position shown between the 300 ms bursts");
+    // Between the short bursts at random gaps, answers still got through and
+    // showed; in the continuous noise of the first phase none can. (Between
+    // the 300 ms bursts they may not: once the position is stale a local port
+    // is polled once a second, in step with the bursts' 500 ms.)
     QVERIFY2(phaseShown[2] > 0, "no position shown between the short bursts");
     // The scheduler went on through every phase: requests kept going out. How
     // many a phase sends is a figure of bench-line, not of this test.

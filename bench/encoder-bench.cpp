@@ -12,8 +12,10 @@
 // --inactive  another window is active, not the tool's
 // --count-events  counts timer ticks, notifications and paints by receiver
 // --x11-shm  keeps Qt's MIT-SHM image transfer, which the tool turns off
+// --view  the live position view open beside the window
 
 #include "form1.h"
+#include "position_view.h"
 #include "proc_counts.h"
 #include "selector.h"
 
@@ -353,6 +355,7 @@ int main(int argc, char *argv[])
     p.addOption({QStringLiteral("inactive"),
                  QStringLiteral("Activate another window, so the tool's is inactive.")});
     p.addOption({QStringLiteral("x11-shm"), QStringLiteral("Keep Qt's MIT-SHM image transfer.")});
+    p.addOption({QStringLiteral("view"), QStringLiteral("Open the live position view.")});
     p.addOption({QStringLiteral("pixels"),
                  QStringLiteral("Take screenshots to PREFIX-*.ppm and time exposes."),
                  QStringLiteral("PREFIX")});
@@ -431,6 +434,8 @@ int main(int argc, char *argv[])
 
     form.Form_Load();
     form.show();
+    if (p.isSet(QStringLiteral("view")))
+        openPositionView(form);
     std::unique_ptr<QWidget> other;
     if (p.isSet(QStringLiteral("inactive")))
         other = takeActivation();

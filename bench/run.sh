@@ -14,6 +14,9 @@
 #   sh bench/run.sh --long             also the 10-minute memory run (BENCH_LONG=1 too)
 #   sh bench/run.sh --cli-only         only encoder-cli against mbpoll (about 15 s), into
 #                                      bench/results-cli.md
+#   sh bench/run.sh --view [--view-minutes M]   only the window with its live position view
+#                                      open against the window alone, and the view's memory
+#                                      over M minutes (10), into bench/results-view.md
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60
@@ -24,6 +27,8 @@ exposes=200
 compare=""
 long=${BENCH_LONG:-0}
 cli_only=0
+view_only=0
+view_minutes=10
 while [ $# -gt 0 ]; do
     case $1 in
     --seconds) seconds=$2; shift 2 ;;
@@ -34,7 +39,9 @@ while [ $# -gt 0 ]; do
     --compare) compare=$2; shift 2 ;;
     --long) long=1; shift ;;
     --cli-only) cli_only=1; shift ;;
-    *) echo "usage: $0 [--seconds S] [--rounds R] [--instances N] [--startups N] [--exposes N] [--compare REF] [--long] [--cli-only]" >&2; exit 2 ;;
+    --view) view_only=1; shift ;;
+    --view-minutes) view_minutes=$2; shift 2 ;;
+    *) echo "usage: $0 [--seconds S] [--rounds R] [--instances N] [--startups N] [--exposes N] [--compare REF] [--long] [--cli-only] [--view [--view-minutes M]]" >&2; exit 2 ;;
     esac
 done
 
@@ -290,6 +297,7 @@ launch() {
     case $prog in
     tool) "$drv" --port "$pty" --settle "$s" --log "$log" >/dev/null 2>&1 & ;;
     tool-shm) "$drv" --x11-shm --port "$pty" --settle "$s" --log "$log" >/dev/null 2>&1 & ;;
+    view) "$drv" --view --port "$pty" --settle "$s" --log "$log" >/dev/null 2>&1 & ;;
     base) "$basedrv" --port "$pty" --settle "$s" --log "$log" >/dev/null 2>&1 & ;;
     base-shm) "$basedrv" --x11-shm --port "$pty" --settle "$s" --log "$log" >/dev/null 2>&1 & ;;
     floor) "$floor" --port "$pty" --log "$log" >/dev/null 2>&1 & ;;
@@ -322,6 +330,83 @@ finish() {
     done
 }
 
+# Starts $instances instances of each of VARIANTS for round ROUND, all in a
+# shuffled order.
+launch_round() {
+    list=$out/round$1.list
+    : >"$list"
+    for v in $2; do
+        i=1
+        while [ "$i" -le "$instances" ]; do
+            echo "$v:$i" >>"$list"
+            i=$((i + 1))
+        done
+    done
+    shuf "$list" -o "$list"
+    while IFS=: read -r where prog motion i; do
+        launch "$1" "$where" "$prog" "$motion" "$i"
+    done <"$list"
+}
+
+# The window polling with its live position view open, against the window
+# alone, in the same rounds; and the view's memory over minutes, offscreen and
+# under Xvfb, probed every 10 s.
+if [ "$view_only" = 1 ]; then
+    view_commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')
+    : >"$out/instances.txt"
+    mem_seconds=$((view_minutes * 60))
+    for where in off x; do
+        start_sim "mem.$where" --step 100
+        if [ "$where" = x ]; then
+            start_x "mem.$where"
+            QT_QPA_PLATFORM=xcb DISPLAY=:$x_display "$drv" --view --port "$sim_pty" \
+                --seconds "$mem_seconds" --log "$out/mem.$where.log" >/dev/null 2>&1 &
+        else
+            QT_QPA_PLATFORM=offscreen "$drv" --view --port "$sim_pty" \
+                --seconds "$mem_seconds" --log "$out/mem.$where.log" >/dev/null 2>&1 &
+        fi
+        echo "$where $!" >>"$out/mem-pids.txt"
+        pids="$pids $!"
+    done
+    mem_pids=$(awk '{print $2}' "$out/mem-pids.txt")
+    # shellcheck disable=SC2086
+    ( while :; do
+        alive=0
+        for p in $mem_pids; do kill -0 "$p" 2>/dev/null && alive=1; done
+        [ "$alive" = 1 ] || break
+        "$probe" $mem_pids | awk '$2 != "machine" && $3 != "gone" && $3 != "task"'
+        sleep 10
+    done ) >"$out/mem-view.txt" &
+    mem_probe=$!
+    r=1
+    while [ "$r" -le "$rounds" ]; do
+        echo "bench: view round $r of $rounds, $seconds s..." >&2
+        launch_round "$r" "off:tool:moving off:view:moving x:tool:moving x:view:moving"
+        sleep "$settle"
+        watched=$(awk -v r="$r" '$1 == r {print $6; if ($7 != "-") print $7}' "$out/instances.txt")
+        # shellcheck disable=SC2086
+        "$probe" $watched >"$out/probe$r-start.txt"
+        sleep "$seconds"
+        # shellcheck disable=SC2086
+        "$probe" $watched >"$out/probe$r-end.txt"
+        finish "$r"
+        r=$((r + 1))
+    done
+    echo "bench: waiting for the $view_minutes-minute memory runs..." >&2
+    wait "$mem_probe" || true
+    for p in $mem_pids; do wait "$p" 2>/dev/null || true; done
+    {
+        echo "Machine: $(paste -sd';' "$out/machine.txt" | sed 's/;/; /g')  "
+        echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'); commit $view_commit; $rounds rounds x $instances instances of each, all at once in a shuffled order, $seconds s counted per round; memory over $view_minutes minutes  "
+        echo
+        sh "$root/bench/view-report.sh" "$out" "$rounds"
+    } >"$out/results.md" || die "the report failed (raw files in $out)"
+    cp "$out/results.md" "$root/bench/results-view.md"
+    cat "$out/results.md"
+    echo "bench: raw files in $out; table in bench/results-view.md" >&2
+    exit 0
+fi
+
 : >"$out/instances.txt"
 i=1
 while [ "$i" -le "$instances" ]; do
@@ -338,19 +423,7 @@ done
 r=1
 while [ "$r" -le "$rounds" ]; do
     echo "bench: round $r of $rounds, $seconds s..." >&2
-    list=$out/round$r.list
-    : >"$list"
-    for v in $variants; do
-        i=1
-        while [ "$i" -le "$instances" ]; do
-            echo "$v:$i" >>"$list"
-            i=$((i + 1))
-        done
-    done
-    shuf "$list" -o "$list"
-    while IFS=: read -r where prog motion i; do
-        launch "$r" "$where" "$prog" "$motion" "$i"
-    done <"$list"
+    launch_round "$r" "$variants"
     sleep "$settle"
     watched=$(awk -v r="$r" '$1 == r || $1 == 0 {print $6; if ($7 != "-") print $7}' "$out/instances.txt")
     # What a bare thread sleeping to 200 ms deadlines gets on this machine meanwhile.

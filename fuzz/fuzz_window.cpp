@@ -7,6 +7,7 @@
 // the receive path without widgets; this one reaches what only the window
 // has: the message boxes, the buttons and the port opening and closing.
 
+#include "change_log.h"
 #include "form1.h"
 #include "fuzz_script.h"
 #include "memoryserialcomm.h"
@@ -17,7 +18,10 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +51,9 @@ QLineEdit *textField(Form1 &form, int i)
 // script); reset() brings back everything a script can change.
 Form1 *gForm = nullptr;
 MemorySerialComm *gPort = nullptr;
+// The window's record of changes, in a folder of the run's own (in memory
+// where the system has one: a record syncs each line), emptied for each script.
+QTemporaryDir *gRecordDir = nullptr;
 
 // The script being run, and how the message boxes behave for it.
 Script *gScript = nullptr;
@@ -59,6 +66,8 @@ void reset()
     Form1 &form = *gForm;
     if (gPort->portOpen())
         form.Command1_Click();
+    for (const QString &f : ChangeLog(gRecordDir->path()).files())
+        QFile::remove(f);
     Module1 &m = form.module();
     m.RxCount = 0;
     form.Timer1_Timer(); // forgets an overflowing run
@@ -152,6 +161,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     gPort = port.get();
     gPort->addDevice(QStringLiteral("COM1"));
     gForm = new Form1(std::move(port));
+    gRecordDir = new QTemporaryDir(QDir(QStringLiteral("/dev/shm")).exists()
+                                       ? QStringLiteral("/dev/shm/fuzz_window-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/fuzz_window-XXXXXX"));
+    gForm->setChangeLog(ChangeLog(gRecordDir->path()));
+    std::atexit([] { delete gRecordDir; });
     gForm->setMessageBox([](const QString &, const QString &) { messageBox(); });
     // A save that changes the encoder's line asks first: the script answers.
     gForm->setQuestion([](const QString &, const QString &, const QString &) {

@@ -151,6 +151,7 @@ if(NOT CONVERT)
     message(FATAL_ERROR "ImageMagick's convert makes the installer's picture: apt-get install imagemagick")
 endif()
 set(_side ${CMAKE_CURRENT_BINARY_DIR}/nsis/side.bmp)
+# convert makes the file, not its folder (missing in a fresh build folder).
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/nsis)
 execute_process(
     COMMAND ${RSVG_CONVERT} --width 128 --height 128 --output ${CMAKE_CURRENT_BINARY_DIR}/side-icon.png

@@ -1,13 +1,14 @@
 #include "app_icon.h"
+#include "commissioning_tools.h"
 #include "form1.h"
 #include "mainwindow.h"
-#include "position_view.h"
-#include "qt_translation.h"
+#include "language.h"
 #include "trace_output.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -20,6 +21,11 @@ void describeOptions(QCommandLineParser &parser)
         "position."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("lang"),
+        QStringLiteral("The window's language: zh (Chinese, the default) or en (English). "
+                       "Without it, the one chosen last in the window's 语言 menu."),
+        QStringLiteral("zh|en")));
 }
 
 // --help and --version answer without a window, also where there is no display.
@@ -53,7 +59,6 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder-config"));
-    QApplication::setOrganizationName(QStringLiteral("encoder-config"));
     QApplication::setApplicationVersion(QStringLiteral(ENCODER_CONFIG_VERSION));
     QCommandLineParser parser;
     describeOptions(parser);
@@ -66,10 +71,20 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(applicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("encoder-config"));
     routeLineTrace();
-    loadQtTranslation(app);
+    Language language = rememberedLanguage();
+    if (parser.isSet(QStringLiteral("lang"))) {
+        const auto named = languageNamed(parser.value(QStringLiteral("lang")));
+        if (!named) {
+            std::fprintf(stderr, "encoder-config: --lang takes zh or en, not \"%s\"\n",
+                         qPrintable(parser.value(QStringLiteral("lang"))));
+            return 1;
+        }
+        language = *named;
+    }
+    setLanguage(app, language);
     MainWindow window;
     window.form().Form_Load();
-    addPositionViewShortcut(window.form());
+    addCommissioningTools(window);
     // Whole on the screen, or scrolled in a window the screen holds.
     window.showFitted();
     return app.exec();

@@ -60,10 +60,13 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
 
 } // namespace
 
+// %LOCALAPPDATA%\encoder-config\line-trace.txt, as the manuals say, whatever
+// organization name the program gives itself (Qt puts that in
+// AppLocalDataLocation too).
 QString lineTraceFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-           QStringLiteral("/line-trace.txt");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/encoder-config/line-trace.txt");
 }
 
 void routeLineTrace()

@@ -159,6 +159,8 @@ struct Parser {
                           "write, set: write a new baud rate or parity even over tcp://,\n"
                           "whose device server keeps its own line settings (no read-back)"));
         once(app.add_flag("--json", o.json, "output for programs"));
+        once(app.add_flag("--no-record", o.noRecord,
+                          "keep no record of the change in the record the window keeps too"));
         once(app.add_flag("--version", o.version, "the program's version"));
         // The station's own: on the program, like the others, so that they may stand anywhere.
         const char *const station = "Station options";
@@ -244,6 +246,8 @@ struct Parser {
             return false;
         if (name == "--force-line-change")
             return command == "write" || command == "set";
+        if (name == "--no-record")
+            return command == "write" || command == "set" || command == "preset";
         const bool stationOwn = name == "--preset" || name == "--log" || name == "--count" ||
                                 name == "--tag" || name == "--on-result" ||
                                 name == "--on-result-stops" || name == "--retry-failed";
@@ -328,7 +332,7 @@ std::optional<QString> equalsFormProblem(const QStringList &args)
         const QString name = word.mid(2, word.indexOf(QLatin1Char('=')) - 2);
         if (name == QLatin1String("trace") || name == QLatin1String("json") ||
             name == QLatin1String("version") || name == QLatin1String("help") ||
-            name == QLatin1String("force-line-change"))
+            name == QLatin1String("force-line-change") || name == QLatin1String("no-record"))
             return QStringLiteral("--%1 takes no value").arg(name);
         if (word.endsWith(QLatin1Char('=')))
             return name == QLatin1String("port")
@@ -491,6 +495,10 @@ ParsedOptions parseCliOptions(const QStringList &args)
     if (o.forceLineChange && o.command != QLatin1String("write") &&
         o.command != QLatin1String("set"))
         return fail(QStringLiteral("--force-line-change is an option of write and set"));
+    if (o.noRecord && o.command != QLatin1String("write") && o.command != QLatin1String("set") &&
+        o.command != QLatin1String("preset"))
+        return fail(QStringLiteral("--no-record is an option of write, set and preset, which "
+                                   "record the change they make"));
     out.ok = true;
     return out;
 }

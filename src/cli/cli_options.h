@@ -23,6 +23,7 @@ struct CliOptions {
     // cannot follow (tcp://), which it otherwise refuses.
     bool forceLineChange = false;
     bool json = false;
+    bool noRecord = false; // write, set and preset leave no line in the record of changes
     bool help = false;
     QString helpCommand; // "CMD --help": the command whose help is asked for
     bool version = false;

@@ -215,10 +215,7 @@ QString scanHint(const SerialComm &comm, const QString &port)
 
 QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line)
 {
-    return QStringLiteral("%1, %2").arg(port, comm.setsLineSettings()
-                                                  ? line.describe()
-                                                  : QStringLiteral("the device server's line "
-                                                                   "settings"));
+    return QStringLiteral("%1, %2").arg(port, lineSettingsText(comm, line));
 }
 
 uint8_t readBackAddress(uint8_t current, int written, QString *note)

@@ -1,5 +1,6 @@
 #include "cli_run.h"
 
+#include "change_log.h"
 #include "cli_port.h"
 #include "config_io.h"
 #include "config_keys.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileDevice>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -52,6 +54,13 @@ private:
     TransactionOptions transactionOptions(int defaultRetries) const;
     void traceTo(SerialTransaction &t);
     void print(const QString &text) { *m_env.out << text << Qt::flush; }
+    // The change about to be written, for the record of changes.
+    ChangeEntry &change(const char *action);
+    // What the link's last write came to.
+    void writeResult(bool acknowledged);
+    // Appends the change to the record, unless --no-record; a record that
+    // cannot be written is said, and changes nothing of what was done.
+    void record();
 
     const CliOptions &m_o;
     CliEnvironment &m_env;
@@ -66,7 +75,54 @@ private:
     Configuration m_file;
     QList<QPair<QString, int>> m_changes;
     PresetEncoding m_preset;
+    std::optional<ChangeEntry> m_change;
 };
+
+ChangeEntry &Run::change(const char *action)
+{
+    if (!m_change) {
+        m_change.emplace();
+        m_change->time = QDateTime::currentDateTime();
+        m_change->program = QStringLiteral("encoder-cli");
+        m_change->action = QLatin1String(action);
+        m_change->port = m_port;
+    }
+    return *m_change;
+}
+
+void Run::writeResult(bool acknowledged)
+{
+    ChangeEntry &c = *m_change;
+    if (acknowledged) {
+        c.result = ChangeEntry::Result::Acknowledged;
+        return;
+    }
+    c.error = m_link->message();
+    switch (m_link->failure()) {
+    case EncoderLink::Failure::Refused:
+    case EncoderLink::Failure::DeviceFailed:
+        c.result = ChangeEntry::Result::Refused;
+        if (m_link->lastReply().size() > 2)
+            c.exception = uint8_t(m_link->lastReply().at(2));
+        break;
+    case EncoderLink::Failure::NoAnswer:
+        c.result = ChangeEntry::Result::Unanswered;
+        break;
+    default:
+        c.result = ChangeEntry::Result::Failed;
+        break;
+    }
+}
+
+void Run::record()
+{
+    if (!m_change || m_o.noRecord)
+        return;
+    ChangeLog log;
+    QString why;
+    if (!log.append(changeJson(*m_change), &why))
+        note(QStringLiteral("the change was made, but not recorded: ") + why);
+}
 
 int Run::failed(const QString &message)
 {
@@ -284,7 +340,11 @@ int Run::write(const Configuration &c, std::optional<LineChoice> held)
 {
     if (const auto refused = refuseLineChange(c, held))
         return *refused;
-    if (!m_link->writeConfiguration(c))
+    change("write").after = configurationObject(c, std::nullopt);
+    const auto recorded = qScopeGuard([this] { record(); });
+    const bool acknowledged = m_link->writeConfiguration(c);
+    writeResult(acknowledged);
+    if (!acknowledged)
         return failed(writeFailure(*m_link) + (m_link->failure() == EncoderLink::Failure::Refused
                                                    ? QString()
                                                    : QStringLiteral(": read it to see")));
@@ -313,6 +373,7 @@ int Run::write(const Configuration &c, std::optional<LineChoice> held)
         return failed(QStringLiteral("the configuration was written and acknowledged, but the "
                                      "read-back failed: ") +
                       m_link->message());
+    m_change->readBack = configurationObject(*back, std::nullopt);
     QStringList differences;
     for (const CliField &f : cliFields()) {
         const QString key = QLatin1String(f.key);
@@ -349,6 +410,7 @@ int Run::set()
     }
     if (!config)
         return failed(m_link->message() + QStringLiteral("; nothing was written"));
+    change("set").before = configurationObject(*config, std::nullopt);
     const auto held = lineOf(*config);
     for (const auto &change : m_changes)
         (*config)[cliField(change.first)->field] = change.second;
@@ -358,9 +420,15 @@ int Run::set()
 int Run::preset()
 {
     const int32_t value = *textToWholeInt32(m_o.arguments.first());
-    if (!m_link->writePreset(m_preset.data))
+    change("preset").preset = value;
+    const auto recorded = qScopeGuard([this] { record(); });
+    const bool acknowledged = m_link->writePreset(m_preset.data);
+    writeResult(acknowledged);
+    if (!acknowledged)
         return failed(presetFailure(*m_link));
     const auto back = m_link->readPreset();
+    if (back)
+        m_change->readBack = {{"preset", *back}};
     if (!back)
         return failed(QStringLiteral("the preset was acknowledged, but its read-back failed: ") +
                       m_link->message());
@@ -373,6 +441,7 @@ int Run::preset()
     if (!position)
         return failed(QStringLiteral("the position was preset, but reading it failed: ") +
                       m_link->message());
+    m_change->readBack["position"] = *position;
     print(m_o.json ? jsonText({{JsonKey::preset, value}, {JsonKey::position, *position}}) +
                          QLatin1Char('\n')
                    : QStringLiteral("preset    %1\nposition  %2\n").arg(value).arg(*position));

@@ -176,7 +176,7 @@ private:
     Configuration m_config;
     std::optional<int32_t> m_presetValue;
     PresetEncoding m_preset;
-    JsonLinesLog m_log{QStringLiteral("unit")};
+    JsonLinesLog m_log{QString::fromLatin1(JsonKey::unit)};
     int m_nextUnit = 1; // without a log
 
     std::shared_ptr<SerialComm> m_comm;
@@ -245,7 +245,7 @@ int Station::openPort()
     m_comm = m_env.makeComm();
     m_port = portsOrProbed(*m_comm, m_o.ports).value(0);
     if (m_port.isEmpty()) {
-        note(QStringLiteral("no serial port found; name one with --port"));
+        note(noPortFound(*m_comm));
         return kExitFailed;
     }
     if (QString why; !selectNamedPort(*m_comm, m_port, &why)) {

@@ -11,9 +11,7 @@ namespace {
 // The fields that decide where an encoder answers.
 bool isLineField(const CliField &f)
 {
-    const QLatin1String key(f.key);
-    return key == QLatin1String("baud") || key == QLatin1String("parity") ||
-           key == QLatin1String("address");
+    return f.field == Field::Baud || f.field == Field::Parity || f.field == Field::Address;
 }
 
 // A field's value as `held` shows it, by the window's decoding; nothing when
@@ -152,34 +150,37 @@ nlohmann::ordered_json unitJson(const UnitRecord &r)
 {
     nlohmann::ordered_json o;
     // With its zone, so that logs of stations in other places can be merged.
-    o["schema"] = kStationLogSchema;
-    o["time"] = utf8(r.time.toOffsetFromUtc(r.time.offsetFromUtc()).toString(Qt::ISODateWithMs));
-    o["unit"] = r.unit > 0 ? nlohmann::ordered_json(r.unit) : nlohmann::ordered_json(nullptr);
-    o["tries"] = r.tries;
-    o["port"] = utf8(r.port);
+    o[JsonKey::schema] = kStationLogSchema;
+    o[JsonKey::time] =
+        utf8(r.time.toOffsetFromUtc(r.time.offsetFromUtc()).toString(Qt::ISODateWithMs));
+    o[JsonKey::unit] =
+        r.unit > 0 ? nlohmann::ordered_json(r.unit) : nlohmann::ordered_json(nullptr);
+    o[JsonKey::tries] = r.tries;
+    o[JsonKey::port] = utf8(r.port);
     nlohmann::ordered_json tags = nlohmann::ordered_json::object();
     for (const auto &[key, value] : r.tags)
         tags[utf8(key)] = utf8(value);
-    o["tags"] = tags;
-    o["result"] = resultText(r.result);
+    o[JsonKey::tags] = tags;
+    o[JsonKey::result] = resultText(r.result);
     const auto configuration = [](const Configuration &c) {
         return configurationObject(c, std::nullopt);
     };
-    o["before"] = orNull(r.before, configuration);
-    o["before_registers"] = r.beforeRegisters.empty() ? nlohmann::ordered_json(nullptr)
-                                                      : nlohmann::ordered_json(r.beforeRegisters);
-    o["after"] = orNull(r.after, configuration);
-    o["version"] = orNull(r.version, [](int v) { return v; });
-    o["check"] = orNull(r.check, utf8);
-    o["changed"] = orNull(r.changed, [](const QStringList &fields) {
+    o[JsonKey::before] = orNull(r.before, configuration);
+    o[JsonKey::beforeRegisters] = r.beforeRegisters.empty()
+                                      ? nlohmann::ordered_json(nullptr)
+                                      : nlohmann::ordered_json(r.beforeRegisters);
+    o[JsonKey::after] = orNull(r.after, configuration);
+    o[JsonKey::version] = orNull(r.version, [](int v) { return v; });
+    o[JsonKey::check] = orNull(r.check, utf8);
+    o[JsonKey::changed] = orNull(r.changed, [](const QStringList &fields) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const QString &c : fields)
             list.push_back(fieldOfChange(c));
         return list;
     });
-    o["preset"] = orNull(r.preset, [](int32_t v) { return v; });
-    o["ms"] = orNull(r.ms, [](qint64 v) { return v; });
-    o["error"] =
+    o[JsonKey::preset] = orNull(r.preset, [](int32_t v) { return v; });
+    o[JsonKey::ms] = orNull(r.ms, [](qint64 v) { return v; });
+    o[JsonKey::error] =
         r.error.isEmpty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(utf8(r.error));
     return o;
 }
@@ -245,13 +246,13 @@ QString summaryLine(const StationTally &t)
 nlohmann::ordered_json summaryJson(const StationTally &t)
 {
     nlohmann::ordered_json s;
-    s["units"] = t.units;
-    s["ok"] = t.ok;
-    s["failed"] = t.failed;
-    s["not_configured"] = t.notConfigured;
-    s["already_configured"] = t.alreadyConfigured;
-    s["not_logged"] = t.notLogged;
-    s["median_ms"] =
+    s[JsonKey::units] = t.units;
+    s[JsonKey::ok] = t.ok;
+    s[JsonKey::failed] = t.failed;
+    s[JsonKey::notConfigured] = t.notConfigured;
+    s[JsonKey::alreadyConfigured] = t.alreadyConfigured;
+    s[JsonKey::notLogged] = t.notLogged;
+    s[JsonKey::medianMs] =
         t.ms.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(medianMs(t.ms));
     return s;
 }

@@ -165,7 +165,9 @@ std::vector<PositionTrace::Piece> PositionTrace::pieces(qint64 fromMs, qint64 to
     std::size_t i = firstAfter(fromMs);
     if (i > 0 && i < m_size && at(i).joined)
         --i;
-    for (; i < m_size && at(i).ms <= toMs; ++i) {
+    // On to the first position after the span, which the last piece runs to.
+    const std::size_t end = std::min(firstAfter(toMs) + 1, m_size);
+    for (; i < end; ++i) {
         const Sample &s = at(i);
         if (!s.joined || out.empty()) {
             out.push_back({{s.ms, double(s.count)}});

@@ -83,7 +83,8 @@ public:
     // The readouts for the span (fromMs, toMs].
     Readouts readouts(qint64 fromMs, qint64 toMs) const;
     // The curve over the span, split at gaps and wraps; a piece that starts
-    // before the span begins with the last position before it.
+    // before the span begins with the last position before it, one that goes
+    // on after it ends with the first position after it.
     std::vector<Piece> pieces(qint64 fromMs, qint64 toMs) const;
     // The last position read at or before `ms`, not across a gap; nothing
     // before the first or in a gap.

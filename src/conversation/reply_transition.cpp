@@ -27,7 +27,7 @@ ReplyOutcome failure(const LinkState &now)
         endConnect(out);
         out.next.pollState = StatePoll;
     }
-    out.status = QStringLiteral("数据超范围溢出");
+    out.status = QStringLiteral(QT_TRANSLATE_NOOP("Session", "数据超范围溢出"));
     return out;
 }
 
@@ -67,7 +67,7 @@ ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
             out.next.pollState = StateVersionRequest;
         break;
     case ReplyKind::Config:
-        out.status = QStringLiteral("配置参数读取成功");
+        out.status = QStringLiteral(QT_TRANSLATE_NOOP("Session", "配置参数读取成功"));
         out.stopLoadTimeout = true;
         out.next.pollState = now.pollState == StateConnectLoad ? StateConnectCheck : StateReadCheck;
         out.send = RequestFrame::ReadCheck;
@@ -87,7 +87,7 @@ ReplyOutcome replyTransition(const DecodedReply &reply, const LinkState &now)
         endConnectAtVersion(out, now);
         break;
     case ReplyKind::WriteAck:
-        out.status = QStringLiteral("保存配置参数成功");
+        out.status = QStringLiteral(QT_TRANSLATE_NOOP("Session", "保存配置参数成功"));
         break;
     case ReplyKind::Exception:
         switch (now.pollState) {

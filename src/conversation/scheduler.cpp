@@ -17,15 +17,15 @@ TickAction schedulerTick(uint8_t pollState)
     case StatePoll:
         return TickAction{RequestFrame::ReadPosition};
     case StateReadRequest:
-        return oneShot(RequestFrame::ReadConfig, "读取参数中");
+        return oneShot(RequestFrame::ReadConfig, QT_TRANSLATE_NOOP("Session", "读取参数中"));
     case StateSaveRequest:
-        return oneShot(RequestFrame::WriteConfig, "保存配置中");
+        return oneShot(RequestFrame::WriteConfig, QT_TRANSLATE_NOOP("Session", "保存配置中"));
     case StatePresetRequest:
-        return oneShot(RequestFrame::Preset, "置位中");
+        return oneShot(RequestFrame::Preset, QT_TRANSLATE_NOOP("Session", "置位中"));
     case StateConnectCheck:
         // The check reply has not come before this tick: read the configuration
         // again, then poll.
-        return oneShot(RequestFrame::ReadConfig, "读取参数中");
+        return oneShot(RequestFrame::ReadConfig, QT_TRANSLATE_NOOP("Session", "读取参数中"));
     case StateVersionRequest:
         return TickAction{RequestFrame::ReadVersion};
     default:

@@ -58,6 +58,11 @@ constexpr std::size_t kOwedKept = 64;
 constexpr qint64 kUnknownLineCarryMs = 3000;
 constexpr std::size_t kRoundTripsKept = 4;
 constexpr uint8_t kWriteRefused = 0x90;
+
+WriteOutcome::Kind writeKind(RequestFrame f)
+{
+    return f == RequestFrame::Preset ? WriteOutcome::Kind::Preset : WriteOutcome::Kind::Save;
+}
 } // namespace
 
 
@@ -87,6 +92,7 @@ void SessionView::add(const SessionView &later)
     if (later.commandsEnabled)
         commandsEnabled = later.commandsEnabled;
     boxes.insert(boxes.end(), later.boxes.begin(), later.boxes.end());
+    writes.insert(writes.end(), later.writes.begin(), later.writes.end());
 }
 
 Session::Session(SerialComm &comm) : m_comm(comm)
@@ -168,7 +174,7 @@ SessionView Session::openPort(const QString &portText)
     m_module.LoadOnConnect = 1;
     m_module.PollState = StateConnectLoad;
     m_module.connectPhase = ConnectPhase::Connecting;
-    view.status << QStringLiteral("正在加载配置参数");
+    view.status << QStringLiteral(QT_TRANSLATE_NOOP("Session", "正在加载配置参数"));
     return view;
 }
 
@@ -194,7 +200,7 @@ SessionView Session::closePort()
     view.tickTimer = TimerChange::Stop;
     view.loadTimer = TimerChange::Stop;
     view.commandsEnabled = false;
-    view.status << QStringLiteral("串口关闭");
+    view.status << QStringLiteral(QT_TRANSLATE_NOOP("Session", "串口关闭"));
     m_module.PollState = StateIdle;
     m_module.connectPhase = ConnectPhase::Closed;
     return view;
@@ -207,7 +213,7 @@ SessionView Session::loadTimeout(int intervalMs)
         traceLineNote(connectTimeoutText(intervalMs));
     }
     SessionView view;
-    view.boxes.push_back({QStringLiteral("配置参数加载失败，请检查设备后重试"), QString(),
+    view.boxes.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Session", "配置参数加载失败，请检查设备后重试")), QString(),
                           SessionBox::Then::CloseIfLoadStillDue});
     return view;
 }
@@ -230,7 +236,7 @@ SessionView Session::lineLost()
         view = closePort();
     } catch (const SerialException &) {
     }
-    view.boxes.push_back({QStringLiteral("串口错误"), serialErrorHint(why, where)});
+    view.boxes.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Session", "串口错误")), serialErrorHint(why, where)});
     return view;
 }
 
@@ -402,6 +408,7 @@ void Session::ageOwed(SessionView &view)
         o.givenUp = true;
         view.status << (o.frame == RequestFrame::WriteConfig ? writeUnansweredText()
                                                              : presetUnansweredText());
+        view.writes.push_back({writeKind(o.frame), WriteOutcome::Result::Unanswered});
     }
     m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
                                 [&](const Owed &o) {
@@ -412,7 +419,7 @@ void Session::ageOwed(SessionView &view)
                  m_owed.end());
 }
 
-Session::Claim Session::claim(const DecodedReply &reply, const uint8_t *bytes)
+Session::Claim Session::claim(const DecodedReply &reply, const uint8_t *bytes, RequestFrame *frame)
 {
     const Module1 &m = m_module;
     const qint64 now = m_clock();
@@ -450,6 +457,8 @@ Session::Claim Session::claim(const DecodedReply &reply, const uint8_t *bytes)
         return Claim::Unowed;
     const Owed owed = *it;
     m_owed.erase(it);
+    if (frame)
+        *frame = owed.frame;
     if (owed.earlier || owed.givenUp)
         return Claim::Dropped;
     m_roundTrips.push_back(now - owed.sentMs);
@@ -554,7 +563,8 @@ void Session::HandleResponse(const QByteArray &bytes, SessionView &view)
     Module1 &m = m_module;
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
     DecodedReply reply = decodeReply(data, static_cast<int>(bytes.size()));
-    const Claim claimed = claim(reply, data);
+    RequestFrame answered = RequestFrame::None;
+    const Claim claimed = claim(reply, data, &answered);
     // Nothing handled after a close changes what the window shows.
     if (m_closed)
         return;
@@ -563,6 +573,13 @@ void Session::HandleResponse(const QByteArray &bytes, SessionView &view)
         return;
     }
     SessionView shown;
+    if (claimed == Claim::Own && isWrite(answered)) {
+        const bool refused = reply.kind != ReplyKind::WriteAck;
+        shown.writes.push_back({writeKind(answered),
+                                refused ? WriteOutcome::Result::Refused
+                                        : WriteOutcome::Result::Acknowledged,
+                                refused ? int(data[2]) : 0});
+    }
     if (reply.kind == ReplyKind::Config) {
         ConfigDecoding decoded = decodeConfig(data);
         reply.failed = decoded.failed != nullptr;

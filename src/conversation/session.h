@@ -118,7 +118,8 @@ private:
     bool holdsBack(RequestFrame frame) const;
     bool owedYoung(RequestFrame frame, int ticks) const;
     void ageOwed(SessionView &view);
-    Claim claim(const DecodedReply &reply, const uint8_t *bytes);
+    // `frame`: the request an own answer answers.
+    Claim claim(const DecodedReply &reply, const uint8_t *bytes, RequestFrame *frame = nullptr);
     // Takes up the serial control's events held during a call: a lost line
     // closes the window (true), bytes that came are collected.
     bool takeUp(const QList<CommEvent> &events, SessionView &view);

@@ -28,6 +28,19 @@ struct SessionBox {
     Then then = Then::Nothing;
 };
 
+// A save or a preset that has come to its end.
+struct WriteOutcome {
+    enum class Kind { Save, Preset };
+    enum class Result {
+        Acknowledged,
+        Refused,    // an exception reply; `exception` holds its code
+        Unanswered, // given up without an acknowledgement
+    };
+    Kind kind = Kind::Save;
+    Result result = Result::Acknowledged;
+    int exception = 0;
+};
+
 // What one call of the session changed, for the window to show. Everything
 // unset stays as it is. The window applies it in this order: the
 // configuration, the port's two controls, the position, the status texts in
@@ -47,6 +60,7 @@ struct SessionView {
     TimerChange loadTimer = TimerChange::Keep;    // the 5 s connect timeout
     std::optional<bool> commandsEnabled; // read, save, preset and zero
     std::vector<SessionBox> boxes;
+    std::vector<WriteOutcome> writes; // saves and presets ended, in turn
 
     // Adds what `later` changed on top of this.
     void add(const SessionView &later);

@@ -3,19 +3,23 @@
 #include "frame.h"
 #include "number_text.h"
 
+#include <QCoreApplication>
+
 namespace {
 QString rangeMessage(const ConfigField &f)
 {
-    return QStringLiteral("%1输入有误，请输入 %2 之间的整数")
-        .arg(QString::fromUtf8(f.caption), rangeText(f.kind));
+    return QCoreApplication::translate("ConfigSave", "%1输入有误，请输入 %2 之间的整数")
+        .arg(QCoreApplication::translate("Field", f.caption), rangeText(f.kind));
 }
 
 QString listMessage(const ConfigField &f)
 {
     // The operator cannot choose a hidden entry; reading the parameters sets it.
     if (f.hidden)
-        return QStringLiteral("%1尚未读取，请先读取参数").arg(QString::fromUtf8(f.caption));
-    return QStringLiteral("%1未选择，请从列表中选择一项").arg(QString::fromUtf8(f.caption));
+        return QCoreApplication::translate("ConfigSave", "%1尚未读取，请先读取参数")
+            .arg(QCoreApplication::translate("Field", f.caption));
+    return QCoreApplication::translate("ConfigSave", "%1未选择，请从列表中选择一项")
+        .arg(QCoreApplication::translate("Field", f.caption));
 }
 
 // The value of a number field within 0..max, or nothing.

@@ -1,5 +1,7 @@
 #include "register_map.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -7,23 +9,23 @@
 const std::vector<ConfigField> &configFields()
 {
     static const std::vector<ConfigField> fields = {
-        {Field::Address, "通讯地址", FieldKind::Number16, 0x00, 7, 0},
-        {Field::Baud, "通讯波特率", FieldKind::ListIndex, 0x01, 0, 8},
-        {Field::Parity, "校验位", FieldKind::ListIndex, 0x02, 6, 9},
-        {Field::Protocol, "通讯协议", FieldKind::ProtocolCode, 0x03, 1, 10},
-        {Field::TurnMode, "计圈模式", FieldKind::ListIndex, 0x04, 2, 11},
-        {Field::WorkMode, "工作模式", FieldKind::ListIndex, 0x05, 3, 12},
-        {Field::Direction, "旋转方向", FieldKind::ListIndex, 0x06, 4, 13},
-        {Field::Resolution, "每圈分辨率", FieldKind::Number16, 0x07, 10, 3},
-        {Field::Gear, "齿轮选择", FieldKind::ListIndex, 0x08, 5, 14, true},
-        {Field::CurrentMax, "电流上限", FieldKind::Number16, 0x09, 11, 4},
-        {Field::CurrentMin, "电流下限", FieldKind::Number16, 0x0A, 12, 5},
-        {Field::Cycle, "循环值", FieldKind::Number32, 0x0B, 8, 1},
-        {Field::Reciprocating, "往复值", FieldKind::Number32, 0x0D, 9, 2},
-        {Field::UpperLimit, "上限位置", FieldKind::Number32, 0x0F, 13, 6},
-        {Field::LowerLimit, "下限位置", FieldKind::Number32, 0x11, 14, 7},
+        {Field::Address, QT_TRANSLATE_NOOP("Field", "通讯地址"), FieldKind::Number16, 0x00, 7, 0},
+        {Field::Baud, QT_TRANSLATE_NOOP("Field", "通讯波特率"), FieldKind::ListIndex, 0x01, 0, 8},
+        {Field::Parity, QT_TRANSLATE_NOOP("Field", "校验位"), FieldKind::ListIndex, 0x02, 6, 9},
+        {Field::Protocol, QT_TRANSLATE_NOOP("Field", "通讯协议"), FieldKind::ProtocolCode, 0x03, 1, 10},
+        {Field::TurnMode, QT_TRANSLATE_NOOP("Field", "计圈模式"), FieldKind::ListIndex, 0x04, 2, 11},
+        {Field::WorkMode, QT_TRANSLATE_NOOP("Field", "工作模式"), FieldKind::ListIndex, 0x05, 3, 12},
+        {Field::Direction, QT_TRANSLATE_NOOP("Field", "旋转方向"), FieldKind::ListIndex, 0x06, 4, 13},
+        {Field::Resolution, QT_TRANSLATE_NOOP("Field", "每圈分辨率"), FieldKind::Number16, 0x07, 10, 3},
+        {Field::Gear, QT_TRANSLATE_NOOP("Field", "齿轮选择"), FieldKind::ListIndex, 0x08, 5, 14, true},
+        {Field::CurrentMax, QT_TRANSLATE_NOOP("Field", "电流上限"), FieldKind::Number16, 0x09, 11, 4},
+        {Field::CurrentMin, QT_TRANSLATE_NOOP("Field", "电流下限"), FieldKind::Number16, 0x0A, 12, 5},
+        {Field::Cycle, QT_TRANSLATE_NOOP("Field", "循环值"), FieldKind::Number32, 0x0B, 8, 1},
+        {Field::Reciprocating, QT_TRANSLATE_NOOP("Field", "往复值"), FieldKind::Number32, 0x0D, 9, 2},
+        {Field::UpperLimit, QT_TRANSLATE_NOOP("Field", "上限位置"), FieldKind::Number32, 0x0F, 13, 6},
+        {Field::LowerLimit, QT_TRANSLATE_NOOP("Field", "下限位置"), FieldKind::Number32, 0x11, 14, 7},
         // The preset box beside "置位" has no label: the caption says what it holds.
-        {Field::Preset, "置位值", FieldKind::Number32, Reg::Preset, 15, -1},
+        {Field::Preset, QT_TRANSLATE_NOOP("Field", "置位值"), FieldKind::Number32, Reg::Preset, 15, -1},
     };
     return fields;
 }
@@ -40,7 +42,7 @@ const ConfigField &configField(Field field)
 
 const ConfigField &positionField()
 {
-    static const ConfigField field = {Field::Position, "当前位置", FieldKind::Number32,
+    static const ConfigField field = {Field::Position, QT_TRANSLATE_NOOP("Field", "当前位置"), FieldKind::Number32,
                                       Reg::Position,   -1,         -1};
     return field;
 }
@@ -98,9 +100,9 @@ QString rangeText(FieldKind kind)
 {
     switch (kind) {
     case FieldKind::Number16:
-        return QStringLiteral("0 到 %1").arg(kMax16);
+        return QCoreApplication::translate("Field", "0 到 %1").arg(kMax16);
     case FieldKind::Number32:
-        return QStringLiteral("0 到 %1").arg(kMax31);
+        return QCoreApplication::translate("Field", "0 到 %1").arg(kMax31);
     default:
         return QString();
     }
@@ -112,17 +114,17 @@ QStringList listEntries(Field field)
     case Field::Baud:
         return {"4800", "9600", "19200", "38400", "57600", "115200"};
     case Field::Protocol:
-        return {"主动", "被动", "MODBUS"};
+        return {QT_TRANSLATE_NOOP("Field", "主动"), QT_TRANSLATE_NOOP("Field", "被动"), "MODBUS"};
     case Field::TurnMode:
-        return {"单圈", "多圈"};
+        return {QT_TRANSLATE_NOOP("Field", "单圈"), QT_TRANSLATE_NOOP("Field", "多圈")};
     case Field::WorkMode:
-        return {"往复", "循环", "测速"};
+        return {QT_TRANSLATE_NOOP("Field", "往复"), QT_TRANSLATE_NOOP("Field", "循环"), QT_TRANSLATE_NOOP("Field", "测速")};
     case Field::Direction:
-        return {"顺时针", "逆时针"};
+        return {QT_TRANSLATE_NOOP("Field", "顺时针"), QT_TRANSLATE_NOOP("Field", "逆时针")};
     case Field::Gear:
-        return {"6组", "7组"};
+        return {QT_TRANSLATE_NOOP("Field", "6组"), QT_TRANSLATE_NOOP("Field", "7组")};
     case Field::Parity:
-        return {"无校验", "ODD", "EVEN"};
+        return {QT_TRANSLATE_NOOP("Field", "无校验"), "ODD", "EVEN"};
     default:
         return {};
     }

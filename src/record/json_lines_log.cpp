@@ -136,9 +136,15 @@ bool JsonLinesLog::endLastLine(const QByteArray &text, QString *error)
 bool JsonLinesLog::append(const QByteArray &line, QString *error)
 {
     const QByteArray whole = line + '\n';
-    if (m_file.write(whole) != whole.size()) {
-        *error = m_file.errorString();
-        return false;
+    // A write the disk takes only part of goes on, so that the system says
+    // why it takes no more.
+    for (qint64 done = 0; done < whole.size();) {
+        const qint64 n = m_file.write(whole.constData() + done, whole.size() - done);
+        if (n <= 0) {
+            *error = m_file.errorString();
+            return false;
+        }
+        done += n;
     }
     return syncToDisk(m_file, error);
 }

@@ -188,6 +188,24 @@ const char *const baud = "baud";
 const char *const parity = "parity";
 const char *const configuration = "configuration";
 const char *const configurationError = "configuration_error";
+const char *const schema = "schema";
+const char *const unit = "unit";
+const char *const tries = "tries";
+const char *const tags = "tags";
+const char *const result = "result";
+const char *const before = "before";
+const char *const beforeRegisters = "before_registers";
+const char *const after = "after";
+const char *const changed = "changed";
+const char *const ms = "ms";
+const char *const error = "error";
+const char *const units = "units";
+const char *const ok = "ok";
+const char *const failed = "failed";
+const char *const notConfigured = "not_configured";
+const char *const alreadyConfigured = "already_configured";
+const char *const notLogged = "not_logged";
+const char *const medianMs = "median_ms";
 } // namespace JsonKey
 
 const QStringList &readOnlyKeys()

@@ -61,6 +61,25 @@ extern const char *const baud;
 extern const char *const parity;
 extern const char *const configuration;
 extern const char *const configurationError;
+// the station's log lines and its summary
+extern const char *const schema;
+extern const char *const unit;
+extern const char *const tries;
+extern const char *const tags;
+extern const char *const result;
+extern const char *const before;
+extern const char *const beforeRegisters;
+extern const char *const after;
+extern const char *const changed;
+extern const char *const ms;
+extern const char *const error;
+extern const char *const units;
+extern const char *const ok;
+extern const char *const failed;
+extern const char *const notConfigured;
+extern const char *const alreadyConfigured;
+extern const char *const notLogged;
+extern const char *const medianMs;
 } // namespace JsonKey
 
 // The keys and the English gloss under which `read` shows a field no key

@@ -76,6 +76,7 @@ ScanReport scanPorts(
             // Said inside brackets below, so its detail takes a comma, not brackets of its own.
             const QString detail = e.detail();
             scanned.why = QLatin1String(serialErrorName(e.code()));
+            scanned.error = e.code();
             if (!detail.isEmpty() && detail != port)
                 scanned.why += QStringLiteral(", ") + detail;
             report.problems

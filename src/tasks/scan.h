@@ -2,6 +2,7 @@
 
 #include "encoder_link.h"
 #include "line_choice.h"
+#include "serialerror.h"
 #include "transaction.h"
 
 #include <QList>
@@ -39,6 +40,8 @@ struct ScanPort {
     int tried = 0; // settings tried to the end
     int of = 0;    // settings there are
     QString why;   // for Lost and NotOpened: what went wrong
+    // For NotOpened, and Lost between two settings: the serial layer's code.
+    std::optional<SerialError> error;
     bool network = false;
 };
 

@@ -3,13 +3,14 @@
 #include "field_binding.h"
 #include "selector.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 
 void nameForAccessibility(const FieldBinding &field, bool describeRange)
 {
     const QString name =
-        field.label ? field.label->text() : QString::fromUtf8(field.field->caption);
+        field.label ? field.label->text() : QCoreApplication::translate("Field", field.field->caption);
     const QString description =
         describeRange && field.field ? rangeText(field.field->kind) : QString();
     QWidget *targets[] = {field.control, field.list ? field.list->lineEdit() : nullptr};
@@ -25,27 +26,27 @@ void nameForAccessibility(const FieldBinding &field, bool describeRange)
 
 void describeIndicators(QLabel *status, QLabel *check, QLabel *version)
 {
-    status->setAccessibleDescription(QStringLiteral("状态"));
+    status->setAccessibleDescription(QCoreApplication::translate("Form1", "状态"));
     check->setAccessibleDescription(checkIndicatorText());
     version->setAccessibleDescription(versionIndicatorText());
 }
 
 QString checkIndicatorText()
 {
-    return QStringLiteral("检测结果");
+    return QCoreApplication::translate("Form1", "检测结果");
 }
 
 QString versionIndicatorText()
 {
-    return QStringLiteral("版本");
+    return QCoreApplication::translate("Form1", "版本");
 }
 
 QString positionStaleText()
 {
-    return QStringLiteral("位置未更新");
+    return QCoreApplication::translate("Form1", "位置未更新");
 }
 
 QString staleText(const QString &description)
 {
-    return description + QStringLiteral("未更新");
+    return QCoreApplication::translate("Form1", "%1未更新").arg(description);
 }

@@ -1,10 +1,13 @@
 #include "encoder_search.h"
 
 #include "form1.h"
+#include "network_address.h"
 #include "register_map.h"
 #include "selector.h"
+#include "serialerror.h"
 #include "transportchooser.h"
 
+#include <QCoreApplication>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -31,7 +34,8 @@ QString EncoderSearch::lineText(const LineChoice &line) const
 {
     return tr("%1 波特、%2")
         .arg(listEntries(Field::Baud).value(line.baudIndex),
-             listEntries(Field::Parity).value(line.parityIndex));
+             QCoreApplication::translate(
+                 "Field", listEntries(Field::Parity).value(line.parityIndex).toUtf8().constData()));
 }
 
 void EncoderSearch::runOffThread(std::function<void(SerialComm &, StoppableWaiter &)> work,
@@ -115,10 +119,20 @@ void EncoderSearch::showProgress(const LineChoice &line, int number, int of)
         tr("正在 %1 上尝试 %2（%3/%4）").arg(m_port, lineText(line)).arg(number).arg(of));
 }
 
+// Hidden at once: the box that follows runs its own event loop, in which a
+// deferred delete would not happen.
+void EncoderSearch::closeDialog()
+{
+    if (!m_dialog)
+        return;
+    m_dialog->hide();
+    m_dialog->deleteLater();
+    m_dialog = nullptr;
+}
+
 void EncoderSearch::scanned(const ScanReport &report)
 {
-    if (m_dialog)
-        m_dialog->deleteLater();
+    closeDialog();
     if (report.stopped)
         return end();
     if (!report.hits.isEmpty()) {
@@ -144,7 +158,9 @@ void EncoderSearch::scanned(const ScanReport &report)
                   .arg(scanned.of);
         break;
     case ScanPort::End::NotOpened:
-        why = tr("无法打开串口（%1）。").arg(scanned.why);
+        // In the window's own words for the failure, as "打开串口" would say it.
+        why = scanned.error ? serialErrorHint(*scanned.error, lineName(m_port))
+                            : tr("无法打开串口（%1）。").arg(scanned.why);
         break;
     case ScanPort::End::Lost:
         why = tr("尝试了 %1 种通讯参数后线路断开（%2）。").arg(scanned.tried).arg(scanned.why);
@@ -192,8 +208,7 @@ void EncoderSearch::offerRestore(const ScanHit &hit)
 
 void EncoderSearch::restored(bool ok, const QString &error)
 {
-    if (m_dialog)
-        m_dialog->deleteLater();
+    closeDialog();
     if (!ok)
         m_form.tell(tr("无法恢复编码器的通讯参数"), error);
     else if (!m_form.MSComm1->portOpen())

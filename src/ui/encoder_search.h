@@ -48,6 +48,7 @@ private:
     void offerRestore(const ScanHit &hit);
     void restored(bool ok, const QString &error);
     void end();
+    void closeDialog();
     QString lineText(const LineChoice &line) const;
     // Runs `work` on a thread of its own with a serial control made for it
     // and a waiter `cancel` can stop; `done` runs on this thread after.

@@ -10,7 +10,9 @@
 #include "serialcomm.h"
 #include "transportchooser.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -28,7 +30,7 @@
 #include <memory>
 #include <utility>
 
-const char *const Form1::kProductTitle = "绝对值编码器配置工具";
+const char *const Form1::kProductTitle = QT_TRANSLATE_NOOP("Form1", "绝对值编码器配置工具");
 
 namespace {
 // Positions are given in twips; 15 twips make one device-independent pixel.
@@ -110,6 +112,7 @@ Form1::Form1(std::unique_ptr<SerialComm> comm, QWidget *parent)
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     buildControls();
     bindControls();
+    retranslate();
     connect(MSComm1, &SerialComm::onComm, this, &Form1::MSComm1_OnComm);
     connect(Combo1, &Selector::popupAboutToShow, this, &Form1::refreshPortList);
     m_messageBox = [this](const QString &text, const QString &informative) {
@@ -153,7 +156,7 @@ void Form1::buildControls()
         double points;
     };
     const LabelSpec labels[] = {
-        {&Label1, "Label1", "端口号", 360, 1320, 1215, 495, 15.75},
+        {&Label1, "Label1", QT_TRANSLATE_NOOP("Form1", "端口号"), 360, 1320, 1215, 495, 15.75},
         {&Label2, "Label2", nullptr, 3480, 2160, 2415, 495, 21.75},
         {&Label3, "Label3", nullptr, 3960, 3840, 1935, 495, 21.75},
         {&Label4, "Label4", nullptr, 3960, 4680, 1935, 495, 21.75},
@@ -229,6 +232,7 @@ void Form1::buildControls()
         if (const auto field = fieldOfControl(QString::fromLatin1(s.name)))
             (*s.combo)->addItems(listEntries(*field));
         (*s.combo)->showUnselected(QString::fromUtf8(s.start));
+        m_startTexts.push_back({*s.combo, s.start, QString::fromUtf8(s.start)});
     }
 
     struct ButtonSpec {
@@ -240,14 +244,15 @@ void Form1::buildControls()
         void (Form1::*click)();
     };
     const ButtonSpec buttons[] = {
-        {&Command1, "Command1", "打开串口", 840, 2160, 1935, 855, 18, &Form1::Command1_Click},
-        {&Command2, "Command2", "读取参数", 840, 3360, 1935, 855, 18, &Form1::Command2_Click},
-        {&Command3, "Command3", "保存配置", 840, 4560, 1935, 735, 18, &Form1::Command3_Click},
-        {&Command4, "Command4", "置位", 3720, 8400, 1935, 615, 21.75, &Form1::Command4_Click},
-        {&Command5, "Command5", "零位校正", 840, 6960, 1935, 615, 18, &Form1::Command5_Click},
+        {&Command1, "Command1", QT_TRANSLATE_NOOP("Form1", "打开串口"), 840, 2160, 1935, 855, 18, &Form1::Command1_Click},
+        {&Command2, "Command2", QT_TRANSLATE_NOOP("Form1", "读取参数"), 840, 3360, 1935, 855, 18, &Form1::Command2_Click},
+        {&Command3, "Command3", QT_TRANSLATE_NOOP("Form1", "保存配置"), 840, 4560, 1935, 735, 18, &Form1::Command3_Click},
+        {&Command4, "Command4", QT_TRANSLATE_NOOP("Form1", "置位"), 3720, 8400, 1935, 615, 21.75, &Form1::Command4_Click},
+        {&Command5, "Command5", QT_TRANSLATE_NOOP("Form1", "零位校正"), 840, 6960, 1935, 615, 18, &Form1::Command5_Click},
     };
     for (const ButtonSpec &s : buttons) {
         *s.button = new QPushButton(QString::fromUtf8(s.caption), this);
+        m_captions.push_back({*s.button, s.caption});
         place(*s.button, s.name, s.left, s.top, s.width, s.height, s.points, true);
         (*s.button)->setAutoDefault(false);
         connect(*s.button, &QPushButton::clicked, this, s.click);
@@ -319,6 +324,61 @@ const FieldBinding &Form1::bound(const ConfigField &field) const
 }
 
 // ---- start-up -------------------------------------------------------------
+
+// Every text the window shows in the language installed now. A text that
+// follows the state (the port's button, the status line) shows the state's in
+// it; what the operator typed or chose stays.
+void Form1::retranslate()
+{
+    setWindowTitle(tr(kProductTitle) + QStringLiteral("Ver2.2"));
+    Label1->setText(tr("端口号"));
+    for (const auto &[button, caption] : m_captions)
+        button->setText(tr(caption));
+    Command1->setText(MSComm1->portOpen() ? tr("关闭串口") : tr("打开串口"));
+    const auto field = [](const QString &source) {
+        return QCoreApplication::translate("Field", source.toUtf8().constData());
+    };
+    for (const FieldBinding &b : m_fields) {
+        if (b.label)
+            b.label->setText(field(QString::fromUtf8(b.field->caption)));
+        if (!b.list)
+            continue;
+        const int selected = b.list->selectedIndex();
+        const QStringList entries = listEntries(b.field->field);
+        for (int i = 0; i < entries.size() && i < b.list->count(); ++i)
+            b.list->setItemText(i, field(entries.at(i)));
+        if (selected >= 0)
+            b.list->setSelectedIndex(selected);
+    }
+    m_position.label->setText(field(QString::fromUtf8(m_position.field->caption)));
+    // A start-up text nobody has changed yet follows the language.
+    for (StartText &s : m_startTexts) {
+        if (s.combo->selectedIndex() >= 0 || s.combo->currentText() != s.shown)
+            continue;
+        s.shown = field(QString::fromUtf8(s.source));
+        s.combo->showUnselected(s.shown);
+    }
+    if (!m_status.isEmpty())
+        Label18->setText(QCoreApplication::translate(m_statusContext, m_status.toUtf8().constData()));
+    for (const FieldBinding &b : m_fields)
+        nameForAccessibility(b);
+    nameForAccessibility(m_position, false);
+    nameForAccessibility(m_port);
+    describeIndicators(Label18, Label19, Label20);
+    if (m_checkStale)
+        Label19->setAccessibleDescription(staleText(checkIndicatorText()));
+    if (m_versionStale)
+        Label20->setAccessibleDescription(staleText(versionIndicatorText()));
+    if (!Text10->accessibleDescription().isEmpty())
+        Text10->setAccessibleDescription(positionStaleText());
+}
+
+void Form1::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
 
 void Form1::Form_Load()
 {
@@ -398,7 +458,7 @@ void Form1::Command1_Click()
     try {
         apply(m_session.toggle(Combo1->currentText()));
     } catch (const SerialException &e) {
-        message(QStringLiteral("串口错误"), serialErrorHint(e.code()));
+        message(QCoreApplication::translate("Session", "串口错误"), serialErrorHint(e.code()));
     }
 }
 
@@ -443,7 +503,7 @@ void Form1::apply(const SessionView &view)
         emit configurationShown(*view.config);
     }
     if (view.portOpen) {
-        Command1->setText(*view.portOpen ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
+        Command1->setText(*view.portOpen ? tr("关闭串口") : tr("打开串口"));
         Combo1->setEnabled(!*view.portOpen);
         emit portShown(*view.portOpen);
     }
@@ -459,7 +519,7 @@ void Form1::apply(const SessionView &view)
         emit positionStaleShown(*view.positionStale);
     }
     for (const QString &text : view.status)
-        setStatus(text);
+        setStatus(text, "Session");
     if (view.check)
         Label19->setText(*view.check);
     if (view.checkStale)
@@ -480,8 +540,15 @@ void Form1::apply(const SessionView &view)
                 if (m_session.loadTimeoutDue())
                     Command1_Click();
             };
-        message(box.text, box.informative, std::move(then));
+        message(QCoreApplication::translate("Session", box.text.toUtf8().constData()),
+                box.informative, std::move(then));
     }
+    // The record of changes: the write itself has happened whatever becomes of it.
+    QStringList unrecorded = m_recorder.ended(view.writes);
+    if (view.portOpen && !*view.portOpen)
+        unrecorded += m_recorder.portClosed();
+    for (const QString &why : unrecorded)
+        message(tr("本次写入未能记入通讯记录"), why);
 }
 
 void Form1::DecodeConfigReply(const Configuration &config)
@@ -530,7 +597,22 @@ void Form1::Command3_Click()
         if (m_session.module().PollState == StateIdle)
             return;
     }
+    ChangeEntry change = askedChange(m_imported ? "import" : "save");
+    change.after = configurationObject(config, std::nullopt);
+    m_recorder.asked(WriteOutcome::Kind::Save, std::move(change));
+    m_imported = false;
     apply(m_session.saveRequest(enc.data));
+}
+
+ChangeEntry Form1::askedChange(const char *action) const
+{
+    ChangeEntry e;
+    e.program = QStringLiteral("encoder-config");
+    e.action = QLatin1String(action);
+    e.port = Combo1->currentText();
+    if (m_lastConfig)
+        e.before = configurationObject(*m_lastConfig, std::nullopt);
+    return e;
 }
 
 void Form1::Command4_Click()
@@ -541,6 +623,11 @@ void Form1::Command4_Click()
         message(enc.message, QString(), [this] { Text9->setFocus(); });
         return;
     }
+    ChangeEntry change = askedChange("preset");
+    change.before = nullptr;
+    change.preset = qint64(enc.data[0]) << 24 | qint64(enc.data[1]) << 16 |
+                    qint64(enc.data[2]) << 8 | qint64(enc.data[3]);
+    m_recorder.asked(WriteOutcome::Kind::Preset, std::move(change));
     apply(m_session.presetRequest(enc.data));
 }
 
@@ -559,7 +646,8 @@ bool Form1::keepsTheLine(const Configuration &config)
 QString Form1::cutLineWarning(const Configuration &config) const
 {
     const QString baud = listEntries(Field::Baud).value(config.baud.value_or(0));
-    const QString parity = listEntries(Field::Parity).value(config.parity.value_or(0));
+    const QString parity = QCoreApplication::translate(
+        "Field", listEntries(Field::Parity).value(config.parity.value_or(0)).toUtf8().constData());
     return tr("保存后编码器只在 %1 波特、%2 下通讯，而本工具总以 115200 波特、无校验"
               "打开串口：此后无法再与它通讯。\n"
               "要找回它，请用 工具 > 搜索编码器，它能把编码器恢复为 115200、无校验。\n"
@@ -586,7 +674,8 @@ bool Form1::importConfiguration(const QString &path)
         return false;
     }
     DecodeConfigReply(*config);
-    setStatus(tr("配置已导入，尚未保存"));
+    m_imported = true;
+    setStatus(QStringLiteral(QT_TRANSLATE_NOOP("Form1", "配置已导入，尚未保存")), "Form1");
     return true;
 }
 
@@ -598,7 +687,7 @@ bool Form1::exportConfiguration(const QString &path, const Configuration &config
         message(tr("无法导出配置文件 %1").arg(QDir::toNativeSeparators(path)), file.errorString());
         return false;
     }
-    setStatus(tr("配置已导出"));
+    setStatus(QStringLiteral(QT_TRANSLATE_NOOP("Form1", "配置已导出")), "Form1");
     return true;
 }
 
@@ -623,11 +712,15 @@ void Form1::showIndicatorStale(QLabel *label, bool stale, const QString &descrip
         for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
             p.setColor(g, QPalette::WindowText, p.color(QPalette::Disabled, QPalette::WindowText));
     label->setPalette(stale ? p : QPalette());
+    (label == Label19 ? m_checkStale : m_versionStale) = stale;
     label->setAccessibleDescription(stale ? staleText(description) : description);
 }
 
-void Form1::setStatus(const QString &text)
+void Form1::setStatus(const QString &source, const char *context)
 {
+    m_status = source;
+    m_statusContext = context;
+    const QString text = QCoreApplication::translate(context, source.toUtf8().constData());
     Label18->setText(text);
     qCDebug(lcEncoderWindow).noquote() << "status" << text;
 }

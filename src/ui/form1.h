@@ -1,5 +1,6 @@
 #pragma once
 
+#include "change_recorder.h"
 #include "configuration.h"
 #include "field_binding.h"
 #include "portprobe.h"
@@ -38,6 +39,11 @@ public:
     explicit Form1(std::unique_ptr<SerialComm> comm = nullptr, QWidget *parent = nullptr);
     ~Form1() override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
+public:
+
     // Shows a modal message (text, informative text). Tests replace it.
     using MessageBox = std::function<void(const QString &text, const QString &informative)>;
     void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
@@ -65,6 +71,8 @@ public:
     SerialComm *comm() const { return MSComm1; }
     // The configuration the controls last showed from a reply.
     const std::optional<Configuration> &lastConfiguration() const { return m_lastConfig; }
+    // Where saves and presets are recorded; tests give a folder of their own.
+    void setChangeLog(ChangeLog log) { m_recorder.setLog(std::move(log)); }
 
     // The controls as "保存配置" would write them, or nothing, after the box
     // it raises for a value it refuses.
@@ -120,8 +128,10 @@ private:
     void showAdapters(const QStringList &present);
     void fillPortList();
     void setCommandsEnabled(bool enabled);
-    // The status line Label18, traced on the category "encoder.window".
-    void setStatus(const QString &text);
+    // The status line Label18, traced on the category "encoder.window": the
+    // text as written (in Chinese), shown in the window's language.
+    void setStatus(const QString &source, const char *context);
+    void retranslate();
     // Text10 shows whether its number is still current.
     void showPositionStale(bool stale);
     // Label19 or Label20 shows whether its text is still current.
@@ -143,6 +153,16 @@ private:
     Session m_session;
     QElapsedTimer m_tickClock; // when Timer2 ticks
     PortProbe m_ports;
+    QString m_status; // the status line as written, for a change of language
+    bool m_checkStale = false, m_versionStale = false;
+    const char *m_statusContext = "Session";
+    std::vector<std::pair<QPushButton *, const char *>> m_captions;
+    struct StartText {
+        Selector *combo;
+        const char *source;
+        QString shown;
+    };
+    std::vector<StartText> m_startTexts;
     QThread *m_listing = nullptr; // looks for the adapters present
     bool m_listAgain = false;     // the list was opened again meanwhile
     MessageBox m_messageBox;
@@ -155,6 +175,10 @@ private:
         std::function<void()> after;
     };
     std::optional<Configuration> m_lastConfig;
+    ChangeRecorder m_recorder;
+    bool m_imported = false; // the controls show an imported file, not yet saved
+    // A save or preset about to be handed to the session, for the record.
+    ChangeEntry askedChange(const char *action) const;
     std::deque<Box> m_boxes; // the one on screen first, then those waiting
     bool m_showingBoxes = false;
 };

@@ -3,7 +3,9 @@
 #include "encoder_search.h"
 #include "form1.h"
 #include "formframe.h"
+#include "language.h"
 #include "serialcomm.h"
+#include "window_settings.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -84,7 +86,9 @@ void MainWindow::buildMenus()
         a->setCheckable(true);
         m_languages->addAction(a);
     }
-    m_chinese->setChecked(true);
+    (currentLanguage() == Language::English ? m_english : m_chinese)->setChecked(true);
+    connect(m_chinese, &QAction::triggered, this, [this] { chooseLanguage(Language::Chinese); });
+    connect(m_english, &QAction::triggered, this, [this] { chooseLanguage(Language::English); });
 
     m_help = menu("helpMenu");
     m_manual = action(m_help, "manualAction", &MainWindow::showManual);
@@ -111,6 +115,14 @@ void MainWindow::retranslate()
     m_about->setText(tr("关于(&A)"));
 }
 
+void MainWindow::chooseLanguage(Language language)
+{
+    // At once, and for the next start too.
+    setLanguage(*QCoreApplication::instance(), language);
+    rememberLanguage(language);
+    (language == Language::English ? m_english : m_chinese)->setChecked(true);
+}
+
 void MainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
@@ -127,7 +139,7 @@ void MainWindow::showFitted()
 
 QString MainWindow::lastFolder() const
 {
-    const QString folder = QSettings().value(QLatin1String(kFolderKey)).toString();
+    const QString folder = windowSettings()->value(QLatin1String(kFolderKey)).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -135,7 +147,7 @@ QString MainWindow::lastFolder() const
 
 void MainWindow::rememberFolder(const QString &file)
 {
-    QSettings().setValue(QLatin1String(kFolderKey), QFileInfo(file).absolutePath());
+    windowSettings()->setValue(QLatin1String(kFolderKey), QFileInfo(file).absolutePath());
 }
 
 void MainWindow::importConfiguration()
@@ -186,5 +198,5 @@ void MainWindow::showAbout()
     QMessageBox::about(
         this, tr("关于"),
         tr("%1 %2\n\n绝对值编码器的配置工具：RS485 上的 MODBUS RTU 主站。")
-            .arg(QString::fromUtf8(Form1::kProductTitle), QStringLiteral(ENCODER_CONFIG_VERSION)));
+            .arg(Form1::tr(Form1::kProductTitle), QStringLiteral(ENCODER_CONFIG_VERSION)));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "language.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -50,6 +52,7 @@ protected:
 private:
     void buildMenus();
     void retranslate();
+    void chooseLanguage(Language language);
     QString lastFolder() const;
     void rememberFolder(const QString &file);
     void showManual();

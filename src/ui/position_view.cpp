@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,12 +24,22 @@
 namespace {
 constexpr int kSpans[] = {10, 30, 60, 120, 300, 600};
 constexpr int kLeftMargin = 84, kRightMargin = 12, kTopMargin = 10, kBottomMargin = 24;
-// While no position comes, the span still moves on, a step a second.
-constexpr int kIdleTicks = 1000 / PositionView::kRedrawMs;
+constexpr int kStepPixels = 8;
 
 QString countText(qint64 count)
 {
     return QString::number(count);
+}
+
+// A label of a fixed size that holds each of `widest`: a text that changes
+// asks for no new layout of the window, five times a second.
+void holdWidest(QLabel *label, const QStringList &widest)
+{
+    const QFontMetrics fm(label->font());
+    int width = 0;
+    for (const QString &text : widest)
+        width = std::max(width, fm.horizontalAdvance(text));
+    label->setFixedSize(width + fm.averageCharWidth() * 2, fm.height() + 4);
 }
 
 void setIfChanged(QLabel *label, const QString &text)
@@ -55,10 +64,53 @@ void PositionPlot::setSpan(const PositionTrace *trace, qint64 fromMs, qint64 toM
                            double high)
 {
     m_trace = trace;
-    m_from = fromMs;
-    m_to = std::max(toMs, fromMs + 1);
+    m_from = double(fromMs);
+    m_to = double(std::max(toMs, fromMs + 1));
     m_low = low;
     m_high = high > low ? high : low + 1;
+    const auto newest = trace ? trace->latest() : std::nullopt;
+    m_drawnTo = newest ? newest->ms : 0;
+    update();
+}
+
+bool PositionPlot::sameScale(qint64 spanMs, double low, double high) const
+{
+    return m_trace && std::llround(m_to - m_from) == spanMs && low == m_low && high == m_high;
+}
+
+void PositionPlot::follow(qint64 toMs)
+{
+    if (!m_trace)
+        return;
+    const double perPixel = msPerPixel();
+    // Moving the pixels costs as much for one column as for many: the span
+    // runs a few columns ahead of the newest position and moves in steps.
+    int shift = int(std::ceil((double(toMs) - m_to) / perPixel));
+    if (shift > 0) {
+        shift = (shift + kStepPixels - 1) / kStepPixels * kStepPixels;
+        m_from += shift * perPixel;
+        m_to += shift * perPixel;
+        const QRect in = inner();
+        if (shift >= in.width() || m_cursor) {
+            update();
+            return;
+        }
+        scroll(-shift, 0, in);
+    }
+    updateNewest();
+}
+
+void PositionPlot::updateNewest()
+{
+    const auto newest = m_trace->latest();
+    if (!newest || newest->ms <= m_drawnTo)
+        return;
+    // The segment to the newest position runs through pixels drawn blank
+    // before it came.
+    const QRect in = inner();
+    const int x = std::clamp(int(std::floor(toPixel(m_drawnTo, 0).x())) - 3, in.left(), in.right());
+    update(QRect(x, in.top(), in.right() - x + 1, in.height()));
+    m_drawnTo = newest->ms;
 }
 
 QRect PositionPlot::plotRect() const
@@ -66,18 +118,27 @@ QRect PositionPlot::plotRect() const
     return rect().adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
 }
 
+QRect PositionPlot::inner() const
+{
+    return plotRect().adjusted(1, 1, -1, -1);
+}
+
+double PositionPlot::msPerPixel() const
+{
+    return (m_to - m_from) / std::max(plotRect().width(), 1);
+}
+
 QPointF PositionPlot::toPixel(qint64 ms, double count) const
 {
     const QRect r = plotRect();
-    const double x = r.left() + double(ms - m_from) * r.width() / double(m_to - m_from);
+    const double x = r.left() + (double(ms) - m_from) / msPerPixel();
     const double y = r.bottom() - (count - m_low) * r.height() / (m_high - m_low);
     return {x, y};
 }
 
 qint64 PositionPlot::timeAt(int x) const
 {
-    const QRect r = plotRect();
-    return m_from + qint64(double(x - r.left()) * double(m_to - m_from) / r.width());
+    return qint64(std::llround(m_from + double(x - plotRect().left()) * msPerPixel()));
 }
 
 void PositionPlot::setCursorAt(std::optional<qint64> ms)
@@ -100,14 +161,19 @@ void PositionPlot::leaveEvent(QEvent *)
     setCursorAt(std::nullopt);
 }
 
-void PositionPlot::paintEvent(QPaintEvent *)
+void PositionPlot::drawBackground()
 {
-    ++m_paints;
-    QPainter p(this);
+    const double dpr = devicePixelRatioF();
+    if (m_background.size() != size() * dpr || m_background.devicePixelRatio() != dpr) {
+        m_background = QPixmap(size() * dpr);
+        m_background.setDevicePixelRatio(dpr);
+    }
+    m_backgroundOf = {size(), m_from, m_to, m_low, m_high};
+    QPainter p(&m_background);
     p.fillRect(rect(), Qt::white);
     const QRect r = plotRect();
 
-    // Four bands of counts, the span's start, middle and end in seconds.
+    // Four bands of counts; the span's start, middle and end in seconds.
     p.setPen(QColor(225, 225, 225));
     for (int i = 1; i < 4; ++i) {
         const int y = r.top() + r.height() * i / 4;
@@ -121,7 +187,7 @@ void PositionPlot::paintEvent(QPaintEvent *)
         p.drawText(QRect(0, y - fm.height() / 2, kLeftMargin - 6, fm.height()),
                    Qt::AlignRight | Qt::AlignVCenter, QString::number(std::llround(count)));
     }
-    const double seconds = double(m_to - m_from) / 1000.0;
+    const double seconds = (m_to - m_from) / 1000.0;
     const struct {
         double fraction;
         Qt::Alignment align;
@@ -134,30 +200,49 @@ void PositionPlot::paintEvent(QPaintEvent *)
         else if (t.align == Qt::AlignRight)
             box.moveRight(x);
         p.drawText(box, t.align | Qt::AlignTop,
-                   tr("%1 秒").arg(-seconds * (1 - t.fraction), 0, 'g', 4));
+                   tr("%1 秒").arg(std::lround(-seconds * (1 - t.fraction))));
     }
     p.drawRect(r.adjusted(0, 0, -1, -1));
+}
 
-    if (m_trace) {
-        // A wrap leaves at one edge of the range and comes back at the other,
-        // both off the plot unless the range is shown whole: clipped.
-        p.setClipRect(r.adjusted(1, 1, -1, -1));
-        p.setPen(QPen(curveColor(), 2));
-        for (const PositionTrace::Piece &piece : m_trace->pieces(m_from, m_to)) {
-            QPolygonF line;
-            line.reserve(int(piece.size()));
-            for (const PositionTrace::Point &pt : piece)
-                line << toPixel(pt.ms, pt.count);
-            if (line.size() == 1)
-                p.drawPoint(line.front());
-            else
-                p.drawPolyline(line);
-        }
-        if (m_cursor) {
-            p.setPen(QPen(cursorColor(), 1, Qt::DashLine));
-            const int x = int(std::lround(toPixel(*m_cursor, 0).x()));
-            p.drawLine(x, r.top(), x, r.bottom());
-        }
+void PositionPlot::paintEvent(QPaintEvent *event)
+{
+    ++m_paints;
+    // The background moves with nothing but the span's length and the range.
+    const double span = m_to - m_from, was = m_backgroundOf.to - m_backgroundOf.from;
+    if (m_background.isNull() || m_backgroundOf.size != size() || std::abs(span - was) > 0.5 ||
+        m_backgroundOf.low != m_low || m_backgroundOf.high != m_high)
+        drawBackground();
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.drawPixmap(0, 0, m_background);
+    if (!m_trace)
+        return;
+    // A wrap leaves at one edge of the range and comes back at the other,
+    // both off the plot unless the range is shown whole: clipped.
+    const QRect in = inner();
+    const QRect dirty = event->rect() & in;
+    if (dirty.isEmpty())
+        return;
+    p.setClipRegion(event->region() & in);
+    p.setPen(QPen(curveColor(), 2));
+    const double perPixel = msPerPixel();
+    const qint64 from = timeAt(dirty.left()) - qint64(3 * perPixel) - 1;
+    const qint64 to = timeAt(dirty.right()) + qint64(3 * perPixel) + 1;
+    QPolygonF line;
+    for (const PositionTrace::Piece &piece : m_trace->pieces(from, to)) {
+        line.clear();
+        for (const PositionTrace::Point &pt : piece)
+            line << toPixel(pt.ms, pt.count);
+        if (line.size() == 1)
+            p.drawPoint(line.front());
+        else
+            p.drawPolyline(line);
+    }
+    if (m_cursor) {
+        p.setPen(QPen(cursorColor(), 1, Qt::DashLine));
+        const int x = int(std::lround(toPixel(*m_cursor, 0).x()));
+        p.drawLine(x, in.top(), x, in.bottom());
     }
 }
 
@@ -175,7 +260,6 @@ PositionView::PositionView(QWidget *parent)
     const auto label = [this](const char *name) {
         auto *l = new QLabel(this);
         l->setObjectName(QString::fromLatin1(name));
-        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         return l;
     };
     countLabel = label("countLabel");
@@ -228,6 +312,19 @@ PositionView::PositionView(QWidget *parent)
     pngButton->setObjectName(QStringLiteral("pngButton"));
     connect(pngButton, &QPushButton::clicked, this, [this] { exportAs(true); });
 
+    const QString count = QStringLiteral("2147483647");
+    holdWidest(countLabel, {tr("当前计数 %1").arg(count)});
+    holdWidest(rateLabel, {tr("速度 %1 计数/秒").arg(QStringLiteral("-2147483647.0"))});
+    holdWidest(directionLabel, {tr("方向 %1").arg(tr("增加")), tr("方向 %1").arg(tr("减少")),
+                                tr("方向 %1").arg(tr("静止")), tr("方向 %1").arg(tr("—"))});
+    holdWidest(turnsLabel, {tr("圈数 %1").arg(count + QStringLiteral(".000")),
+                            tr("圈数 %1（每圈分辨率未读）").arg(tr("—"))});
+    holdWidest(minLabel, {tr("最小 %1").arg(count)});
+    holdWidest(maxLabel, {tr("最大 %1").arg(count)});
+    holdWidest(cursorLabel, {tr("光标：指向曲线读出时间和计数"),
+                             tr("光标 %1 秒  计数 %2").arg(QStringLiteral("-600.0"), count),
+                             tr("光标 %1 秒  无数据").arg(QStringLiteral("-600.0"))});
+
     auto *readouts = new QHBoxLayout;
     for (QLabel *l : {countLabel, rateLabel, directionLabel, turnsLabel, minLabel, maxLabel})
         readouts->addWidget(l);
@@ -252,12 +349,16 @@ PositionView::PositionView(QWidget *parent)
 
     redrawTimer = new QTimer(this);
     redrawTimer->setObjectName(QStringLiteral("redrawTimer"));
-    redrawTimer->setInterval(kRedrawMs);
+    redrawTimer->setSingleShot(true);
+    redrawTimer->setTimerType(Qt::PreciseTimer);
     connect(redrawTimer, &QTimer::timeout, this, &PositionView::redrawTick);
-    connect(m_plot, &PositionPlot::cursorMoved, this, [this] {
-        m_dirty = true;
-        refresh();
-    });
+    idleTimer = new QTimer(this);
+    idleTimer->setObjectName(QStringLiteral("idleTimer"));
+    idleTimer->setSingleShot(true);
+    idleTimer->setInterval(kIdleMs);
+    connect(idleTimer, &QTimer::timeout, this, &PositionView::redrawTick);
+    connect(m_plot, &PositionPlot::cursorMoved, this,
+            [this] { setIfChanged(cursorLabel, cursorText()); });
 
     m_chooseFile = [this](const QString &caption, const QString &filter) {
         return QFileDialog::getSaveFileName(this, caption, QString(), filter);
@@ -271,14 +372,14 @@ PositionView::PositionView(QWidget *parent)
 void PositionView::addPosition(qint64 count)
 {
     m_trace.add(m_clock(), count);
-    m_dirty = true;
+    changed(false);
 }
 
 void PositionView::positionStale(bool stale)
 {
     if (stale) {
         m_trace.markStale(m_clock());
-        m_dirty = true;
+        changed(true);
     }
 }
 
@@ -292,19 +393,31 @@ void PositionView::configurationRead(const Configuration &config)
 {
     m_trace.setRange(positionRange(config));
     m_trace.setResolution(positionResolution(config));
-    m_dirty = true;
+    changed(true);
+}
+
+void PositionView::changed(bool whole)
+{
+    m_whole = m_whole || whole;
+    if (!isVisible() || redrawTimer->isActive())
+        return;
+    // Redrawn in the same pass of the event loop as the position came: a
+    // timer of its own would wake the program once more a poll.
+    const qint64 since = m_clock() - m_lastRedraw;
+    if (since >= kRedrawMs || since < 0)
+        redrawTick();
+    else
+        redrawTimer->start(int(kRedrawMs - since));
 }
 
 void PositionView::redrawTick()
 {
-    static_assert(kIdleTicks > 0);
-    // Positions come five times a second: each redraw shows the latest. While
-    // none comes, the span moves on once a second.
-    if (!m_dirty && (m_paused || ++m_idle < kIdleTicks))
-        return;
-    m_idle = 0;
+    redrawTimer->stop();
+    m_lastRedraw = m_clock();
+    ++m_redraws;
     refresh();
-    m_plot->update();
+    if (isVisible() && !m_paused)
+        idleTimer->start();
 }
 
 qint64 PositionView::spanEnd() const
@@ -323,9 +436,8 @@ void PositionView::setPaused(bool paused)
     m_paused = paused;
     pauseButton->setChecked(paused);
     pauseButton->setText(paused ? tr("继续") : tr("暂停"));
-    m_dirty = true;
+    m_whole = true;
     refresh();
-    m_plot->update();
 }
 
 void PositionView::setSpanSeconds(int seconds)
@@ -334,9 +446,9 @@ void PositionView::setSpanSeconds(int seconds)
     const int index = spanBox->findData(m_spanSeconds);
     if (index >= 0)
         spanBox->setCurrentIndex(index);
-    m_dirty = true;
+    m_whole = true;
+    m_autoRange.reset();
     refresh();
-    m_plot->update();
 }
 
 void PositionView::setManualRange(std::optional<std::pair<qint64, qint64>> range)
@@ -357,17 +469,17 @@ void PositionView::rangeEdited()
     else
         m_manual = std::make_pair(qint64(std::min(lowBox->value(), highBox->value())),
                                   qint64(std::max(lowBox->value(), highBox->value())));
-    m_dirty = true;
+    m_whole = true;
+    m_autoRange.reset();
     refresh();
-    m_plot->update();
 }
 
 void PositionView::refresh()
 {
-    m_dirty = false;
     const PositionTrace &trace = shown();
     const qint64 end = spanEnd();
-    const qint64 from = end - qint64(m_spanSeconds) * 1000;
+    const qint64 spanMs = qint64(m_spanSeconds) * 1000;
+    const qint64 from = end - spanMs;
     const PositionTrace::Readouts r = trace.readouts(from, end);
     const QString none = tr("—");
 
@@ -399,38 +511,57 @@ void PositionView::refresh()
         low = double(m_manual->first);
         high = double(m_manual->second);
     } else if (r.min && r.max) {
-        const double margin = std::max(1.0, double(*r.max - *r.min) * 0.05);
-        low = double(*r.min) - margin;
-        high = double(*r.max) + margin;
+        // Room above and below, kept while the positions stay inside and fill
+        // enough of it: the scale does not move with every position.
+        const double extent = double(*r.max - *r.min);
+        const bool keep = m_autoRange && m_autoRange->first <= double(*r.min) &&
+                          double(*r.max) <= m_autoRange->second &&
+                          extent >= 0.4 * (m_autoRange->second - m_autoRange->first);
+        if (!keep) {
+            const double room = std::max(1.0, extent * 0.25);
+            m_autoRange = std::make_pair(double(*r.min) - room, double(*r.max) + room);
+        }
+        low = m_autoRange->first;
+        high = m_autoRange->second;
     }
     if (high <= low)
         high = low + 1;
-    m_plot->setSpan(&trace, from, end, low, high);
-    m_plot->setAccessibleDescription(tr("时间 %1 秒到 0 秒，计数 %2 到 %3")
-                                         .arg(-m_spanSeconds)
-                                         .arg(std::llround(low))
-                                         .arg(std::llround(high)));
+    if (m_whole || !m_plot->sameScale(spanMs, low, high) || m_plot->cursor())
+        m_plot->setSpan(&trace, from, end, low, high);
+    else
+        m_plot->follow(end);
+    m_whole = false;
+    setIfChanged(cursorLabel, cursorText());
+    const QString axes = tr("时间 %1 秒到 0 秒，计数 %2 到 %3")
+                             .arg(-m_spanSeconds)
+                             .arg(std::llround(low))
+                             .arg(std::llround(high));
+    if (m_plot->accessibleDescription() != axes)
+        m_plot->setAccessibleDescription(axes);
+}
 
-    QString cursor = tr("光标：指向曲线读出时间和计数");
-    if (const auto at = m_plot->cursor()) {
-        const double seconds = double(*at - end) / 1000.0;
-        const auto s = trace.valueAt(*at);
-        cursor = s ? tr("光标 %1 秒  计数 %2").arg(seconds, 0, 'f', 1).arg(countText(s->count))
-                   : tr("光标 %1 秒  无数据").arg(seconds, 0, 'f', 1);
-    }
-    setIfChanged(cursorLabel, cursor);
+QString PositionView::cursorText() const
+{
+    const auto at = m_plot->cursor();
+    if (!at)
+        return tr("光标：指向曲线读出时间和计数");
+    const double seconds = double(*at - spanEnd()) / 1000.0;
+    const auto s = shown().valueAt(*at);
+    return s ? tr("光标 %1 秒  计数 %2").arg(seconds, 0, 'f', 1).arg(countText(s->count))
+             : tr("光标 %1 秒  无数据").arg(seconds, 0, 'f', 1);
 }
 
 void PositionView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    refresh();
-    redrawTimer->start();
+    m_whole = true;
+    redrawTick();
 }
 
 void PositionView::hideEvent(QHideEvent *event)
 {
     redrawTimer->stop();
+    idleTimer->stop();
     QWidget::hideEvent(event);
 }
 
@@ -509,11 +640,4 @@ PositionView *openPositionView(Form1 &form)
     view->raise();
     view->activateWindow();
     return view;
-}
-
-void addPositionViewShortcut(Form1 &form)
-{
-    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), &form);
-    shortcut->setObjectName(QStringLiteral("positionViewShortcut"));
-    QObject::connect(shortcut, &QShortcut::activated, &form, [&form] { openPositionView(form); });
 }

@@ -2,6 +2,7 @@
 
 #include "position_trace.h"
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -17,15 +18,22 @@ class QSpinBox;
 class QTimer;
 struct Configuration;
 
-// The curve of the position over a span of time, drawn from a trace.
+// The curve of the position over a span of time, drawn from a trace. As the
+// span moves on, the pixels already drawn are moved, and only what is new is
+// drawn.
 class PositionPlot : public QWidget {
     Q_OBJECT
 public:
     explicit PositionPlot(QWidget *parent = nullptr);
 
-    // What to draw: the span (fromMs, toMs] of `trace`, counts low to high.
+    // What to draw: the span (fromMs, toMs] of `trace`, counts low to high;
+    // drawn afresh.
     void setSpan(const PositionTrace *trace, qint64 fromMs, qint64 toMs, double low,
                  double high);
+    // The span moved on to end at `toMs`, by whole pixels, at the same scale.
+    void follow(qint64 toMs);
+    // Whether a span of `spanMs` from `low` to `high` is what is drawn.
+    bool sameScale(qint64 spanMs, double low, double high) const;
     // Where a time and a count lie on the widget.
     QPointF toPixel(qint64 ms, double count) const;
     // The time under a pixel column.
@@ -49,10 +57,22 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    QRect inner() const; // inside the frame
+    double msPerPixel() const;
+    void drawBackground();
+    // Draws again from the last position drawn to the newest.
+    void updateNewest();
+
     const PositionTrace *m_trace = nullptr;
-    qint64 m_from = 0, m_to = 1;
+    double m_from = 0, m_to = 1; // by whole pixels as the span moves on
     double m_low = 0, m_high = 1;
+    qint64 m_drawnTo = 0; // the newest position drawn
     std::optional<qint64> m_cursor;
+    QPixmap m_background; // the grid, the frame and the axes' numbers
+    struct {
+        QSize size;
+        double from = 0, to = 0, low = 0, high = 0;
+    } m_backgroundOf;
     int m_paints = 0;
 };
 
@@ -80,10 +100,14 @@ public:
     void portOpen(bool open);
     void configurationRead(const Configuration &config);
 
-    // The redraw timer's handler: the readouts and the curve are brought up
-    // to date at most this often, however fast positions come.
+    // The redraw timer's handler. The readouts and the curve are brought up
+    // to date as a position comes, at most once in kRedrawMs: one that comes
+    // sooner waits for the timer. While none comes, the span moves on once a
+    // second (the idle timer).
     void redrawTick();
     static constexpr int kRedrawMs = 100;
+    static constexpr int kIdleMs = 1000;
+    int redraws() const { return m_redraws; }
 
     void setPaused(bool paused);
     bool paused() const { return m_paused; }
@@ -108,14 +132,18 @@ public:
     QPushButton *pauseButton, *csvButton, *pngButton;
     QCheckBox *autoBox;
     QSpinBox *lowBox, *highBox;
-    QTimer *redrawTimer;
+    QTimer *redrawTimer, *idleTimer;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Something changed: redrawn now, or when kRedrawMs have passed since the
+    // last redraw. `whole`: the curve is drawn afresh.
+    void changed(bool whole);
     void refresh();
+    QString cursorText() const;
     void exportAs(bool png);
     const PositionTrace &shown() const { return m_paused ? m_frozen : m_trace; }
     void rangeEdited();
@@ -126,8 +154,10 @@ private:
     std::function<qint64()> m_clock;
     FileChooser m_chooseFile;
     MessageBox m_messageBox;
-    bool m_dirty = true;
-    int m_idle = 0; // redraw ticks without a change
+    bool m_whole = true;        // the curve is to be drawn afresh
+    qint64 m_lastRedraw = 0;    // by the view's clock
+    int m_redraws = 0;
+    std::optional<std::pair<double, double>> m_autoRange; // low, high
     bool m_paused = false;
     qint64 m_pausedAt = 0;
     int m_spanSeconds = 60;
@@ -137,5 +167,3 @@ private:
 // The view of `form`, made (and fed from then on) at its first call, raised
 // at each.
 PositionView *openPositionView(Form1 &form);
-// Ctrl+L on the form opens its view.
-void addPositionViewShortcut(Form1 &form);

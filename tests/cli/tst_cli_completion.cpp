@@ -122,6 +122,10 @@ void TestCliCompletion::options()
     QVERIFY2(!afterRead.contains(QStringLiteral("--log")), qPrintable(afterRead.join(' ')));
     QVERIFY2(afterRead.contains(QStringLiteral("--timeout")), qPrintable(afterRead.join(' ')));
     QVERIFY(complete({"encoder-cli", "station", "--"}).contains(QStringLiteral("--log")));
+    QVERIFY(!afterRead.contains(QStringLiteral("--no-record")));
+    for (const char *command : {"write", "set", "preset"})
+        QVERIFY2(complete({"encoder-cli", command, "--"}).contains(QStringLiteral("--no-record")),
+                 command);
 }
 
 void TestCliCompletion::keysOfSet()
@@ -271,6 +275,8 @@ void TestCliCompletion::typedInAnInteractiveBash_data()
         << QByteArray("write my\t") << "<write><my config.json>";
     QTest::newRow("a folder is marked, then entered")
         << QByteArray("write fo\tin\t") << "<write><folder/inner.json>";
+    QTest::newRow("a blank typed with a backslash")
+        << QByteArray("write my\\ c\t") << "<write><my config.json>";
     QTest::newRow("a quoted name") << QByteArray("station 'my\t") << "<station><my config.json>";
     QTest::newRow("the log") << QByteArray("station x.json --log fo\tin\t")
                              << "<station><x.json><--log><folder/inner.json>";

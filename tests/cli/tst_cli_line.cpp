@@ -858,14 +858,24 @@ void TestCliLine::aPortThisUserMayNotOpenNamesTheGroup()
 {
     QFETCH(QStringList, denied);
     QFETCH(QString, said);
+    // A configuration for the station, from the encoder while it is there.
+    m_encoder->placeAt({5, 0});
+    QCOMPARE(run({"--port", "COM1", "read", "--json"}), int(kExitOk));
+    const QByteArray configuration = m_env->out.toUtf8();
+    m_comm->setPortOpen(false);
+    m_env = std::make_unique<CliTestEnv>();
+    m_env->waiter = m_line.get();
+    m_env->makeComm = [this] { return m_comm; };
+    m_env->files.insert(QStringLiteral("cfg.json"), configuration);
     for (const char *d : {"COM1", "COM2", "COM3"})
         if (!denied.contains(QLatin1String(d)))
             m_comm->removeDevice(QLatin1String(d));
     for (const QString &d : denied)
         m_comm->setDenied(d);
-    for (const char *command : {"read", "scan"}) {
+    for (const QStringList &command :
+         {QStringList{"read"}, QStringList{"scan"}, QStringList{"station", "cfg.json"}}) {
         m_env->err.clear();
-        QCOMPARE(run({command}), int(kExitFailed));
+        QCOMPARE(run(command), int(kExitFailed));
         QVERIFY2(m_env->err.contains(said), qPrintable(m_env->err));
         const bool hint = m_env->err.contains(QLatin1String(
             "; members of the dialout group may open it: sudo usermod -aG dialout $USER, then log "

@@ -101,7 +101,7 @@ void TestWindowFiles::init()
     m_temp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_temp->isValid());
     const QString settings = m_temp->filePath(QStringLiteral("settings"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
 }
 
 void TestWindowFiles::windowFileToEncoderAndBack()

@@ -228,6 +228,10 @@ void TestPositionTrace::pieceStartsBeforeTheSpan()
     QCOMPARE(pieces[0].size(), std::size_t(5));
     const auto later = t.pieces(1100, 1800);
     QCOMPARE(later[0].front().ms, qint64(1000)); // joined to the one before the span
+    const auto middle = t.pieces(1100, 1500);
+    QCOMPARE(middle[0].front().ms, qint64(1000));
+    QCOMPARE(middle[0].back().ms, qint64(1600)); // and to the one after it
+    QCOMPARE(middle[0].size(), std::size_t(4));
     QCOMPARE(t.samples(1100, 1800).front().ms, qint64(1200));
 }
 

@@ -5,6 +5,9 @@ text, and its button, which carries Qt's own text in the window's language
 ("确定", not "OK"). The button's action dismisses it. Run inside an X server
 and a D-Bus session (tools/ci.d/50-a11y.sh).
 
+Then 工具 > 搜索编码器 on that port text: the search's progress goes, and
+its box says that no encoder was found on COM0, and why.
+
 usage: atspi_box.py /path/to/encoder-config
 """
 import sys
@@ -16,6 +19,8 @@ import atspi_tool as at
 DEADLINE_S = 60
 TEXT = "串口错误"
 BUTTON = "确定"
+SEARCH = "搜索编码器(S)…"
+SEARCH_TEXT = "在 COM0 上没有找到编码器"
 
 
 def box_of(app):
@@ -51,7 +56,51 @@ def run(proc):
     at.do_action(buttons[0], "Press")
     if at.wait_for("the box to close", lambda: box_of(app) is None, DEADLINE_S) is None:
         failures.append(f"pressing {BUTTON!r} left the box open")
-    return failures
+        return failures
+    return failures + search_box(app)
+
+
+def search_box(app):
+    """工具 > 搜索编码器 through AT-SPI on the port text COM0, which no port
+    has: the search ends in a box that names the port and why."""
+    window = at.window_of(app)
+    bar = at.menu_bar_of(window) if window is not None else None
+    entry = next((n for n in at.walk(bar) if n.name == SEARCH), None) if bar else None
+    if entry is None:
+        return [f"no menu entry {SEARCH!r}"]
+    action = entry.queryAction()
+    action.doAction(0)
+
+    def search_result():
+        for i in range(app.childCount):
+            w = app.getChildAtIndex(i)
+            if w is not None and w.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and \
+                    any(SEARCH_TEXT in (n.name or "") for n in at.walk(w)):
+                return w
+        return None
+
+    # The progress dialog goes before the box comes.
+    def progress_shown():
+        for i in range(app.childCount):
+            w = app.getChildAtIndex(i)
+            if w is not None and w.getState().contains(pyatspi.STATE_SHOWING) and \
+                    any("正在 COM0 上" in (n.name or "") for n in at.walk(w)):
+                return True
+        return False
+
+    box = at.wait_for("the search's box", search_result, DEADLINE_S)
+    if box is None:
+        return [f"no box {SEARCH_TEXT!r} after {SEARCH!r}; the tool shows {at.dialogs(app)}, "
+                f"the entry's actions {[action.getName(i) for i in range(action.nActions)]}"]
+    texts = [n.name for n in at.walk(box) if n.name]
+    at.log(f"the search's box reads {texts}")
+    if progress_shown():
+        return ["the search's progress is still shown beside its box"]
+    buttons = [n for n in at.walk(box) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+    if [b.name for b in buttons] != [BUTTON]:
+        return [f"the search's box has the buttons {[b.name for b in buttons]}"]
+    at.do_action(buttons[0], "Press")
+    return []
 
 
 def main():

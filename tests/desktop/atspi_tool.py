@@ -266,10 +266,10 @@ def report(failures, success):
     return 0
 
 
-def start_tool(path):
+def start_tool(path, args=()):
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
     env.pop("QT_QPA_PLATFORM", None)  # a real X window, not offscreen
-    return subprocess.Popen([path], env=env)
+    return subprocess.Popen([path, *args], env=env)
 
 
 def start_sim(path, args, deadline_s=30):

@@ -3,8 +3,9 @@
 position view with its keyboard shortcut (Ctrl+L), and reads the view through
 AT-SPI: every readout says what the view shows (the count, counts per second,
 rising, turns, minimum and maximum), the controls are named, and the plot
-describes its axes. Run inside an X server and a D-Bus session
-(tools/ci.d/50-a11y.sh).
+describes its axes. Then opens the record of changes (Ctrl+R, typed in the position view) and reads its
+captions, controls and count the same way. Run inside an X server and a D-Bus
+session (tools/ci.d/50-a11y.sh).
 
 usage: atspi_view.py /path/to/encoder-config /path/to/encoder-sim
 """
@@ -37,20 +38,24 @@ CONTROL_ROLES = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.R
 # The captions beside them.
 CAPTIONS = {"时间跨度", "下限", "上限"}
 PLOT = r"时间 -60 秒到 0 秒，计数 \d+ 到 \d+"
+RECORD_TITLE = "通讯记录"
+RECORD_LABELS = {"端口", "从", "到"}
+RECORD_CONTROLS = {"按日期", "刷新", "导出 CSV", "通讯记录"}
+RECORD_COUNT = r"显示 \d+ 条，共 \d+ 条"
 DEADLINE_S = 60
 
 
-def view_of(app):
+def view_of(app, title=TITLE):
     for i in range(app.childCount):
         w = app.getChildAtIndex(i)
-        if w is not None and w.name == TITLE:
+        if w is not None and w.name == title:
             return w
     return None
 
 
-def press_shortcut(proc):
-    """Ctrl+L on the form, as a person types it: the form focused by a click
-    on its status line, then the keys."""
+def press_shortcut(proc, keys="ctrl+l"):
+    """Ctrl+L (or `keys`) on the form, as a person types it: the form focused
+    by a click on its status line, then the keys."""
     found = subprocess.run(
         ["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid),
          "--name", r"Ver2\.2"], capture_output=True, text=True, timeout=20)
@@ -59,7 +64,7 @@ def press_shortcut(proc):
         return "the form's X window was not found"
     subprocess.run(["xdotool", "mousemove", "--window", wid, "300", "40", "click", "1"],
                    check=True, timeout=20)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+l"], check=True, timeout=20)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=20)
     return None
 
 
@@ -127,10 +132,34 @@ def run(tool, sim):
                                             else "not in the tree"))
         if not failures:
             at.log("the view's readouts: " + ", ".join(m.group(0) for m in read.values()))
-        return failures
+        return failures + record_view(proc, app)
     finally:
         at.stop(encoder)
         at.stop(proc)
+
+
+def record_view(proc, app):
+    """The record of changes, opened with Ctrl+R: its captions, its controls
+    and the count of its lines read through AT-SPI."""
+    # Typed where the focus is now, the position view: the tools' keys work
+    # from every window of the program.
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+r"], check=True, timeout=20)
+    problem = None
+    if problem:
+        return [problem]
+    view = at.wait_for("the record", lambda: view_of(app, RECORD_TITLE), DEADLINE_S)
+    if view is None:
+        return [f"no window {RECORD_TITLE!r} after Ctrl+R"]
+    labels = {n.name for n in at.walk(view) if n.getRole() == pyatspi.ROLE_LABEL}
+    controls = {n.name for n in at.walk(view) if n.getRole() != pyatspi.ROLE_LABEL}
+    failures = [f"the record: no label reads {name!r}" for name in sorted(RECORD_LABELS - labels)]
+    failures += [f"the record: no control named {name!r}"
+                 for name in sorted(RECORD_CONTROLS - controls)]
+    if not any(re.fullmatch(RECORD_COUNT, name) for name in labels):
+        failures.append(f"the record: no label reads {RECORD_COUNT!r}; the labels read {sorted(labels)}")
+    if not failures:
+        at.log("the record's captions and controls: " + ", ".join(sorted(RECORD_LABELS | RECORD_CONTROLS)))
+    return failures
 
 
 def main():

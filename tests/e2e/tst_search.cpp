@@ -9,6 +9,7 @@
 #include "window_on_pty.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -146,12 +147,22 @@ void TestSearch::declinedRestoreChangesNothing()
     t.sim.setReg(0x01, 4);
     QVERIFY(t.start());
     t.w.Combo1->setEditText(t.sim.slavePath());
-    t.answer = false;
+    // The question comes alone: the search's progress has gone by then.
+    bool progressShown = true;
+    t.w.setQuestion([&](const QString &text, const QString &info, const QString &go) {
+        t.questions << text;
+        t.questionDetails << info;
+        progressShown = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            progressShown = progressShown || (qobject_cast<QProgressDialog *>(w) && w->isVisible());
+        return go == QStringLiteral("恢复") ? false : true;
+    });
     trigger(t.window, "searchAction");
     QTRY_VERIFY_WITH_TIMEOUT(!t.window.search().running(), kSearchWait);
     QCOMPARE(t.questions.size(), 1);
     QVERIFY2(t.questions.first().contains(QStringLiteral("57600 波特")),
              qPrintable(t.questions.first()));
+    QVERIFY(!progressShown);
     QCOMPARE(t.sim.reg(0x01), uint16_t(4));
     QCOMPARE(t.count(QStringLiteral("save")), 0);
     QVERIFY(!t.w.MSComm1->portOpen());

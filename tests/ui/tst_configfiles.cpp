@@ -147,7 +147,9 @@ void TestConfigFiles::init()
 {
     m_temp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_temp->isValid());
-    // Each test with settings of its own.
+    // Each test with settings of its own, in a file on every platform: the
+    // registry takes no path, and without an organisation none at all.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
     const QString settings = m_temp->filePath(QStringLiteral("settings"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);

@@ -60,7 +60,7 @@ private slots:
 
 void TestMainWindow::init()
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::tempPath());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QDir::tempPath());
 }
 
 void TestMainWindow::menus_data()

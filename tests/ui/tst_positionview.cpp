@@ -1,13 +1,19 @@
+#include "commissioning_tools.h"
 #include "form1_rig.h"
+#include "mainwindow.h"
 #include "position_view.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QShortcut>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,12 +33,7 @@ struct View {
         v.setClock([this] { return now; });
         v.setMessageBox([this](const QString &text) { messages << text; });
         v.show();
-        // Handlers are driven directly.
-        redrawOnShow = v.redrawTimer->isActive();
-        v.redrawTimer->stop();
-        v.redrawTick();
     }
-    bool redrawOnShow = false;
     // A position every 200 ms for `seconds` up to now, starting at `start` and
     // moving `perPoll` a poll, wrapped into `range`.
     void ramp(int seconds, qint64 start, qint64 perPoll, qint64 range = PositionTrace::kCountRange)
@@ -79,6 +80,7 @@ private slots:
     void wrapIsDrawnAsAWrap();
     void staleStretchIsBlank();
     void redrawsOnlyOnItsTick();
+    void movedPixelsMatchAFreshDrawing();
     void pauseHoldsTheSpan();
     void spanIsChosen();
     void cursorReadsTimeAndCount();
@@ -86,7 +88,7 @@ private slots:
     void exportsTheVisibleSpan();
     void failedExportSaysSo();
     void formFeedsTheViewWithoutARequestOfItsOwn();
-    void shortcutOpensTheView();
+    void toolsMenuOpensTheView();
 };
 
 void TestPositionView::drawsAKnownRamp()
@@ -108,11 +110,11 @@ void TestPositionView::drawsAKnownRamp()
         ++checked;
     }
     QCOMPARE(checked, 15);
-    // Autoscaled: the ramp spans the plot's height, its ends near the edges.
-    const QPointF first = t.v.plot()->toPixel(kNow - 60000, 1000);
+    // Autoscaled: the ramp fills most of the plot's height, with room above and below.
+    const QPointF first = t.v.plot()->toPixel(kNow - 60000 + 200, 1010);
     const QPointF last = t.v.plot()->toPixel(kNow, 4000);
-    QVERIFY(first.y() > plot.bottom() - plot.height() / 10);
-    QVERIFY(last.y() < plot.top() + plot.height() / 10);
+    QVERIFY(first.y() < plot.bottom() && first.y() > plot.bottom() - plot.height() / 4);
+    QVERIFY(last.y() > plot.top() && last.y() < plot.top() + plot.height() / 4);
 }
 
 void TestPositionView::readoutsOfTheRamp_data()
@@ -233,36 +235,91 @@ void TestPositionView::staleStretchIsBlank()
 
 void TestPositionView::redrawsOnlyOnItsTick()
 {
+    // No event is handled here: no real timer can fire.
     View t;
-    QCOMPARE(t.v.redrawTimer->interval(), 100); // at most 10 redraws a second
-    QVERIFY(t.redrawOnShow);
-    QCoreApplication::processEvents();
-    const int paints = t.v.plot()->paints();
-    const QString count = t.v.countLabel->text();
-    for (int i = 0; i < 20; ++i) {
-        t.now += 10;
-        t.v.addPosition(100 + i);
-    }
-    QCoreApplication::processEvents();
-    QCOMPARE(t.v.plot()->paints(), paints);
-    QCOMPARE(t.v.countLabel->text(), count);
-    t.v.redrawTick();
-    QCoreApplication::processEvents();
-    QCOMPARE(t.v.plot()->paints(), paints + 1);
-    QCOMPARE(t.v.countLabel->text(), QStringLiteral("当前计数 119"));
-    // Nothing new: no redraw until a second has gone by.
-    for (int i = 0; i < 9; ++i)
-        t.v.redrawTick();
-    QCoreApplication::processEvents();
-    QCOMPARE(t.v.plot()->paints(), paints + 1);
-    t.v.redrawTick();
-    QCoreApplication::processEvents();
-    QCOMPARE(t.v.plot()->paints(), paints + 2);
-    t.v.hide();
-    t.v.show();
+    const int shown = t.v.redraws();
+    QVERIFY(shown > 0);
+    // A position 100 ms or more after the last redraw is shown at once.
+    t.now += 1000;
+    t.v.addPosition(100);
+    QCOMPARE(t.v.redraws(), shown + 1);
+    QCOMPARE(t.v.countLabel->text(), QStringLiteral("当前计数 100"));
+    QVERIFY(!t.v.redrawTimer->isActive());
+    QVERIFY(t.v.idleTimer->isActive());
+    // One sooner waits for the rest of the 100 ms, and so does the next.
+    t.now += 40;
+    t.v.addPosition(101);
+    QCOMPARE(t.v.redraws(), shown + 1);
+    QCOMPARE(t.v.countLabel->text(), QStringLiteral("当前计数 100"));
     QVERIFY(t.v.redrawTimer->isActive());
+    QCOMPARE(t.v.redrawTimer->interval(), 60);
+    t.now += 20;
+    t.v.addPosition(102);
+    QCOMPARE(t.v.redraws(), shown + 1);
+    t.now += 40;
+    t.v.redrawTick();
+    QCOMPARE(t.v.redraws(), shown + 2);
+    QCOMPARE(t.v.countLabel->text(), QStringLiteral("当前计数 102"));
+
+    // A second of positions every 10 ms, the timer fired when it is due: ten redraws.
+    const int before = t.v.redraws();
+    qint64 due = -1;
+    for (int i = 0; i < 100; ++i) {
+        t.now += 10;
+        if (t.v.redrawTimer->isActive() && t.now >= due)
+            t.v.redrawTick();
+        t.v.addPosition(200 + i);
+        if (t.v.redrawTimer->isActive() && due <= t.now)
+            due = t.now + t.v.redrawTimer->interval();
+    }
+    QVERIFY2(t.v.redraws() - before <= 10, qPrintable(QString::number(t.v.redraws() - before)));
+    QVERIFY2(t.v.redraws() - before >= 9, qPrintable(QString::number(t.v.redraws() - before)));
+
+    // Hidden, nothing is redrawn and no timer runs.
     t.v.hide();
     QVERIFY(!t.v.redrawTimer->isActive());
+    QVERIFY(!t.v.idleTimer->isActive());
+    const int hidden = t.v.redraws();
+    t.now += 1000;
+    t.v.addPosition(5);
+    QCOMPARE(t.v.redraws(), hidden);
+    t.v.show();
+    QCOMPARE(t.v.countLabel->text(), QStringLiteral("当前计数 5"));
+}
+
+void TestPositionView::movedPixelsMatchAFreshDrawing()
+{
+    View t;
+    t.v.setSpanSeconds(10);
+    t.ramp(5, 1000, 10);
+    t.v.setManualRange(std::make_pair(qint64(900), qint64(1200)));
+    QCoreApplication::processEvents();
+    // Five more seconds, a position every 200 ms, each drawn as it comes.
+    for (int i = 1; i <= 25; ++i) {
+        t.now += 200;
+        t.v.addPosition(1250 + 10 * (i % 5) - 200);
+        QCoreApplication::processEvents();
+    }
+    const QRect plot = t.v.plot()->plotRect().adjusted(1, 1, -1, -1);
+    const auto onScreen = [&] {
+        const QPoint at = t.v.plot()->mapTo(&t.v, plot.topLeft());
+        return t.v.screen()->grabWindow(t.v.winId(), at.x(), at.y(), plot.width(), plot.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage moved = onScreen();
+    QVERIFY(!moved.isNull());
+    const QImage fresh = t.v.plot()->grab(plot).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(moved.size(), fresh.size());
+    int curve = 0, differ = 0;
+    for (int y = 0; y < fresh.height(); ++y)
+        for (int x = 0; x < fresh.width(); ++x) {
+            curve += isCurve(fresh.pixel(x, y));
+            differ += isCurve(fresh.pixel(x, y)) != isCurve(moved.pixel(x, y));
+        }
+    QVERIFY(curve > 200);
+    QVERIFY2(differ <= curve / 50, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(curve)));
+    QVERIFY(t.v.plot()->paints() > 25);
 }
 
 void TestPositionView::pauseHoldsTheSpan()
@@ -314,7 +371,12 @@ void TestPositionView::cursorReadsTimeAndCount()
     t.ramp(60, 0, 3);
     t.v.redrawTick();
     const QPointF at = t.v.plot()->toPixel(kNow - 20000 + 50, 0);
-    QTest::mouseMove(t.v.plot(), QPoint(int(std::ceil(at.x())), t.v.plot()->plotRect().center().y()));
+    // Sent to the plot itself: a moved system cursor reaches a window only
+    // where the platform delivers it (not under every Windows).
+    const QPointF point(std::ceil(at.x()), t.v.plot()->plotRect().center().y());
+    QMouseEvent move(QEvent::MouseMove, point, t.v.plot()->mapToGlobal(point), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(t.v.plot(), &move);
     QVERIFY(t.v.plot()->cursor());
     const qint64 ms = *t.v.plot()->cursor();
     QVERIFY(std::abs(ms - (kNow - 20000)) < 200);
@@ -344,7 +406,8 @@ void TestPositionView::manualRangeScalesTheCurve()
     QVERIFY2(std::abs(rows.front() - middle) <= 3, qPrintable(QString::number(rows.front())));
     t.v.autoBox->setChecked(true);
     QVERIFY(!t.v.lowBox->isEnabled());
-    QVERIFY(std::abs(t.v.plot()->toPixel(kNow, 4000).y() - plot.top()) < plot.height() / 10);
+    const double top = t.v.plot()->toPixel(kNow, 4000).y();
+    QVERIFY(top > plot.top() && top < plot.top() + plot.height() / 4);
 }
 
 void TestPositionView::exportsTheVisibleSpan()
@@ -442,18 +505,26 @@ void TestPositionView::formFeedsTheViewWithoutARequestOfItsOwn()
     QVERIFY(view->trace().stale());
 }
 
-void TestPositionView::shortcutOpensTheView()
+void TestPositionView::toolsMenuOpensTheView()
 {
-    rig::Window r;
-    addPositionViewShortcut(r.w);
-    r.w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&r.w));
-    QVERIFY(!r.w.findChild<PositionView *>());
-    QTest::keyClick(&r.w, Qt::Key_L, Qt::ControlModifier);
-    auto *view = r.w.findChild<PositionView *>();
+    MainWindow window{std::make_unique<MemorySerialComm>()};
+    const CommissioningTools tools = addCommissioningTools(window);
+    QVERIFY(window.toolsMenu()->actions().contains(tools.positionView));
+    QCOMPARE(tools.positionView->text(), QStringLiteral("位置曲线(&P)"));
+    QCOMPARE(tools.positionView->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(!window.form().findChild<PositionView *>());
+    // Ctrl+L on the form, as a person types it.
+    QTest::keyClick(&window.form(), Qt::Key_L, Qt::ControlModifier);
+    auto *view = window.form().findChild<PositionView *>();
     QVERIFY(view);
     QVERIFY(view->isVisible());
     QCOMPARE(view->windowTitle(), QStringLiteral("位置曲线"));
+    view->close();
+    tools.positionView->trigger();
+    QVERIFY(view->isVisible());
+    QCOMPARE(window.form().findChildren<PositionView *>().size(), 1);
 }
 
 QTEST_MAIN(TestPositionView)

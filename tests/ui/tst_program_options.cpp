@@ -32,8 +32,11 @@ Outcome run(const QString &program, const QStringList &args, bool display = fals
     }
     o.finished = p.exitStatus() == QProcess::NormalExit;
     o.exitCode = p.exitCode();
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
-    o.err = QString::fromUtf8(p.readAllStandardError());
+    // A Windows program's text output ends its lines with CR LF.
+    o.out = QString::fromUtf8(p.readAllStandardOutput()).replace(QLatin1String("\r\n"),
+                                                                 QLatin1String("\n"));
+    o.err = QString::fromUtf8(p.readAllStandardError()).replace(QLatin1String("\r\n"),
+                                                                QLatin1String("\n"));
     return o;
 }
 } // namespace
@@ -44,6 +47,7 @@ private slots:
     void answersAndEnds_data();
     void answersAndEnds();
     void unknownOptionRefused();
+    void unknownLanguageRefused();
 };
 
 void TestProgramOptions::answersAndEnds_data()
@@ -90,6 +94,14 @@ void TestProgramOptions::unknownOptionRefused()
     QVERIFY(o.finished);
     QCOMPARE(o.exitCode, 1);
     QVERIFY2(o.err.contains(QStringLiteral("no-such-option")), qPrintable(o.err));
+}
+
+void TestProgramOptions::unknownLanguageRefused()
+{
+    const Outcome o = run(QStringLiteral(ENCODER_CONFIG_PROGRAM), {"--lang", "fr"}, true);
+    QVERIFY(o.finished);
+    QCOMPARE(o.exitCode, 1);
+    QVERIFY2(o.err.contains(QStringLiteral("--lang takes zh or en, not \"fr\"")), qPrintable(o.err));
 }
 
 QTEST_GUILESS_MAIN(TestProgramOptions)

@@ -3,6 +3,7 @@
 // fallback face with its own glyph widths.
 
 #include "form1_rig.h"
+#include "language.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -11,6 +12,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cmath>
@@ -194,71 +197,98 @@ void TestTextFit::fits_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("english"); // the window in English
 
+    // Each text in Chinese, as the program writes it, and in English, as its
+    // translation has it (the translation's context: where the text comes from).
     const struct {
         const char *control;
         QStringList texts;
+        const char *context;
     } rows[] = {
-        {"Label1", {"端口号"}},
-        {"Label2", {"通讯波特率"}},
-        {"Label3", {"通讯协议"}},
-        {"Label4", {"计圈模式"}},
-        {"Label5", {"工作模式"}},
-        {"Label6", {"旋转方向"}},
-        {"Label7", {"通讯地址"}},
-        {"Label8", {"循环值"}},
-        {"Label9", {"往复值"}},
-        {"Label10", {"每圈分辨率"}},
-        {"Label11", {"校验位"}},
-        {"Label12", {"齿轮选择"}},
-        {"Label13", {"电流上限"}},
-        {"Label14", {"电流下限"}},
-        {"Label15", {"上限位置"}},
-        {"Label16", {"下限位置"}},
-        {"Label17", {"当前位置"}},
+        {"Label1", {"端口号"}, "Form1"},
+        {"Label2", {"通讯波特率"}, "Field"},
+        {"Label3", {"通讯协议"}, "Field"},
+        {"Label4", {"计圈模式"}, "Field"},
+        {"Label5", {"工作模式"}, "Field"},
+        {"Label6", {"旋转方向"}, "Field"},
+        {"Label7", {"通讯地址"}, "Field"},
+        {"Label8", {"循环值"}, "Field"},
+        {"Label9", {"往复值"}, "Field"},
+        {"Label10", {"每圈分辨率"}, "Field"},
+        {"Label11", {"校验位"}, "Field"},
+        {"Label12", {"齿轮选择"}, "Field"},
+        {"Label13", {"电流上限"}, "Field"},
+        {"Label14", {"电流下限"}, "Field"},
+        {"Label15", {"上限位置"}, "Field"},
+        {"Label16", {"下限位置"}, "Field"},
+        {"Label17", {"当前位置"}, "Field"},
         // Every status caption.
         {"Label18",
          {"正在加载配置参数", "串口关闭", "读取参数中", "保存配置中", "置位中", "配置参数读取成功",
-          "保存配置参数成功", "数据超范围溢出"}},
-        {"Label19", {"Fail", "Pass", "Unknow"}},
-        {"Label20", {"Ver0000", "Ver0022", "Ver65535"}},
+          "保存配置参数成功", "数据超范围溢出"},
+         "Session"},
+        {"Label19", {"Fail", "Pass", "Unknow"}, nullptr},
+        {"Label20", {"Ver0000", "Ver0022", "Ver65535"}, nullptr},
         // 16-bit fields up to 65535, 32-bit ones up to 2147483647.
-        {"Text1", {"1", "65535"}},
-        {"Text2", {"4096", "2147483647"}},
-        {"Text3", {"4096", "2147483647"}},
-        {"Text4", {"3600", "65535"}},
-        {"Text5", {"3276", "65535"}},
-        {"Text6", {"0", "65535"}},
-        {"Text7", {"4096", "2147483647"}},
-        {"Text8", {"0", "2147483647"}},
-        {"Text9", {"0", "2147483647"}},
-        {"Text10", {"0", "2147483647"}},
+        {"Text1", {"1", "65535"}, nullptr},
+        {"Text2", {"4096", "2147483647"}, nullptr},
+        {"Text3", {"4096", "2147483647"}, nullptr},
+        {"Text4", {"3600", "65535"}, nullptr},
+        {"Text5", {"3276", "65535"}, nullptr},
+        {"Text6", {"0", "65535"}, nullptr},
+        {"Text7", {"4096", "2147483647"}, nullptr},
+        {"Text8", {"0", "2147483647"}, nullptr},
+        {"Text9", {"0", "2147483647"}, nullptr},
+        {"Text10", {"0", "2147483647"}, nullptr},
         // The probe lists COM1 to COM20.
-        {"Combo1", {"COM1", "COM9", "COM10", "COM20"}},
-        {"Combo2", {"4800", "9600", "19200", "38400", "57600", "115200"}},
-        {"Combo3", {"主动", "被动", "MODBUS"}},
-        {"Combo4", {"单圈", "多圈"}},
-        {"Combo5", {"往复", "循环", "测速"}},
-        {"Combo6", {"顺时针", "逆时针"}},
-        {"Combo7", {"6组", "7组"}},
-        {"Combo8", {"无校验", "ODD", "EVEN"}},
-        {"Command1", {"打开串口", "关闭串口"}},
-        {"Command2", {"读取参数"}},
-        {"Command3", {"保存配置"}},
-        {"Command4", {"置位"}},
-        {"Command5", {"零位校正"}},
+        {"Combo1", {"COM1", "COM9", "COM10", "COM20"}, nullptr},
+        {"Combo2", {"4800", "9600", "19200", "38400", "57600", "115200"}, nullptr},
+        {"Combo3", {"主动", "被动", "MODBUS"}, "Field"},
+        {"Combo4", {"单圈", "多圈"}, "Field"},
+        {"Combo5", {"往复", "循环", "测速"}, "Field"},
+        {"Combo6", {"顺时针", "逆时针"}, "Field"},
+        {"Combo7", {"6组", "7组"}, "Field"},
+        {"Combo8", {"无校验", "ODD", "EVEN"}, "Field"},
+        {"Command1", {"打开串口", "关闭串口"}, "Form1"},
+        {"Command2", {"读取参数"}, "Form1"},
+        {"Command3", {"保存配置"}, "Form1"},
+        {"Command4", {"置位"}, "Form1"},
+        {"Command5", {"零位校正"}, "Form1"},
     };
-    for (const auto &row : rows)
-        for (const QString &text : row.texts)
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral("encoder-config_en"), QStringLiteral(":/i18n")));
+    for (const auto &row : rows) {
+        for (const QString &text : row.texts) {
             QTest::addRow("%s %s", row.control, qPrintable(text))
-                << QString::fromLatin1(row.control) << text;
+                << QString::fromLatin1(row.control) << text << false;
+            // Texts that are no words ("MODBUS", "ODD") stay as they are.
+            const QString en = row.context
+                                   ? english.translate(row.context, text.toUtf8().constData())
+                                   : QString();
+            if (en.isEmpty())
+                continue;
+            QTest::addRow("%s %s", row.control, qPrintable(en))
+                << QString::fromLatin1(row.control) << en << true;
+        }
+    }
+    // The window's own statuses, after a configuration file.
+    for (const char *status : {"配置已导入，尚未保存", "配置已导出"}) {
+        const QString zh = QString::fromUtf8(status);
+        const QString en = english.translate("Form1", status);
+        QTest::addRow("Label18 %s", qPrintable(zh)) << QStringLiteral("Label18") << zh << false;
+        QTest::addRow("Label18 %s", qPrintable(en)) << QStringLiteral("Label18") << en << true;
+    }
 }
 
 void TestTextFit::fits()
 {
     QFETCH(QString, control);
     QFETCH(QString, text);
+    QFETCH(bool, english);
 
+    setLanguage(*qApp, english ? Language::English : Language::Chinese);
+    const auto chinese = qScopeGuard([] { setLanguage(*qApp, Language::Chinese); });
     QStringList ports;
     for (int n = 1; n <= 20; ++n)
         ports << QStringLiteral("COM%1").arg(n);

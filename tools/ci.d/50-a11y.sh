@@ -13,7 +13,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log=$work/log
 failed=""
-for check in names status box view; do
+# Each check starts from settings of its own: a language chosen in an earlier
+# run of the window does not carry over. names_en reads the English window.
+for check in names names_en status box view; do
     status=0
     # Debian's interpreter: python3-pyatspi is installed for it. Each check
     # has an X server, a session bus and a runtime folder of its own: without
@@ -23,10 +25,14 @@ for check in names status box view; do
     # without ending its X server.
     runtime=$work/runtime.$check
     mkdir -m 700 "$runtime"
-    XDG_RUNTIME_DIR=$runtime timeout -k 10 300 dbus-run-session -- \
+    script=${check%_en}
+    lang=""
+    [ "$script" = "$check" ] || lang=en
+    mkdir -p "$work/config.$check"
+    XDG_CONFIG_HOME=$work/config.$check XDG_RUNTIME_DIR=$runtime timeout -k 10 300 dbus-run-session -- \
         xvfb-run -a -f "$work/Xauthority.$check" -s "-screen 0 1280x1024x24" \
-        /usr/bin/python3 -B "$root/tests/desktop/atspi_$check.py" \
-        "$build/src/app/encoder-config" "$build/tools/encoder-sim/encoder-sim" \
+        /usr/bin/python3 -B "$root/tests/desktop/atspi_$script.py" \
+        "$build/src/app/encoder-config" ${lang:-"$build/tools/encoder-sim/encoder-sim"} \
         >"$log" 2>&1 || status=$?
     # The bus daemons' chatter is noise; the scripts' own lines start with "atspi:".
     grep -v '^dbus-daemon\[' "$log" || true

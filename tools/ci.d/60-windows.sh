@@ -117,6 +117,27 @@ wait_closed() {
         sleep 0.25
     done
 }
+# Where the form starts on screenshot $1, below the title bar and any menu
+# bar: the top edge of the port field (Combo1) in column $2, the first row
+# that is not the form's background after a run of it, less $3, the field's
+# top in the form at that scale. Form coordinates below are at 100 %.
+form_top() {
+    convert "$1" -crop "1x600+$2+0" +repage -depth 8 txt:- |
+        awk -v off="$3" -F'[ ,:()]+' 'NR > 1 { c = $3 "," $4 "," $5
+            if (c == "245,245,245") run++; else { if (run >= 5) { print $2 - off; exit } run = 0 } }'
+}
+# The same on a fresh screenshot of the desktop's corner, once the form is
+# drawn (up to 10 s): the 100 % form's top.
+window_top() {
+    n=0
+    until t=$(form_top "$shot" 150 88) && [ -n "$t" ]; do
+        n=$((n + 1))
+        [ "$n" -le 20 ] || return 1
+        sleep 0.5
+        import -window root -crop 1280x1024+0+0 +repage "$shot"
+    done
+    echo "$t"
+}
 # Clicks at a point of the window, which the rig places at the desktop's corner.
 click() {
     xdotool mousemove "$1" "$2" click 1
@@ -219,7 +240,8 @@ echo "screenshot: the window is $width x $height pixels at the desktop's corner,
 [ "$width" -lt 1270 ] && [ "$height" -lt 1014 ] || fail "the window does not fit the screen"
 [ "$colours" -gt 50 ] || fail "the window is not drawn ($colours colours)"
 
-click 120 195 # 打开串口
+top=$(window_top) || fail "the port field is not in the screenshot"
+click 120 $((top + 172)) # 打开串口
 n=0
 until trace=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/encoder-config/line-trace.txt' | grep .); do
     n=$((n + 1))
@@ -236,12 +258,12 @@ echo "window: opened COM5, 配置参数读取成功"
 # The address field (通讯地址) becomes 17, which is 0x11 (XON) on the line;
 # 保存配置 saves it; 读取参数
 # reads it back from the encoder's registers.
-click 472 130
+click 472 $((top + 107))
 xdotool key ctrl+a type 17
-click 120 351 # 保存配置
+click 120 $((top + 328)) # 保存配置
 wait_for "$trace" 30 'status 保存配置参数成功' || fail "the save did not succeed"
 wait_for "$rig/sim.out" 10 ' 00 10 00 00 ' || fail "the encoder saw no write"
-click 120 278 # 读取参数
+click 120 $((top + 255)) # 读取参数
 wait_for "$trace" 30 'rx  00 03 2A 00 11 ' || fail "the saved address is not in the encoder's registers"
 echo "window: the save landed (address 17, the XON byte 0x11 on the line, read back)"
 
@@ -267,9 +289,10 @@ wait_for "$rig/winsim.out" 60 '^tcp://127.0.0.1:5020' || fail "encoder-sim.exe d
 run "$wbuild/encoder-config.exe" -qwindowgeometry +0+0 2>"$rig/tcp.trace" &
 tool=$!
 wait_window || fail "the window did not start"
-click 150 125 # the port field (Combo1)
+top=$(window_top) || fail "the port field is not in the screenshot"
+click 150 $((top + 102)) # the port field (Combo1)
 xdotool key ctrl+a type 'tcp://127.0.0.1:5020'
-click 120 195 # 打开串口
+click 120 $((top + 172)) # 打开串口
 wait_for "$rig/tcp.trace" 60 'status 配置参数读取成功' || fail "the window read no configuration from encoder-sim.exe: $(tail -5 "$rig/tcp.trace")"
 wait_for "$rig/winsim.out" 10 'client 127.0.0.1 port [0-9]* connected' || fail "encoder-sim.exe saw no client"
 wait_for "$rig/winsim.out" 10 'tx  00 03 2A ' || fail "encoder-sim.exe sent no configuration"
@@ -306,7 +329,8 @@ WINEPATH= WINEQT_LOGGING_RULES=$QT_LOGGING_RULES "$WINE" "$installed/bin/encoder
     -qwindowgeometry +0+0 2>"$rig/installed.trace" &
 tool=$!
 wait_window || fail "the installed program did not start"
-click 120 195 # 打开串口
+top=$(window_top) || fail "the installed program's port field is not in the screenshot"
+click 120 $((top + 172)) # 打开串口
 wait_for "$rig/installed.trace" 60 'status 配置参数读取成功' || fail "the installed program read no configuration"
 stop_sim
 wait_for "$rig/installed.trace" 30 'box 串口错误' || fail "the installed program missed the unplug"
@@ -495,7 +519,6 @@ echo "-- PATH of any length, through install and uninstall"
 # was, character for character. NSIS's own strings would cut these at 1024.
 user_env_key='HKCU\Environment'
 bin_dir='C:\Program Files\encoder-config\bin'
-reg_type() { "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *\(REG_[A-Z_]*\) .*/\1/p"; }
 # A PATH of about $1 characters, %VARIABLES% among its entries, not ending in ';'.
 make_path() {
     awk -v n="$1" 'BEGIN {
@@ -511,11 +534,25 @@ set_path() {
         "$WINE" reg delete "$1" /v PATH /f >/dev/null 2>&1 || true
     fi
 }
+# PATH of key $1 as its type, a tab and its value, from one query; asked
+# again when reg answers nothing (under load it now and then does), so an
+# absent value takes three queries.
+tab=$(printf '\t')
+read_path() {
+    for _ in 1 2 3; do
+        line=$("$WINE" reg query "$1" /v PATH 2>/dev/null | tr -d '\r' |
+            sed -n "s/^ *PATH *\(REG_[A-Z_]*\) *\(.*\)\$/\1$tab\2/p")
+        [ -z "$line" ] || break
+    done
+    printf '%s' "$line"
+}
 # Fails unless PATH of key $1 is $2 (and REG_EXPAND_SZ), or absent when $2 is empty.
 expect_path() {
-    got=$(reg_value "$1" PATH)
+    line=$(read_path "$1")
+    got=${line#*"$tab"}
+    type=${line%%"$tab"*}
     [ "$got" = "$2" ] || fail "$3: PATH of $1 is ${#got} characters ($(printf '%s' "$got" | tail -c 60)), not the ${#2} expected ($(printf '%s' "$2" | tail -c 60))"
-    [ -z "$2" ] || [ "$(reg_type "$1" PATH)" = REG_EXPAND_SZ ] || fail "$3: PATH of $1 is $(reg_type "$1" PATH) now"
+    [ -z "$2" ] || [ "$type" = REG_EXPAND_SZ ] || fail "$3: PATH of $1 is $type now"
 }
 system_path=$(reg_value "$env_key" PATH)
 # scope (system or user), the system's PATH, the user's PATH
@@ -630,7 +667,14 @@ done
 echo "175 %: the window is $1 x $2 pixels on the 1920 x 1080 desktop"
 [ "$1" -le 1920 ] && [ "$2" -le 1080 ] || fail "the window is larger than the screen"
 # 打开串口 at (56,144)+(129,57) of the form, 1.75 times as large.
-click $(((56 + 64) * 7 / 4 + 4)) $((2 + 36 + (144 + 28) * 7 / 4))
+n=0
+until top=$(form_top "$shot" $(((112 + 52) * 7 / 4 + 4)) $((88 * 7 / 4))) && [ -n "$top" ]; do
+    n=$((n + 1))
+    [ "$n" -le 20 ] || fail "the scaled port field is not in the screenshot"
+    sleep 0.5
+    import -window root "$shot"
+done
+click $(((56 + 64) * 7 / 4 + 4)) $((top + (144 + 28) * 7 / 4))
 wait_for "$trace" 60 'status 配置参数读取成功' || fail "the scaled window read no configuration"
 # The wheel to the form's foot, then 置位 (248,560)+(129,41): 42 pixels of
 # the form above the view's lower edge at the frame's foot.

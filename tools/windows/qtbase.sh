@@ -50,7 +50,8 @@ features="-DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF
 # so FreeType (and with it the offscreen platform) goes too. Kept for the
 # menus around the form: the file and progress dialogs (configuration files,
 # the search for an encoder, the exports of the live view and the record),
-# the table widget and the date edit (the record's table and its filter).
+# the table widget and the date edit with its calendar (the record's table
+# and its filter).
 # Kept although unused: the tool bar (QtWidgets' compatibility code includes
 # its header), and the tree and tab widget views (the
 # windowsvista style draws them).
@@ -71,7 +72,6 @@ features="$features
  -DFEATURE_ocsp=OFF
  -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF -DFEATURE_mdiarea=OFF
  -DFEATURE_dockwidget=OFF -DFEATURE_statusbar=OFF -DFEATURE_toolbox=OFF
- -DFEATURE_calendarwidget=OFF
  -DFEATURE_lcdnumber=OFF -DFEATURE_dial=OFF -DFEATURE_keysequenceedit=OFF
  -DFEATURE_fontcombobox=OFF -DFEATURE_syntaxhighlighter=OFF
  -DFEATURE_textbrowser=OFF -DFEATURE_splashscreen=OFF -DFEATURE_undoview=OFF

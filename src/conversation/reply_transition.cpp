@@ -2,6 +2,8 @@
 
 #include "poll_state.h"
 
+#include <QtGlobal>
+
 namespace {
 // The buttons come on once the connect-time check is over, whichever way.
 void endConnect(ReplyOutcome &out)

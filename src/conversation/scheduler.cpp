@@ -2,6 +2,8 @@
 
 #include "poll_state.h"
 
+#include <QtGlobal>
+
 namespace {
 TickAction oneShot(RequestFrame frame, const char *status)
 {

@@ -926,7 +926,8 @@ void TestStation::failedUnitIsTriedAgainOnEnter()
 {
     QVERIFY(startSim({{"0x1B 36\n", "refuse-write"}}, {}));
     // On a terminal of its own (script(1) gives it one), as an operator runs it.
-    const QString command = QStringLiteral("'%1' --port '%2' --timeout 300 --retries 1 station '%3'")
+    // exec: the shell between would take the Ctrl+C too, and may end by it.
+    const QString command = QStringLiteral("exec '%1' --port '%2' --timeout 300 --retries 1 station '%3'")
                                 .arg(QStringLiteral(ENCODER_CLI_PROGRAM), m_port,
                                      m_dir->filePath(QStringLiteral("config.json")));
     Program station(QStringLiteral("script"), {"-qfec", command, "/dev/null"});
@@ -942,7 +943,7 @@ void TestStation::failedUnitIsTriedAgainOnEnter()
     station.write("\x03");
     QVERIFY(station.finished());
     QVERIFY2(station.out().contains("1 unit: 0 OK, 1 failed"), station.out().constData());
-    QCOMPARE(station.exitCode(), 1);
+    QVERIFY2(station.exitCode() == 1, station.out().constData());
 }
 
 void TestStation::remoteStationNamesAndStopsInTime()

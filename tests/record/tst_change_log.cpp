@@ -316,10 +316,8 @@ void TestChangeLog::appendReadsOnlyWhatCameSince()
     for (int i = 1; i <= kChanges; ++i) {
         ChangeLog &by = i % 10 == 0 ? other : log;
         if (!by.append(change(i), &why) || by.lastNumber() != i)
-            QFAIL(qPrintable(QStringLiteral("change %1: numbered %2, %3")
-                                 .arg(i)
-                                 .arg(by.lastNumber())
-                                 .arg(why)));
+            QFAIL(qPrintable(
+                QStringLiteral("change %1: numbered %2, %3").arg(i).arg(by.lastNumber()).arg(why)));
         // Each append reads the line it last wrote and what came after it:
         // the record about twice over in all, where reading it whole each
         // time is i times over.

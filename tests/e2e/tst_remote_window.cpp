@@ -173,9 +173,9 @@ void TestRemoteWindow::stalledServerGetsNoPile_data()
 }
 
 // A relay in front of the device server that stalls, taking every request
-// and forwarding none: the window probes instead of polling, with a wait
-// that grows fourfold, so the encoder gets only a few requests when the line
-// resumes, however long the stall, and polling goes on.
+// and forwarding none: the window probes instead of polling, one probe at a
+// time, so the encoder gets a couple of requests when the line resumes,
+// however long the stall, and polling goes on.
 void TestRemoteWindow::stalledServerGetsNoPile()
 {
     REQUIRE_SER2NET();
@@ -197,7 +197,7 @@ void TestRemoteWindow::stalledServerGetsNoPile()
     QTRY_VERIFY_WITH_TIMEOUT(r.t.w.Text10->accessibleDescription().isEmpty(), kWait);
     const int piled = int(r.t.sim.received().size()) - before;
     qInfo("%d requests came when the line resumed", piled);
-    QVERIFY2(piled <= 6, qPrintable(QStringLiteral("%1 requests came at once").arg(piled)));
+    QVERIFY2(piled <= 3, qPrintable(QStringLiteral("%1 requests came at once").arg(piled)));
     // And the position is polled again, several times a second.
     const int polled = r.t.count(QStringLiteral("position"));
     QTRY_VERIFY_WITH_TIMEOUT(r.t.count(QStringLiteral("position")) >= polled + 5, 3000);

@@ -194,7 +194,9 @@ void TestRemoteWindow::stalledServerGetsNoPile()
     QTest::qWait(int(std::max<qint64>(0, stallMs - stall.elapsed()))); // the stall's length
     const int before = int(r.t.sim.received().size());
     relay.setStalled(false);
-    QTRY_VERIFY_WITH_TIMEOUT(r.t.w.Text10->accessibleDescription().isEmpty(), kWait);
+    // Looked at every few milliseconds, so that a poll sent after the first
+    // answer is not counted with what the relay held.
+    QVERIFY(QTest::qWaitFor([&] { return r.t.w.Text10->accessibleDescription().isEmpty(); }, kWait));
     const int piled = int(r.t.sim.received().size()) - before;
     qInfo("%d requests came when the line resumed", piled);
     QVERIFY2(piled <= 3, qPrintable(QStringLiteral("%1 requests came at once").arg(piled)));

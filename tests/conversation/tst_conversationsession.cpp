@@ -945,6 +945,9 @@ void TestSession::staleLineIsProbed()
         QCOMPARE(r.tick(), Frames{kReadPosition});
         r.feed(replies::position(9));
     }
+    // The probes that went unanswered are owed no more: each answer is
+    // taken for its own poll, and timed by it.
+    QCOMPARE(r.session.owedAnswers(), 0);
 }
 
 namespace {

@@ -167,9 +167,11 @@ void TestRemoteWindow::portInUseIsQuoted()
 
 void TestRemoteWindow::stalledServerGetsNoPile_data()
 {
+    QTest::addColumn<Kind>("kind");
     QTest::addColumn<int>("stallMs");
-    QTest::newRow("10 s") << 10000;
-    QTest::newRow("40 s") << 40000;
+    QTest::newRow("10 s") << Kind::Raw << 10000;
+    QTest::newRow("40 s") << Kind::Raw << 40000;
+    QTest::newRow("10 s, RFC 2217") << Kind::Rfc2217 << 10000;
 }
 
 // A relay in front of the device server that stalls, taking every request
@@ -179,12 +181,15 @@ void TestRemoteWindow::stalledServerGetsNoPile_data()
 void TestRemoteWindow::stalledServerGetsNoPile()
 {
     REQUIRE_SER2NET();
+    QFETCH(Kind, kind);
     QFETCH(int, stallMs);
     RemoteWindow r;
-    QVERIFY(r.start(Kind::Raw));
+    QVERIFY(r.start(kind));
     DelayingProxy relay(quint16(QUrl(r.server.url()).port()), 0, 0);
     QVERIFY(relay.listen());
-    QVERIFY(r.t.openPort(relay.url()));
+    QUrl url(relay.url());
+    url.setScheme(QUrl(r.server.url()).scheme());
+    QVERIFY(r.t.openPort(url.toString()));
     QVERIFY(r.t.waitConnected());
     QElapsedTimer stall;
     stall.start();

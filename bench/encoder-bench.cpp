@@ -40,12 +40,12 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 qint64 nowNs()

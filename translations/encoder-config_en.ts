@@ -864,7 +864,7 @@ The configuration tool of an absolute encoder: a MODBUS RTU master on RS485.</tr
         <translation>The connection was closed: %1. Check the network and the device server, then open the port again.</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="73"/>
+        <location filename="../src/serial/serialerror.cpp" line="68"/>
         <source>串口操作失败，请检查串口后重试。</source>
         <translation>The port failed: check it and try again.</translation>
     </message>
@@ -893,33 +893,33 @@ The configuration tool of an absolute encoder: a MODBUS RTU master on RS485.</tr
         <translation>Loading the configuration failed; check the device and try again</translation>
     </message>
     <message>
-        <location filename="../src/conversation/scheduler.cpp" line="20"/>
-        <location filename="../src/conversation/scheduler.cpp" line="28"/>
+        <location filename="../src/conversation/scheduler.cpp" line="22"/>
+        <location filename="../src/conversation/scheduler.cpp" line="30"/>
         <source>读取参数中</source>
         <translation>Reading…</translation>
     </message>
     <message>
-        <location filename="../src/conversation/scheduler.cpp" line="22"/>
+        <location filename="../src/conversation/scheduler.cpp" line="24"/>
         <source>保存配置中</source>
         <translation>Saving…</translation>
     </message>
     <message>
-        <location filename="../src/conversation/scheduler.cpp" line="24"/>
+        <location filename="../src/conversation/scheduler.cpp" line="26"/>
         <source>置位中</source>
         <translation>Presetting…</translation>
     </message>
     <message>
-        <location filename="../src/conversation/reply_transition.cpp" line="30"/>
+        <location filename="../src/conversation/reply_transition.cpp" line="32"/>
         <source>数据超范围溢出</source>
         <translation>A value is out of range</translation>
     </message>
     <message>
-        <location filename="../src/conversation/reply_transition.cpp" line="70"/>
+        <location filename="../src/conversation/reply_transition.cpp" line="72"/>
         <source>配置参数读取成功</source>
         <translation>Configuration read</translation>
     </message>
     <message>
-        <location filename="../src/conversation/reply_transition.cpp" line="90"/>
+        <location filename="../src/conversation/reply_transition.cpp" line="92"/>
         <source>保存配置参数成功</source>
         <translation>Saved to the encoder</translation>
     </message>

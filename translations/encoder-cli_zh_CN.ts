@@ -495,6 +495,41 @@ back, log it, wait for the next one (see Station options)</source>
         <translation>下限位置</translation>
     </message>
     <message>
+        <location filename="../src/tasks/config_keys.cpp" line="147"/>
+        <source>%1 from %2 to %3</source>
+        <translation>%2 至 %3 的%1</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="150"/>
+        <source>%1 is a fraction; it takes %2</source>
+        <translation>%1 是小数；应为%2</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="152"/>
+        <source>%1 is not %2</source>
+        <translation>%1 不是%2</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="258"/>
+        <source>a whole number from 0 to %1</source>
+        <translation>0 至 %1 的整数</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="277"/>
+        <source>%1: %2 is not one of %3</source>
+        <translation>%1：%2 不是 %3 之一</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="278"/>
+        <source>%1: %2 is not %3</source>
+        <translation>%1：%2 不是%3</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="289"/>
+        <source>%1: %2 is a fraction; it takes %3</source>
+        <translation>%1：%2 是小数；应为%3</translation>
+    </message>
+    <message>
         <location filename="../src/cli/cli_options.cpp" line="89"/>
         <source>%1 is above %2, the highest address a MODBUS request can name; it takes 0 to %2 (0: the encoder whatever its own address, as the window asks)</source>
         <translation>%1 大于 %2，即 MODBUS 请求可指定的最高地址；应为 0 至 %2（0：不论编码器自身地址为何，与窗口的请求相同）</translation>
@@ -729,6 +764,16 @@ back, log it, wait for the next one (see Station options)</source>
         <location filename="../src/cli/cli_run.cpp" line="557"/>
         <source>  configuration not shown: %1</source>
         <translation>  未显示配置参数：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_run.cpp" line="608"/>
+        <source>cannot write the output</source>
+        <translation>无法写出输出</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_run.cpp" line="609"/>
+        <source>cannot write the output: %1</source>
+        <translation>无法写出输出：%1</translation>
     </message>
     <message>
         <location filename="../src/cli/cli_run.cpp" line="265"/>

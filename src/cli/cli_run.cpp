@@ -604,8 +604,10 @@ int cliMain(const QStringList &args, CliEnvironment &env)
                                                                           : QString())
                             : device ? device->errorString()
                                      : QString();
-        *env.err << "encoder-cli: cannot write the output"
-                 << (why.isEmpty() ? QString() : QStringLiteral(": ") + why) << Qt::endl;
+        note(env, why.isEmpty()
+                      ? QCoreApplication::translate("encoder-cli", "cannot write the output")
+                      : QCoreApplication::translate("encoder-cli", "cannot write the output: %1")
+                            .arg(why));
         status = std::max(status, int(kExitFailed));
     }
     return status;

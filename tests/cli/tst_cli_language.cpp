@@ -36,17 +36,18 @@ void setLocale(const QByteArray &all, const QByteArray &messages, const QByteArr
     }
 }
 
-// The lines of a station's JSON output or log without what differs from one
-// run to the next: the time a unit answered and how long it took.
+// The lines of a station's JSON output or log, byte for byte but for what
+// differs from one run to the next: the time a unit answered and how long
+// units took.
 QList<QByteArray> withoutTimes(const QByteArray &jsonLines)
 {
+    static const QRegularExpression times(
+        QStringLiteral("(\"time\":)\"[^\"]*\"|(\"(?:median_)?ms\":)\\d+"));
+    QString text = QString::fromUtf8(jsonLines.trimmed());
+    text.replace(times, QStringLiteral("\\1\\2T"));
     QList<QByteArray> lines;
-    for (const QByteArray &line : jsonLines.trimmed().split('\n')) {
-        QJsonObject o = QJsonDocument::fromJson(line).object();
-        o.remove(QStringLiteral("time"));
-        o.remove(QStringLiteral("ms"));
-        lines << (o.isEmpty() ? line : QJsonDocument(o).toJson(QJsonDocument::Compact));
-    }
+    for (const QString &line : text.split('\n'))
+        lines << line.toUtf8();
     return lines;
 }
 

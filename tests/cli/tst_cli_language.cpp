@@ -2,6 +2,7 @@
 // English, while what it gives programs (--json, exit statuses) stays the same.
 #include "change_log.h"
 #include "cli_process.h"
+#include "denied_port.h"
 #include "encodersim.h"
 
 #include <QDir>
@@ -12,10 +13,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -87,9 +84,10 @@ private:
                            QString::number(m_sim->baudRate())} +
                args;
     }
-    // A configuration file the encoder does not hold yet: its own with another
-    // resolution. Empty when it could not be read.
-    QString otherConfiguration(const QTemporaryDir &dir);
+    // A configuration file the encoder does not hold yet (its own with another
+    // resolution), and the encoder set to refuse its write. Empty when the
+    // encoder's own could not be read.
+    QString configurationItRefuses(const QTemporaryDir &dir);
 
     std::unique_ptr<EncoderSim> m_sim;
     QByteArray m_saved[3];
@@ -249,7 +247,7 @@ void TestCliLanguage::jsonIsTheSameInEveryLanguage()
     QCOMPARE(chinese.out.toUtf8(), english.out.toUtf8());
 }
 
-QString TestCliLanguage::otherConfiguration(const QTemporaryDir &dir)
+QString TestCliLanguage::configurationItRefuses(const QTemporaryDir &dir)
 {
     setLocale({}, {}, "C");
     const CliOutcome read = runCliProgram(at({"read", "--json"}));
@@ -263,6 +261,9 @@ QString TestCliLanguage::otherConfiguration(const QTemporaryDir &dir)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(c).toJson()) < 0)
         return QString();
+    SimFaults faults;
+    faults.refuseConfigWrite = true;
+    m_sim->setFaults(faults);
     return path;
 }
 
@@ -271,11 +272,8 @@ QString TestCliLanguage::otherConfiguration(const QTemporaryDir &dir)
 void TestCliLanguage::stationSpeaksTheLocaleAndLogsInEnglish()
 {
     QTemporaryDir dir;
-    const QString config = otherConfiguration(dir);
+    const QString config = configurationItRefuses(dir);
     QVERIFY(!config.isEmpty());
-    SimFaults faults;
-    faults.refuseConfigWrite = true;
-    m_sim->setFaults(faults);
     const EncoderSim::Registers start = m_sim->registers();
     struct Run {
         CliOutcome lines, json;
@@ -337,11 +335,8 @@ void TestCliLanguage::stationSpeaksTheLocaleAndLogsInEnglish()
 void TestCliLanguage::failedWriteSpeaksTheLocaleAndRecordsInEnglish()
 {
     QTemporaryDir dir;
-    const QString config = otherConfiguration(dir);
+    const QString config = configurationItRefuses(dir);
     QVERIFY(!config.isEmpty());
-    SimFaults faults;
-    faults.refuseConfigWrite = true;
-    m_sim->setFaults(faults);
     const QByteArray dataWas = qgetenv("XDG_DATA_HOME");
     const auto write = [&](const QByteArray &lang) {
         setLocale({}, {}, lang);
@@ -430,24 +425,10 @@ void TestCliLanguage::scanSpeaksTheLocale()
 // The port this user may not open, and how to be let in, in the locale's language.
 void TestCliLanguage::permissionErrorSpeaksTheLocale()
 {
-    const QByteArray device = QFile::encodeName(m_sim->slavePath());
     QString owners;
-    QStringList program;
-    if (::geteuid() == 0) {
-        // As an ordinary user, not in the group that owns the port.
-        const struct group *dialout = ::getgrnam("dialout");
-        QVERIFY2(dialout, "no dialout group");
-        QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
-        QCOMPARE(::chmod(device.constData(), 0660), 0);
-        owners = QStringLiteral("dialout");
-        program = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                   QStringLiteral(ENCODER_CLI_PROGRAM)};
-    } else {
-        // Its owner may not open it either once nobody may.
-        QCOMPARE(::chmod(device.constData(), 0), 0);
-        owners = QFileInfo(m_sim->slavePath()).group();
-        program = {QStringLiteral(ENCODER_CLI_PROGRAM)};
-    }
+    const QStringList program =
+        deniedProgram(m_sim->slavePath(), QStringLiteral(ENCODER_CLI_PROGRAM), &owners);
+    QVERIFY2(!program.isEmpty(), "the port could not be denied");
     const auto read = [&](const QByteArray &lang) {
         setLocale({}, {}, lang);
         return runProgram(program.first(), program.mid(1) + at({"read", "--json"}));

@@ -22,7 +22,7 @@ Phrase Phrase::arg(const Phrase &a) const
 {
     Phrase p = *this;
     if (p.m_parts.empty())
-        p.m_parts.push_back({"", {}, {}});
+        p.m_parts.push_back({nullptr, {}, {}}); // nothing to fill: the argument is dropped
     p.m_parts.back().args.push_back(a);
     return p;
 }

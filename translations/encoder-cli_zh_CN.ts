@@ -1463,5 +1463,57 @@ back, log it, wait for the next one (see Station options)</source>
         <source>unknown error</source>
         <translation>未知错误</translation>
     </message>
+    <message>
+        <location filename="../src/record/change_log.cpp" line="136"/>
+        <source>cannot roll the record %1 over to %2</source>
+        <translation>无法把通讯记录 %1 转存为 %2</translation>
+    </message>
+    <message>
+        <location filename="../src/record/change_log.cpp" line="145"/>
+        <source>cannot make the folder %1 for the record of changes</source>
+        <translation>无法为通讯记录创建文件夹 %1</translation>
+    </message>
+    <message>
+        <location filename="../src/record/change_log.cpp" line="152"/>
+        <location filename="../src/record/change_log.cpp" line="163"/>
+        <location filename="../src/record/change_log.cpp" line="187"/>
+        <source>cannot write the record %1: %2</source>
+        <translation>无法写入记录 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="75"/>
+        <source>it is not a regular file; the log must be a file, which is created if it does not exist</source>
+        <translation>它不是普通文件；日志必须是文件，不存在时会被创建</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="88"/>
+        <source>another program is writing to it (a second station on the same log?); each must have a log of its own</source>
+        <translation>另一个程序正在写入它（同一日志上的第二个工位？）；每个工位必须有自己的日志</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="93"/>
+        <source>cannot lock it: %1</source>
+        <translation>无法锁定它：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="124"/>
+        <source>cannot end its last line, which was cut off: %1</source>
+        <translation>无法结束它被截断的最后一行：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="129"/>
+        <source>its last line was cut off (%1 bytes, from a crash or a power cut); its text is kept on that line as {&quot;cut_off&quot;: ...}, so that every line reads as JSON</source>
+        <translation>它的最后一行被截断了（%1 字节，来自崩溃或断电）；其文本以 {&quot;cut_off&quot;: ...} 的形式保留在该行，使每一行都能按 JSON 读取</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="133"/>
+        <source>its last line had lost its line end, which was added</source>
+        <translation>它的最后一行缺少行尾，已补上</translation>
+    </message>
+    <message>
+        <location filename="../src/record/file_lock_win.cpp" line="20"/>
+        <source>the system could not lock it (error %1)</source>
+        <translation>系统无法锁定它（错误 %1）</translation>
+    </message>
 </context>
 </TS>

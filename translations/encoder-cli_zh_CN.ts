@@ -1515,5 +1515,10 @@ back, log it, wait for the next one (see Station options)</source>
         <source>the system could not lock it (error %1)</source>
         <translation>系统无法锁定它（错误 %1）</translation>
     </message>
+    <message>
+        <location filename="../src/cli/main.cpp" line="38"/>
+        <source>standard output is closed</source>
+        <translation>标准输出已关闭</translation>
+    </message>
 </context>
 </TS>

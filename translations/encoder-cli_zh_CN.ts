@@ -720,7 +720,7 @@ back, log it, wait for the next one (see Station options)</source>
     </message>
     <message>
         <location filename="../src/cli/cli_run.cpp" line="392"/>
-        <location filename="../src/tasks/scan.cpp" line="151"/>
+        <location filename="../src/tasks/scan.cpp" line="123"/>
         <source>the encoder does not hold what was written</source>
         <translation>编码器保存的不是写入的内容</translation>
     </message>
@@ -751,7 +751,7 @@ back, log it, wait for the next one (see Station options)</source>
     </message>
     <message>
         <location filename="../src/cli/cli_run.cpp" line="550"/>
-        <location filename="../src/cli/station.cpp" line="798"/>
+        <location filename="../src/cli/station.cpp" line="756"/>
         <source>the device server&apos;s line settings</source>
         <translation>设备服务器的线路设置</translation>
     </message>
@@ -808,137 +808,137 @@ back, log it, wait for the next one (see Station options)</source>
         <translation>未发送任何内容</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="100"/>
+        <location filename="../src/cli/station.cpp" line="58"/>
         <source>it could not be started: %1</source>
         <translation>无法启动它：%1</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="109"/>
+        <location filename="../src/cli/station.cpp" line="67"/>
         <source>it did not end within %1 s, and was ended</source>
         <translation>它未在 %1 秒内结束，已被终止</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="114"/>
+        <location filename="../src/cli/station.cpp" line="72"/>
         <source>it was ended by a signal</source>
         <translation>它被信号终止</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="118"/>
+        <location filename="../src/cli/station.cpp" line="76"/>
         <source>it ended with exit status %1</source>
         <translation>它以退出状态 %1 结束</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="236"/>
+        <location filename="../src/cli/station.cpp" line="194"/>
         <source>the log %1: %2</source>
         <translation>日志 %1：%2</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="240"/>
+        <location filename="../src/cli/station.cpp" line="198"/>
         <source>cannot open the log %1: %2</source>
         <translation>无法打开日志 %1：%2</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="435"/>
+        <location filename="../src/cli/station.cpp" line="393"/>
         <source>interrupted before the configuration write</source>
         <translation>在写入配置参数之前被中断</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="463"/>
+        <location filename="../src/cli/station.cpp" line="421"/>
         <source>what it held before</source>
         <translation>与之前相同的内容</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="465"/>
+        <location filename="../src/cli/station.cpp" line="423"/>
         <source>1 field changed: %1</source>
         <translation>1 个字段已修改：%1</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="467"/>
+        <location filename="../src/cli/station.cpp" line="425"/>
         <source>%1 fields changed: %2</source>
         <translation>%1 个字段已修改：%2</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="470"/>
+        <location filename="../src/cli/station.cpp" line="428"/>
         <source>; read afterwards, it holds %1</source>
         <translation>；之后读取，它保存的是%1</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="502"/>
+        <location filename="../src/cli/station.cpp" line="460"/>
         <source>interrupted after the configuration write, before its read-back</source>
         <translation>在写入配置参数之后、回读之前被中断</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="509"/>
+        <location filename="../src/cli/station.cpp" line="467"/>
         <source>written and acknowledged, but the read-back could not open the port at %1</source>
         <translation>已写入并确认，但回读时无法以 %1 打开串口</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="525"/>
+        <location filename="../src/cli/station.cpp" line="483"/>
         <source>written and acknowledged, but the read-back failed: %1</source>
         <translation>已写入并确认，但回读失败：%1</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="536"/>
+        <location filename="../src/cli/station.cpp" line="494"/>
         <source>%1: wrote %2, holds %3</source>
         <translation>%1：写入 %2，保存的是 %3</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="542"/>
+        <location filename="../src/cli/station.cpp" line="500"/>
         <source>read-back differs in %1</source>
         <translation>回读不一致：%1</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="555"/>
+        <location filename="../src/cli/station.cpp" line="513"/>
         <source>the preset was acknowledged, but its read-back failed: %1</source>
         <translation>置位已确认，但回读失败：%1</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="560"/>
+        <location filename="../src/cli/station.cpp" line="518"/>
         <source>preset read-back differs: wrote %1, holds %2</source>
         <translation>置位回读不一致：写入 %1，保存的是 %2</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="566"/>
+        <location filename="../src/cli/station.cpp" line="524"/>
         <source>configured, but its check shows %1</source>
         <translation>已配置，但检测结果为 %1</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="647"/>
+        <location filename="../src/cli/station.cpp" line="605"/>
         <source>the line to %1 is back</source>
         <translation>与 %1 的线路已恢复</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="691"/>
+        <location filename="../src/cli/station.cpp" line="649"/>
         <source>answers at %1, not at the station&apos;s %2; set it with encoder-cli set, or see encoder-cli scan</source>
         <translation>它在 %1 应答，而不是工位的 %2；请用 encoder-cli set 设置，或参见 encoder-cli scan</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="702"/>
+        <location filename="../src/cli/station.cpp" line="660"/>
         <source>; waiting for the line to come back, trying once a second</source>
         <translation>；等待线路恢复，每秒尝试一次</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="735"/>
+        <location filename="../src/cli/station.cpp" line="693"/>
         <source>cannot write the log %1: %2; the station stops, and the last unit is not in the log</source>
         <translation>无法写入日志 %1：%2；工位停止，最后一个编码器未记入日志</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="760"/>
+        <location filename="../src/cli/station.cpp" line="718"/>
         <source>--on-result %1 failed for unit #%2: %3</source>
         <translation>--on-result %1 对编码器 #%2 失败：%3</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="765"/>
+        <location filename="../src/cli/station.cpp" line="723"/>
         <source>; the station stops, as --on-result-stops asks</source>
         <translation>；按 --on-result-stops 的要求，工位停止</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="794"/>
+        <location filename="../src/cli/station.cpp" line="752"/>
         <source>waiting for an encoder on %1 at %2</source>
         <translation>正在 %1 上以 %2 等待编码器</translation>
     </message>
     <message>
-        <location filename="../src/cli/station.cpp" line="807"/>
+        <location filename="../src/cli/station.cpp" line="765"/>
         <source>the line to %1 was lost</source>
         <translation>与 %1 的线路已断开</translation>
     </message>
@@ -1168,58 +1168,58 @@ back, log it, wait for the next one (see Station options)</source>
         <translation>%1 波特、%2</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="47"/>
+        <location filename="../src/tasks/scan.cpp" line="45"/>
         <source>%1: the line settings of this connection are the device server&apos;s own; trying only those</source>
         <translation>%1：该连接的线路设置是设备服务器自己的；只尝试这一种</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="68"/>
+        <location filename="../src/tasks/scan.cpp" line="66"/>
         <location filename="../src/master/encoder_link.cpp" line="207"/>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="86"/>
+        <location filename="../src/tasks/scan.cpp" line="84"/>
         <source>%1: cannot open it: %2</source>
         <translation>%1：无法打开：%2</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="170"/>
+        <location filename="../src/tasks/scan.cpp" line="142"/>
         <source>tried %1 of %2 settings</source>
         <translation>尝试了 %2 种设置中的 %1 种</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="176"/>
+        <location filename="../src/tasks/scan.cpp" line="148"/>
         <source>on %1 at any of its %2 line settings</source>
         <translation>%1：全部 %2 种线路设置都已尝试</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="181"/>
+        <location filename="../src/tasks/scan.cpp" line="153"/>
         <source>on %1 at the device server&apos;s own line settings, the only ones a tcp:// line has (rfc2217:// lets the tool set them): tried 1 of %2 settings</source>
         <translation>%1：只能以设备服务器自己的线路设置尝试（tcp:// 线路只有这一种；rfc2217:// 可由本工具设置）：尝试了 %2 种设置中的 1 种</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="189"/>
+        <location filename="../src/tasks/scan.cpp" line="161"/>
         <source>on %1: %2 before %3 was lost</source>
         <translation>%1：%3断开前%2</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="192"/>
+        <location filename="../src/tasks/scan.cpp" line="164"/>
         <source>the line to %1</source>
         <translation>与 %1 的线路</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="194"/>
+        <location filename="../src/tasks/scan.cpp" line="166"/>
         <source>the device</source>
         <translation>设备</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="197"/>
+        <location filename="../src/tasks/scan.cpp" line="169"/>
         <source>on %1: it could not be opened (%2), so no setting was tried</source>
         <translation>%1：无法打开（%2），因此没有尝试任何设置</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="207"/>
+        <location filename="../src/tasks/scan.cpp" line="179"/>
         <source>no encoder answered %1</source>
         <translation>没有编码器应答：%1</translation>
     </message>
@@ -1464,49 +1464,49 @@ back, log it, wait for the next one (see Station options)</source>
         <translation>未知错误</translation>
     </message>
     <message>
-        <location filename="../src/record/change_log.cpp" line="136"/>
+        <location filename="../src/record/change_log.cpp" line="138"/>
         <source>cannot roll the record %1 over to %2</source>
         <translation>无法把通讯记录 %1 转存为 %2</translation>
     </message>
     <message>
-        <location filename="../src/record/change_log.cpp" line="145"/>
+        <location filename="../src/record/change_log.cpp" line="147"/>
         <source>cannot make the folder %1 for the record of changes</source>
         <translation>无法为通讯记录创建文件夹 %1</translation>
     </message>
     <message>
-        <location filename="../src/record/change_log.cpp" line="152"/>
-        <location filename="../src/record/change_log.cpp" line="163"/>
-        <location filename="../src/record/change_log.cpp" line="187"/>
+        <location filename="../src/record/change_log.cpp" line="162"/>
+        <location filename="../src/record/change_log.cpp" line="177"/>
+        <location filename="../src/record/change_log.cpp" line="207"/>
         <source>cannot write the record %1: %2</source>
         <translation>无法写入记录 %1：%2</translation>
     </message>
     <message>
-        <location filename="../src/record/json_lines_log.cpp" line="75"/>
+        <location filename="../src/record/json_lines_log.cpp" line="83"/>
         <source>it is not a regular file; the log must be a file, which is created if it does not exist</source>
         <translation>它不是普通文件；日志必须是文件，不存在时会被创建</translation>
     </message>
     <message>
-        <location filename="../src/record/json_lines_log.cpp" line="88"/>
+        <location filename="../src/record/json_lines_log.cpp" line="96"/>
         <source>another program is writing to it (a second station on the same log?); each must have a log of its own</source>
         <translation>另一个程序正在写入它（同一日志上的第二个工位？）；每个工位必须有自己的日志</translation>
     </message>
     <message>
-        <location filename="../src/record/json_lines_log.cpp" line="93"/>
+        <location filename="../src/record/json_lines_log.cpp" line="101"/>
         <source>cannot lock it: %1</source>
         <translation>无法锁定它：%1</translation>
     </message>
     <message>
-        <location filename="../src/record/json_lines_log.cpp" line="124"/>
+        <location filename="../src/record/json_lines_log.cpp" line="160"/>
         <source>cannot end its last line, which was cut off: %1</source>
         <translation>无法结束它被截断的最后一行：%1</translation>
     </message>
     <message>
-        <location filename="../src/record/json_lines_log.cpp" line="129"/>
+        <location filename="../src/record/json_lines_log.cpp" line="165"/>
         <source>its last line was cut off (%1 bytes, from a crash or a power cut); its text is kept on that line as {&quot;cut_off&quot;: ...}, so that every line reads as JSON</source>
         <translation>它的最后一行被截断了（%1 字节，来自崩溃或断电）；其文本以 {&quot;cut_off&quot;: ...} 的形式保留在该行，使每一行都能按 JSON 读取</translation>
     </message>
     <message>
-        <location filename="../src/record/json_lines_log.cpp" line="133"/>
+        <location filename="../src/record/json_lines_log.cpp" line="169"/>
         <source>its last line had lost its line end, which was added</source>
         <translation>它的最后一行缺少行尾，已补上</translation>
     </message>

@@ -20,7 +20,8 @@ void noteEach(CliEnvironment &env, const QStringList &problems)
     for (qsizetype i = 0; i < std::min(problems.size(), kShown); ++i)
         note(env, problems.at(i));
     if (problems.size() > kShown)
-        note(env, QCoreApplication::translate("encoder-cli", "and %1 more").arg(problems.size() - kShown));
+        note(env, QCoreApplication::translate("encoder-cli", "and %1 more")
+                      .arg(problems.size() - kShown));
 }
 
 bool acceptInput(CliEnvironment &env, const QStringList &errors)

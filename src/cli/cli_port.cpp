@@ -145,10 +145,12 @@ QString noPortFound(SerialComm &comm)
     if (denied.isEmpty())
         return QCoreApplication::translate("encoder-cli", "no serial port found; name one with --port");
     const qsizetype more = denied.size() - 1;
-    return QCoreApplication::translate("encoder-cli", "no serial port found that this user may open: permission denied on "
-                          "%1%2%3")
+    return QCoreApplication::translate(
+               "encoder-cli", "no serial port found that this user may open: permission denied on "
+                              "%1%2%3")
         .arg(denied.first(),
-             more > 0 ? QCoreApplication::translate("encoder-cli", " and %1 more").arg(more) : QString(),
+             more > 0 ? QCoreApplication::translate("encoder-cli", " and %1 more").arg(more)
+                      : QString(),
              permissionHint(device).translated());
 }
 
@@ -232,15 +234,16 @@ uint8_t readBackAddress(uint8_t current, int written, Phrase *note)
     *note = Phrase();
     const bool nameable = written >= 1 && written <= kMaxSlaveAddress;
     if (!nameable) {
-        *note = Phrase(QT_TRANSLATE_NOOP("encoder-cli",
-                                         "the encoder's address is now %1, which no request can "
-                                         "name (a MODBUS line takes 1 to %2); it answers at "
-                                         "address 0 only%3"))
-                    .arg(written)
-                    .arg(kMaxSlaveAddress)
-                    .arg(current != 0 ? Phrase(QT_TRANSLATE_NOOP("encoder-cli",
-                                                                 ", so the read-back goes there"))
-                                      : Phrase());
+        *note =
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli",
+                                     "the encoder's address is now %1, which no request can "
+                                     "name (a MODBUS line takes 1 to %2); it answers at "
+                                     "address 0 only%3"))
+                .arg(written)
+                .arg(kMaxSlaveAddress)
+                .arg(current != 0
+                         ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", ", so the read-back goes there"))
+                         : Phrase());
         return 0;
     }
     if (current == 0 || written == current)

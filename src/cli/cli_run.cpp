@@ -125,7 +125,8 @@ void Run::record()
     ChangeLog log;
     QString why;
     if (!log.append(changeJson(*m_change), &why))
-        note(QCoreApplication::translate("encoder-cli", "the change was made, but not recorded: ") + why);
+        note(QCoreApplication::translate("encoder-cli", "the change was made, but not recorded: ") +
+             why);
 }
 
 int Run::failed(const QString &message)
@@ -313,17 +314,21 @@ std::optional<int> Run::refuseLineChange(const Configuration &c,
     if (!held) {
         const auto now = m_link->readConfiguration();
         if (!now && m_link->failure() != EncoderLink::Failure::Undecodable)
-            return failed(m_link->message().translated() + QCoreApplication::translate("encoder-cli", "; nothing was written"));
+            return failed(m_link->message().translated() +
+                          QCoreApplication::translate("encoder-cli", "; nothing was written"));
         held = lineOf(now ? *now : m_link->partialConfiguration());
     }
     const auto next = lineOf(c);
     if (held && next && *held == *next)
         return std::nullopt;
     const QString what =
-        held && next ? QCoreApplication::translate("encoder-cli", "the configuration moves the encoder from %1 to %2")
-                           .arg(held->describe().translated(), next->describe().translated())
-                     : QCoreApplication::translate("encoder-cli", "the configuration may move the encoder to another baud "
-                                      "rate or parity (what it is set to now cannot be read)");
+        held && next
+            ? QCoreApplication::translate("encoder-cli",
+                                          "the configuration moves the encoder from %1 to %2")
+                  .arg(held->describe().translated(), next->describe().translated())
+            : QCoreApplication::translate("encoder-cli",
+                                          "the configuration may move the encoder to another baud "
+                                          "rate or parity (what it is set to now cannot be read)");
     const QString why = fixedLineReason(*m_comm, m_port);
     if (m_o.forceLineChange) {
         note(QCoreApplication::translate("encoder-cli", "%1; %2, so it cannot be read back after the write "
@@ -349,19 +354,22 @@ int Run::write(const Configuration &c, std::optional<LineChoice> held)
     const bool acknowledged = m_link->writeConfiguration(c);
     writeResult(acknowledged);
     if (!acknowledged)
-        return failed(writeFailure(*m_link).translated() + (m_link->failure() == EncoderLink::Failure::Refused
-                                                   ? QString()
-                                                   : QCoreApplication::translate("encoder-cli", ": read it to see")));
+        return failed(writeFailure(*m_link).translated() +
+                      (m_link->failure() == EncoderLink::Failure::Refused
+                           ? QString()
+                           : QCoreApplication::translate("encoder-cli", ": read it to see")));
     // A new line setting or address takes effect once the encoder has acknowledged.
     const LineChoice now{c.baud.value_or(0), c.parity.value_or(0)};
     if (!m_comm->setsLineSettings() && m_o.forceLineChange && !(lineOf(c) == held)) {
-        note(QCoreApplication::translate("encoder-cli", "written and acknowledged; the encoder now answers only at %1: set "
-                            "the device server's line to that, then encoder-cli --port %2 read")
+        note(QCoreApplication::translate(
+                 "encoder-cli", "written and acknowledged; the encoder now answers only at %1: set "
+                                "the device server's line to that, then encoder-cli --port %2 read")
                  .arg(now.describe().translated(), m_port));
         return kExitOk;
     }
     if (m_comm->setsLineSettings() && !(now == m_line)) {
-        note(QCoreApplication::translate("encoder-cli", "the encoder now answers at %1; reading back there")
+        note(QCoreApplication::translate("encoder-cli",
+                                         "the encoder now answers at %1; reading back there")
                  .arg(now.describe().translated()));
         if (!open(now))
             return failed(QCoreApplication::translate("encoder-cli", "the configuration was written and acknowledged, but "
@@ -374,8 +382,9 @@ int Run::write(const Configuration &c, std::optional<LineChoice> held)
         note(addressNote);
     const auto back = m_link->readConfiguration();
     if (!back)
-        return failed(QCoreApplication::translate("encoder-cli", "the configuration was written and acknowledged, but the "
-                                     "read-back failed: ") +
+        return failed(QCoreApplication::translate(
+                          "encoder-cli", "the configuration was written and acknowledged, but the "
+                                         "read-back failed: ") +
                       m_link->message().translated());
     m_change->readBack = configurationObject(*back, std::nullopt);
     QStringList differences;
@@ -409,11 +418,13 @@ int Run::set()
         if (missing.isEmpty())
             config = m_link->partialConfiguration();
         else
-            return failed(m_link->message().translated() + QCoreApplication::translate("encoder-cli", "; nothing was written") +
+            return failed(m_link->message().translated() +
+                          QCoreApplication::translate("encoder-cli", "; nothing was written") +
                           repairHint(missing));
     }
     if (!config)
-        return failed(m_link->message().translated() + QCoreApplication::translate("encoder-cli", "; nothing was written"));
+        return failed(m_link->message().translated() +
+                      QCoreApplication::translate("encoder-cli", "; nothing was written"));
     change("set").before = configurationObject(*config, std::nullopt);
     const auto held = lineOf(*config);
     for (const auto &change : m_changes)
@@ -434,8 +445,10 @@ int Run::preset()
     if (back)
         m_change->readBack = {{"preset", *back}};
     if (!back)
-        return failed(QCoreApplication::translate("encoder-cli", "the preset was acknowledged, but its read-back failed: ") +
-                      m_link->message().translated());
+        return failed(
+            QCoreApplication::translate("encoder-cli",
+                                        "the preset was acknowledged, but its read-back failed: ") +
+            m_link->message().translated());
     if (*back != value)
         return failed(QCoreApplication::translate("encoder-cli", "the preset was acknowledged, but the encoder's preset "
                                      "registers hold %1, not %2")
@@ -443,7 +456,8 @@ int Run::preset()
                           .arg(value));
     const auto position = m_link->readPosition();
     if (!position)
-        return failed(QCoreApplication::translate("encoder-cli", "the position was preset, but reading it failed: ") +
+        return failed(QCoreApplication::translate(
+                          "encoder-cli", "the position was preset, but reading it failed: ") +
                       m_link->message().translated());
     m_change->readBack["position"] = *position;
     print(m_o.json ? jsonText({{JsonKey::preset, value}, {JsonKey::position, *position}}) +
@@ -508,13 +522,15 @@ int Run::scan(const QStringList &ports)
         [this](SerialTransaction &t) { traceTo(t); },
         [this](const QString &port, const LineChoice &line, int number, int of) {
             if (m_o.trace)
-                note(QCoreApplication::translate("encoder-cli", "trying %1 at %2").arg(port, line.describe().translated()));
+                note(QCoreApplication::translate("encoder-cli", "trying %1 at %2")
+                         .arg(port, line.describe().translated()));
             else if (m_env.progress)
-                m_env.progress(QCoreApplication::translate("encoder-cli", "scanning %1: %2 of %3, %4")
-                                   .arg(port)
-                                   .arg(number)
-                                   .arg(of)
-                                   .arg(line.describe().translated()));
+                m_env.progress(
+                    QCoreApplication::translate("encoder-cli", "scanning %1: %2 of %3, %4")
+                        .arg(port)
+                        .arg(number)
+                        .arg(of)
+                        .arg(line.describe().translated()));
         });
     if (m_env.progress)
         m_env.progress(QString());
@@ -547,14 +563,17 @@ int Run::scan(const QStringList &ports)
         // some adapters).
         found << QStringLiteral("%1  %2 (%3)%4")
                      .arg(hit.port,
-                          hit.boxLine ? QCoreApplication::translate("encoder-cli", "the device server's line settings")
+                          hit.boxLine ? QCoreApplication::translate(
+                                            "encoder-cli", "the device server's line settings")
                                       : hit.line.describe().translated(),
                           hit.boxLine ? QStringLiteral("raw") : parityText,
-                          c ? QCoreApplication::translate("encoder-cli", "  set to %1, %2, address %3")
+                          c ? QCoreApplication::translate("encoder-cli",
+                                                          "  set to %1, %2, address %3")
                                   .arg(valueText(baud, c->baud.value_or(0)),
                                        valueText(parity, c->parity.value_or(0)))
                                   .arg(c->address.value_or(0))
-                            : QCoreApplication::translate("encoder-cli", "  configuration not shown: %1")
+                            : QCoreApplication::translate("encoder-cli",
+                                                          "  configuration not shown: %1")
                                   .arg(hit.configurationError.translated()));
     }
     if (m_o.json)

@@ -390,7 +390,8 @@ StationEvent Station::readUnit()
     }
     // The exchange in flight is never cut off; the unit ends between two.
     if (stopped()) {
-        m_unit.error = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "interrupted before the configuration write"));
+        m_unit.error =
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "interrupted before the configuration write"));
         return StationEvent::Stop;
     }
     return StationEvent::NeedsWriting;
@@ -417,16 +418,15 @@ StationEvent Station::writeUnit()
         return failed(why);
     const QStringList &changed = *m_unit.changed;
     const Phrase holds =
-        changed.isEmpty()
-            ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", "what it held before"))
-        : changed.size() == 1
-            ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", "1 field changed: %1"))
-                  .arg(changed.join(QStringLiteral(", ")))
-            : Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1 fields changed: %2"))
-                  .arg(changed.size())
-                  .arg(changed.join(QStringLiteral(", ")));
-    return failed(why + Phrase(QT_TRANSLATE_NOOP("encoder-cli", "; read afterwards, it holds %1"))
-                            .arg(holds));
+        changed.isEmpty()     ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", "what it held before"))
+        : changed.size() == 1 ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", "1 field changed: %1"))
+                                    .arg(changed.join(QStringLiteral(", ")))
+                              : Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1 fields changed: %2"))
+                                    .arg(changed.size())
+                                    .arg(changed.join(QStringLiteral(", ")));
+    return failed(
+        why +
+        Phrase(QT_TRANSLATE_NOOP("encoder-cli", "; read afterwards, it holds %1")).arg(holds));
 }
 
 // After a write that failed on the way: reads the configuration where the
@@ -464,10 +464,10 @@ StationEvent Station::verifyUnit()
     // A new line setting or address takes effect once the encoder has acknowledged.
     const LineChoice now{m_config.baud.value_or(0), m_config.parity.value_or(0)};
     if (!(now == m_line) && !openAt(now))
-        return failed(Phrase(QT_TRANSLATE_NOOP("encoder-cli",
-                                               "written and acknowledged, but the read-back "
-                                               "could not open the port at %1"))
-                          .arg(now.describe()));
+        return failed(
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "written and acknowledged, but the read-back "
+                                                    "could not open the port at %1"))
+                .arg(now.describe()));
     Phrase addressNote;
     m_link->setAddress(
         readBackAddress(m_link->address(), m_config.address.value_or(0), &addressNote));
@@ -480,10 +480,10 @@ StationEvent Station::verifyUnit()
         m_unit.changed = changedFields(m_unit.beforeRegisters, backRegisters);
     holds(backRegisters);
     if (!back)
-        return failed(Phrase(QT_TRANSLATE_NOOP("encoder-cli",
-                                               "written and acknowledged, but the read-back "
-                                               "failed: %1"))
-                          .arg(m_link->message()));
+        return failed(
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "written and acknowledged, but the read-back "
+                                                    "failed: %1"))
+                .arg(m_link->message()));
     m_unit.after = *back;
     Phrase differences;
     for (const CliField &f : cliFields()) {
@@ -497,8 +497,8 @@ StationEvent Station::verifyUnit()
                            .arg(valueText(f, (*back)[f.field].value_or(0)));
     }
     if (!differences.isEmpty())
-        return failed(Phrase(QT_TRANSLATE_NOOP("encoder-cli", "read-back differs in %1"))
-                          .arg(differences));
+        return failed(
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "read-back differs in %1")).arg(differences));
     // A matching read-back stands whatever signal comes now: the unit is finished.
     return presetUnit();
 }
@@ -657,8 +657,9 @@ void Station::enter(StationState from, StationEvent event, const StationStep &st
     const bool lineDown =
         step.next == StationState::LineDown || step.next == StationState::LineDownUnit;
     if (lineDown && from != StationState::LineDown && from != StationState::LineDownUnit)
-        note(m_lost + Phrase(QT_TRANSLATE_NOOP(
-                          "encoder-cli", "; waiting for the line to come back, trying once a second")));
+        note(m_lost +
+             Phrase(QT_TRANSLATE_NOOP(
+                 "encoder-cli", "; waiting for the line to come back, trying once a second")));
     if (step.next == StationState::Present && from != StationState::Present &&
         from != StationState::LineDownUnit) {
         m_polls = 0;
@@ -690,11 +691,12 @@ void Station::report(UnitRecord::Result result)
     bool logged = true;
     if (m_log.isOpen() && !m_log.append(json, &why)) {
         logged = false;
-        m_fatal = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "cannot write the log %1: %2; the station "
-                                                          "stops, and the last unit is not in the "
-                                                          "log"))
-                      .arg(shortened(m_s.logPath))
-                      .arg(why);
+        m_fatal =
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "cannot write the log %1: %2; the station "
+                                                    "stops, and the last unit is not in the "
+                                                    "log"))
+                .arg(shortened(m_s.logPath))
+                .arg(why);
     }
     m_tally.add(m_unit, logged);
     *m_env.out << (m_o.json ? QString::fromUtf8(json) : unitLine(m_unit)) << '\n' << Qt::flush;
@@ -753,7 +755,8 @@ int Station::run()
              .arg(m_port)
              .arg(m_comm->setsLineSettings()
                       ? m_home.describe()
-                      : Phrase(QT_TRANSLATE_NOOP("encoder-cli", "the device server's line settings"))));
+                      : Phrase(QT_TRANSLATE_NOOP("encoder-cli",
+                                                 "the device server's line settings"))));
     for (const LineChoice &l : scanOrder())
         if (!(l == m_home))
             m_others.push_back(l);

@@ -129,15 +129,16 @@ QString said(const char *source)
 
 QString unitLine(const UnitRecord &r)
 {
-    QString line = (r.unit > 0 ? QStringLiteral("#%1  ").arg(r.unit) : QString()) +
-                   said(resultText(r.result));
+    QString line =
+        (r.unit > 0 ? QStringLiteral("#%1  ").arg(r.unit) : QString()) + said(resultText(r.result));
     if (r.tries > 1)
         line += said(QT_TRANSLATE_NOOP("encoder-cli", "  try %1")).arg(r.tries);
     if (r.result == UnitRecord::Result::AlreadyConfigured)
         return line + QStringLiteral("  ") +
                (r.version ? versionText(*r.version) : QStringLiteral("Ver----")) +
                (r.check ? QStringLiteral("  ") + *r.check : QString()) +
-               said(QT_TRANSLATE_NOOP("encoder-cli", "  holds the configuration; not written again"));
+               said(QT_TRANSLATE_NOOP("encoder-cli",
+                                      "  holds the configuration; not written again"));
     if (r.result != UnitRecord::Result::Ok)
         return line + QStringLiteral("  ") + r.error.translated();
     line +=
@@ -191,9 +192,8 @@ nlohmann::ordered_json unitJson(const UnitRecord &r)
     });
     o[JsonKey::preset] = orNull(r.preset, [](int32_t v) { return v; });
     o[JsonKey::ms] = orNull(r.ms, [](qint64 v) { return v; });
-    o[JsonKey::error] =
-        r.error.isEmpty() ? nlohmann::ordered_json(nullptr)
-                          : nlohmann::ordered_json(utf8(r.error.english()));
+    o[JsonKey::error] = r.error.isEmpty() ? nlohmann::ordered_json(nullptr)
+                                          : nlohmann::ordered_json(utf8(r.error.english()));
     return o;
 }
 
@@ -255,8 +255,8 @@ QString summaryLine(const StationTally &t)
     if (t.notLogged)
         line += said(QT_TRANSLATE_NOOP("encoder-cli", ", %1 not logged")).arg(t.notLogged);
     if (!t.ms.empty())
-        line += said(QT_TRANSLATE_NOOP("encoder-cli", "; %1 ms per unit (median)"))
-                    .arg(medianMs(t.ms));
+        line +=
+            said(QT_TRANSLATE_NOOP("encoder-cli", "; %1 ms per unit (median)")).arg(medianMs(t.ms));
     return line;
 }
 

@@ -413,8 +413,9 @@ void Session::ageOwed(SessionView &view)
     m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
                                 [&](const Owed &o) {
                                     // A probe stays owed for as long as the next waits.
-                                    return o.earlier ? now - o.sentMs >= m_carryMs
-                                                     : o.ageTicks > std::max(4 * wait, m_probeTicks);
+                                    return o.earlier
+                                               ? now - o.sentMs >= m_carryMs
+                                               : o.ageTicks > std::max(4 * wait, m_probeTicks);
                                 }),
                  m_owed.end());
 }
@@ -451,8 +452,8 @@ Session::Claim Session::claim(const DecodedReply &reply, const uint8_t *bytes, R
         }
         return false;
     };
-    const auto it = std::find_if(m_owed.begin(), m_owed.end(),
-                                 [&](const Owed &o) { return answers(o.frame); });
+    const auto it =
+        std::find_if(m_owed.begin(), m_owed.end(), [&](const Owed &o) { return answers(o.frame); });
     if (it == m_owed.end())
         return Claim::Unowed;
     const Owed owed = *it;

@@ -139,7 +139,7 @@ private:
     bool m_checkStale = false;   // the check shown is an earlier open's
     bool m_versionStale = false; // the version too
     int m_probeTicks = kAnswerWaitTicks; // between two probes of a stale line
-    int m_probesSent = 0;                 // since the line went stale
+    int m_probesSent = 0;                // since the line went stale
     std::deque<uint8_t> m_queued;        // clicked behind the request PollState holds
     std::deque<Owed> m_owed;             // oldest first
     std::deque<qint64> m_roundTrips;     // the last few, in ms

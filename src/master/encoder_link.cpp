@@ -25,13 +25,12 @@ Phrase triesText(int tries)
 Phrase exceptionName(int code)
 {
     // The exception codes of the MODBUS application protocol, from 1.
-    static const char *const names[] = {
-        QT_TRANSLATE_NOOP("encoder-cli", "illegal function"),
-        QT_TRANSLATE_NOOP("encoder-cli", "illegal data address"),
-        QT_TRANSLATE_NOOP("encoder-cli", "illegal data value"),
-        QT_TRANSLATE_NOOP("encoder-cli", "server device failure"),
-        QT_TRANSLATE_NOOP("encoder-cli", "acknowledge"),
-        QT_TRANSLATE_NOOP("encoder-cli", "server device busy")};
+    static const char *const names[] = {QT_TRANSLATE_NOOP("encoder-cli", "illegal function"),
+                                        QT_TRANSLATE_NOOP("encoder-cli", "illegal data address"),
+                                        QT_TRANSLATE_NOOP("encoder-cli", "illegal data value"),
+                                        QT_TRANSLATE_NOOP("encoder-cli", "server device failure"),
+                                        QT_TRANSLATE_NOOP("encoder-cli", "acknowledge"),
+                                        QT_TRANSLATE_NOOP("encoder-cli", "server device busy")};
     return code >= 1 && code <= int(std::size(names))
                ? Phrase(names[code - 1])
                : Phrase(QT_TRANSLATE_NOOP("encoder-cli", "exception code %1")).arg(code);
@@ -68,12 +67,11 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
     m_refused = false;
     const TransactionResult r = m_transaction.exchange(request);
     m_lastReply = r.status == TransactionStatus::Answered ? r.reply : QByteArray();
-    const Phrase at =
-        m_where.isEmpty()
-            ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", "at address %1")).arg(m_address)
-            : Phrase(QT_TRANSLATE_NOOP("encoder-cli", "at address %1 on %2"))
-                  .arg(m_address)
-                  .arg(m_where);
+    const Phrase at = m_where.isEmpty()
+                          ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", "at address %1")).arg(m_address)
+                          : Phrase(QT_TRANSLATE_NOOP("encoder-cli", "at address %1 on %2"))
+                                .arg(m_address)
+                                .arg(m_where);
     const Phrase action(what);
     switch (r.status) {
     case TransactionStatus::Answered:
@@ -122,8 +120,8 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
                  .arg(action)
                  .arg(at)
                  .arg(triesText(r.tries))
-                                    .arg(r.timeoutMs)
-                                    .arg(networkHint(r)));
+                 .arg(r.timeoutMs)
+                 .arg(networkHint(r)));
         return std::nullopt;
     case TransactionStatus::Garbled:
         fail(Failure::Garbled,
@@ -136,15 +134,15 @@ std::optional<QByteArray> EncoderLink::exchange(const std::vector<uint8_t> &requ
         return std::nullopt;
     case TransactionStatus::PortFailed:
         if (r.error == SerialError::DeviceLost || r.error == SerialError::ConnectionLost) {
-            const Phrase line = !m_lineName.isEmpty()
-                                    ? Phrase::plain(m_lineName)
+            const Phrase line = !m_lineName.isEmpty() ? Phrase::plain(m_lineName)
                                 : !r.errorDetail.isEmpty()
                                     ? Phrase::plain(r.errorDetail)
                                     : Phrase(QT_TRANSLATE_NOOP("encoder-cli", "the encoder"));
             // What the device server said before it hung up, quoted in the detail.
             const qsizetype quote = r.errorDetail.indexOf(QLatin1String(": \""));
             fail(Failure::PortFailed,
-                 Phrase(QT_TRANSLATE_NOOP("encoder-cli", "the line to %1 was lost during the %2 (%3)%4"))
+                 Phrase(QT_TRANSLATE_NOOP("encoder-cli",
+                                          "the line to %1 was lost during the %2 (%3)%4"))
                      .arg(line)
                      .arg(action)
                      .arg(serialErrorPhrase(r.error))
@@ -183,11 +181,10 @@ std::optional<Configuration> EncoderLink::readConfiguration()
             continue;
         }
         const int at = replyPosition(f.reg);
-        const Phrase held =
-            f.kind == FieldKind::Number32
-                ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", "0x%1 (top bit set)"))
-                      .arg(QString::fromLatin1(reply->mid(at, 4).toHex()))
-                : Phrase::plain(QString::number(readU16(bytes(*reply) + at)));
+        const Phrase held = f.kind == FieldKind::Number32
+                                ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", "0x%1 (top bit set)"))
+                                      .arg(QString::fromLatin1(reply->mid(at, 4).toHex()))
+                                : Phrase::plain(QString::number(readU16(bytes(*reply) + at)));
         if (key.isEmpty()) {
             const QString first = QStringLiteral("0x%1").arg(f.reg, 2, 16, QLatin1Char('0'));
             m_heldOutside << HeldOutside{
@@ -204,7 +201,8 @@ std::optional<Configuration> EncoderLink::readConfiguration()
                                 .arg(held);
         if (!problems.isEmpty())
             problems += Phrase(QT_TRANSLATE_NOOP("encoder-cli", "; and in "));
-        problems += Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1: %2")).arg(m_names.caption(f)).arg(what);
+        problems +=
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1: %2")).arg(m_names.caption(f)).arg(what);
         m_unreadable.insert(key, what);
     }
     if (!problems.isEmpty()) {
@@ -285,5 +283,6 @@ bool EncoderLink::writePreset(const std::array<uint8_t, 4> &value)
     const std::vector<uint16_t> regs = {static_cast<uint16_t>(readU16(value.data())),
                                         static_cast<uint16_t>(readU16(value.data() + 2))};
     return exchange(writeRequest(m_address, Reg::Preset, regs),
-                    QT_TRANSLATE_NOOP("encoder-cli", "preset write")).has_value();
+                    QT_TRANSLATE_NOOP("encoder-cli", "preset write"))
+        .has_value();
 }

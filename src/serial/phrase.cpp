@@ -90,8 +90,8 @@ QString Phrase::render(bool translate) const
                     n = n * 10 + text[i + 2].digitValue();
                     length = 3;
                 }
-                const auto rank = std::lower_bound(numbers.begin(), numbers.end(), n) -
-                                  numbers.begin();
+                const auto rank =
+                    std::lower_bound(numbers.begin(), numbers.end(), n) - numbers.begin();
                 if (std::size_t(rank) < args.size()) {
                     out += args[rank];
                     i += length;

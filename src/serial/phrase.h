@@ -26,8 +26,7 @@ public:
     // Fills the lowest-numbered placeholder not filled yet of the last part.
     Phrase arg(const Phrase &a) const;
     Phrase arg(const QString &a) const { return arg(plain(a)); }
-    template <typename N, std::enable_if_t<std::is_integral_v<N>, int> = 0>
-    Phrase arg(N n) const
+    template <typename N, std::enable_if_t<std::is_integral_v<N>, int> = 0> Phrase arg(N n) const
     {
         return arg(plain(QString::number(n)));
     }

@@ -49,7 +49,7 @@ Phrase serialErrorPhrase(SerialError e)
 Phrase serialProblem(const SerialException &e, const QString &port)
 {
     const QString detail = e.detail();
-    return serialErrorPhrase(e.code()) +
-           Phrase::plain(detail.isEmpty() || detail == port ? QString()
-                                                            : QStringLiteral(" (%1)").arg(detail));
+    return serialErrorPhrase(e.code()) + Phrase::plain(detail.isEmpty() || detail == port
+                                                           ? QString()
+                                                           : QStringLiteral(" (%1)").arg(detail));
 }

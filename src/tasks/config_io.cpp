@@ -204,7 +204,8 @@ QString configurationTable(const Configuration &c, const std::optional<EncoderSt
         rows << QStringList{key, fieldTitle(f),
                             c[f.field] ? shownValue(f, *c[f.field])
                             : unreadable.contains(key)
-                                ? QCoreApplication::translate("encoder-cli", "? (unreadable: %1)").arg(unreadable.value(key).translated())
+                                ? QCoreApplication::translate("encoder-cli", "? (unreadable: %1)")
+                                      .arg(unreadable.value(key).translated())
                                 : unknown};
     }
     if (state) {
@@ -218,12 +219,13 @@ QString configurationTable(const Configuration &c, const std::optional<EncoderSt
                                                 : QString()};
         for (const EncoderLink::HeldOutside &h : state->heldOutside)
             if (const HeldOutsideKeys *keys = heldOutsideKeys(h.field))
-                rows << QStringList{keys->registers,
-                                    QStringLiteral("%1 (%2)").arg(h.caption,
-                                                                  QLatin1String(keys->gloss)),
-                                    QCoreApplication::translate("encoder-cli", "%1 (outside %2; encoder-cli preset 0 "
-                                                   "repairs it)")
-                                        .arg(h.held, rangeOf(h.field).translated())};
+                rows << QStringList{
+                    keys->registers,
+                    QStringLiteral("%1 (%2)").arg(h.caption, QLatin1String(keys->gloss)),
+                    QCoreApplication::translate("encoder-cli",
+                                                "%1 (outside %2; encoder-cli preset 0 "
+                                                "repairs it)")
+                        .arg(h.held, rangeOf(h.field).translated())};
     }
     int keyWidth = 0, titleWidth = 0;
     for (const QStringList &r : rows) {

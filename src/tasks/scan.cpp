@@ -43,10 +43,10 @@ ScanReport scanPorts(
                 const bool boxLine = !comm.setsLineSettings();
                 if (boxLine)
                     report.notes << Phrase(QT_TRANSLATE_NOOP(
-                                                        "encoder-cli",
-                                                        "%1: the line settings of this connection "
-                                                        "are the device server's own; trying "
-                                                        "only those"))
+                                               "encoder-cli",
+                                               "%1: the line settings of this connection "
+                                               "are the device server's own; trying "
+                                               "only those"))
                                         .arg(port);
                 transaction.lineReopened();
                 const auto config = link.readConfiguration();
@@ -62,8 +62,9 @@ ScanReport scanPorts(
                 if (f == EncoderLink::Failure::PortFailed) {
                     scanned.end = ScanPort::End::Lost;
                     scanned.why = link.message();
-                    report.problems
-                        << Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1: %2")).arg(port).arg(link.message());
+                    report.problems << Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1: %2"))
+                                           .arg(port)
+                                           .arg(link.message());
                     break;
                 }
                 ++scanned.tried;
@@ -120,9 +121,10 @@ bool restoreToolLine(SerialComm &comm, LineWaiter &waiter, const ScanHit &hit, u
                 done = back && (*back)[Field::Baud] == tool.baudIndex &&
                        (*back)[Field::Parity] == tool.parityIndex;
                 if (!done)
-                    *error = back ? Phrase(QT_TRANSLATE_NOOP(
-                                        "encoder-cli", "the encoder does not hold what was written"))
-                                  : link.message();
+                    *error = back
+                                 ? Phrase(QT_TRANSLATE_NOOP(
+                                       "encoder-cli", "the encoder does not hold what was written"))
+                                 : link.message();
             }
         }
     } catch (const SerialException &e) {
@@ -138,16 +140,18 @@ Phrase scanSummary(const ScanReport &report)
         return Phrase();
     Phrase clauses;
     for (const ScanPort &p : report.ports) {
-        const Phrase tried =
-            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "tried %1 of %2 settings")).arg(p.tried).arg(p.of);
+        const Phrase tried = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "tried %1 of %2 settings"))
+                                 .arg(p.tried)
+                                 .arg(p.of);
         Phrase clause;
         switch (p.end) {
         case ScanPort::End::Found:
             continue;
         case ScanPort::End::AllTried:
-            clause = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "on %1 at any of its %2 line settings"))
-                         .arg(p.port)
-                         .arg(p.of);
+            clause =
+                Phrase(QT_TRANSLATE_NOOP("encoder-cli", "on %1 at any of its %2 line settings"))
+                    .arg(p.port)
+                    .arg(p.of);
             break;
         case ScanPort::End::ServersOnly:
             clause = Phrase(QT_TRANSLATE_NOOP("encoder-cli",

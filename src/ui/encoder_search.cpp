@@ -163,7 +163,9 @@ void EncoderSearch::scanned(const ScanReport &report)
                             : tr("无法打开串口（%1）。").arg(scanned.why.translated());
         break;
     case ScanPort::End::Lost:
-        why = tr("尝试了 %1 种通讯参数后线路断开（%2）。").arg(scanned.tried).arg(scanned.why.translated());
+        why = tr("尝试了 %1 种通讯参数后线路断开（%2）。")
+                  .arg(scanned.tried)
+                  .arg(scanned.why.translated());
         break;
     case ScanPort::End::AllTried:
     case ScanPort::End::Found:

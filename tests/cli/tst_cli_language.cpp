@@ -256,7 +256,8 @@ QString TestCliLanguage::configurationItRefuses(const QTemporaryDir &dir)
     QJsonObject c = QJsonDocument::fromJson(read.out.toUtf8()).object();
     for (const char *key : {"position", "check", "version"})
         c.remove(QLatin1String(key));
-    c[QStringLiteral("resolution")] = c.value(QStringLiteral("resolution")).toInt() == 1024 ? 2048 : 1024;
+    c[QStringLiteral("resolution")] =
+        c.value(QStringLiteral("resolution")).toInt() == 1024 ? 2048 : 1024;
     const QString path = dir.filePath(QStringLiteral("config.json"));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(c).toJson()) < 0)
@@ -284,11 +285,12 @@ void TestCliLanguage::stationSpeaksTheLocaleAndLogsInEnglish()
         Run run;
         const QString log = dir.filePath(QString::fromLatin1(lang) + ".log");
         m_sim->setRegisters(start);
-        run.lines = runCliProgram(at({"--timeout", "500", "station", config, "--count", "1",
-                                      "--log", log}));
+        run.lines = runCliProgram(
+            at({"--timeout", "500", "station", config, "--count", "1", "--log", log}));
         run.log = fileBytes(log);
         m_sim->setRegisters(start);
-        run.json = runCliProgram(at({"--timeout", "500", "station", config, "--count", "1", "--json"}));
+        run.json =
+            runCliProgram(at({"--timeout", "500", "station", config, "--count", "1", "--json"}));
         return run;
     };
     const Run english = station("C");
@@ -317,9 +319,10 @@ void TestCliLanguage::stationSpeaksTheLocaleAndLogsInEnglish()
         QVERIFY2(english.lines.out.contains(line), qPrintable(english.lines.out));
     for (const QString &line : chineseSaid)
         QVERIFY2(chinese.lines.out.contains(line), qPrintable(chinese.lines.out));
-    QVERIFY2(english.lines.err.contains(
-                 QStringLiteral("waiting for an encoder on %1 at 115200 baud, no parity").arg(port)),
-             qPrintable(english.lines.err));
+    QVERIFY2(
+        english.lines.err.contains(
+            QStringLiteral("waiting for an encoder on %1 at 115200 baud, no parity").arg(port)),
+        qPrintable(english.lines.err));
     QVERIFY2(chinese.lines.err.contains(
                  QStringLiteral("正在 %1 上以 115200 波特、无校验 等待编码器").arg(port)),
              qPrintable(chinese.lines.err));
@@ -382,9 +385,10 @@ void TestCliLanguage::scanSpeaksTheLocale_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("english"); // %1: the port
     QTest::addColumn<QString>("chinese");
-    QTest::newRow("found") << QStringList{} << 0
-                           << "%1  115200 baud, no parity (无校验)  set to 115200, 无校验, address 1\n"
-                           << "%1  115200 波特、无校验 (无校验)  设置为 115200、无校验，地址 1\n";
+    QTest::newRow("found")
+        << QStringList{} << 0
+        << "%1  115200 baud, no parity (无校验)  set to 115200, 无校验, address 1\n"
+        << "%1  115200 波特、无校验 (无校验)  设置为 115200、无校验，地址 1\n";
     // Nothing answers at an address the encoder does not have.
     QTest::newRow("nothing answers")
         << QStringList{"--address", "5", "--timeout", "30"} << 1

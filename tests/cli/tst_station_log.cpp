@@ -211,7 +211,8 @@ void TestStationLog::unitLine()
         break;
     case 4:
         r.result = UnitRecord::Result::Failed;
-        r.error = Phrase::plain(QStringLiteral("read-back differs in cycle: wrote 4096, holds 2048"));
+        r.error =
+            Phrase::plain(QStringLiteral("read-back differs in cycle: wrote 4096, holds 2048"));
         break;
     case 5:
         r.result = UnitRecord::Result::Interrupted;

@@ -167,12 +167,15 @@ void TestSearch::unreadableFindingFollowsTheWindowsLanguage_data()
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("message"); // %1: the port
     QTest::addColumn<QString>("detail");
-    QTest::newRow("中文") << false << "在 %1 上找到了编码器（57600 波特、无校验），但无法读取它的配置"
+    QTest::newRow("中文") << false
+                          << "在 %1 上找到了编码器（57600 波特、无校验），但无法读取它的配置"
                           << "编码器的配置参数中有本工具无法处理的值：baud (通讯波特率, baud "
                              "rate)：寄存器 0x01 的值为 6";
     QTest::newRow("English")
-        << true << "Found the encoder on %1 (57600 baud, None), but its configuration cannot be read"
-        << "the encoder's configuration holds a value the tool does not handle in baud (通讯波特率, "
+        << true
+        << "Found the encoder on %1 (57600 baud, None), but its configuration cannot be read"
+        << "the encoder's configuration holds a value the tool does not handle in baud "
+           "(通讯波特率, "
            "baud rate): register 0x01 holds 6";
 }
 

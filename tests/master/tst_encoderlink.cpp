@@ -103,7 +103,8 @@ void TestEncoderLink::anUnnamedFieldOutsideItsRangeIsShownNotFailed()
     m_registers[2 * 0x01 + 1] = char(9);
     QVERIFY(!link.readConfiguration());
     QCOMPARE(link.unreadable().keys(), QStringList{QStringLiteral("r1")});
-    QVERIFY2(!link.message().english().contains(QStringLiteral("[r19]")), qPrintable(link.message().english()));
+    QVERIFY2(!link.message().english().contains(QStringLiteral("[r19]")),
+             qPrintable(link.message().english()));
     QCOMPARE(link.heldOutside().size(), 1);
 
     // A preset in range is nothing to tell.

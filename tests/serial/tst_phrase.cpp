@@ -63,25 +63,28 @@ void TestPhrase::saidBothWays_data()
     QTest::newRow("nested, in the other order")
         << noAnswer << "no answer to the configuration read at address 5"
         << "地址 5 的配置参数的读取无应答";
-    QTest::newRow("joined") << noAnswer + said("; nothing was written")
-                            << "no answer to the configuration read at address 5; nothing was written"
-                            << "地址 5 的配置参数的读取无应答；未写入任何内容";
+    QTest::newRow("joined")
+        << noAnswer + said("; nothing was written")
+        << "no answer to the configuration read at address 5; nothing was written"
+        << "地址 5 的配置参数的读取无应答；未写入任何内容";
     // What the system said stays as it was, "%1" and all.
     QTest::newRow("an argument's own %1 is not filled")
         << said("at address %1").arg(QStringLiteral("%1 (Permission denied)"))
-        << "at address %1 (Permission denied)" << "地址 %1 (Permission denied)";
+        << "at address %1 (Permission denied)"
+        << "地址 %1 (Permission denied)";
     QTest::newRow("a placeholder twice") << said("sudo usermod -aG %1 $USER: %1").arg("dialout")
                                          << "sudo usermod -aG dialout $USER: dialout"
                                          << "sudo usermod -aG dialout $USER：dialout";
-    QTest::newRow("lowest first, with a gap") << said("%3 then %7").arg("a").arg("b")
-                                              << "a then b" << "a then b";
+    QTest::newRow("lowest first, with a gap") << said("%3 then %7").arg("a").arg("b") << "a then b"
+                                              << "a then b";
     QTest::newRow("a placeholder left open") << said("%1 and %2").arg("a") << "a and %2"
                                              << "a and %2";
     QTest::newRow("no translation: as written") << said("the port failed") << "the port failed"
                                                 << "the port failed";
     QTest::newRow("plain") << Phrase::plain(QStringLiteral("/dev/ttyUSB0")) << "/dev/ttyUSB0"
                            << "/dev/ttyUSB0";
-    QTest::newRow("empty") << Phrase() << "" << "";
+    QTest::newRow("empty") << Phrase() << ""
+                           << "";
 }
 
 void TestPhrase::saidBothWays()

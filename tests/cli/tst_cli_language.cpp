@@ -76,6 +76,7 @@ private slots:
     void scanSpeaksTheLocale_data();
     void scanSpeaksTheLocale();
     void permissionErrorSpeaksTheLocale();
+    void brokenFileSpeaksTheLocale();
 
 private:
     QStringList at(const QStringList &args) const
@@ -457,6 +458,32 @@ void TestCliLanguage::permissionErrorSpeaksTheLocale()
     for (const QString &said : chineseSaid)
         QVERIFY2(chinese.err.contains(said), qPrintable(chinese.err));
     QVERIFY(english.out.isEmpty() && chinese.out.isEmpty());
+    QVERIFY(m_sim->received().isEmpty());
+}
+
+// Where a configuration file breaks, and why, in the locale's language; nothing is sent.
+void TestCliLanguage::brokenFileSpeaksTheLocale()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.json"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("{\"baud\": \"9600\",\n  9600}") > 0);
+    f.close();
+    const auto write = [&](const QByteArray &lang) {
+        setLocale({}, {}, lang);
+        return runCliProgram(at({"write", path}));
+    };
+    const CliOutcome english = write("C");
+    const CliOutcome chinese = write(kChinese);
+    QVERIFY(english.finished && chinese.finished);
+    QCOMPARE(english.exitCode, 2);
+    QCOMPARE(chinese.exitCode, 2);
+    QVERIFY2(english.err.contains("not a JSON object: line 2, column 6: a key in double quotes "
+                                  "was expected\nencoder-cli: nothing was sent\n"),
+             qPrintable(english.err));
+    QVERIFY2(chinese.err.contains("不是 JSON 对象：第 2 行，第 6 列：此处应为双引号中的键\n"
+                                  "encoder-cli: 未发送任何内容\n"),
+             qPrintable(chinese.err));
     QVERIFY(m_sim->received().isEmpty());
 }
 

@@ -1173,8 +1173,8 @@ back, log it, wait for the next one (see Station options)</source>
         <translation>%1：该连接的线路设置是设备服务器自己的；只尝试这一种</translation>
     </message>
     <message>
-        <location filename="../src/tasks/scan.cpp" line="65"/>
         <location filename="../src/master/encoder_link.cpp" line="205"/>
+        <location filename="../src/tasks/scan.cpp" line="65"/>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>

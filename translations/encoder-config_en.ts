@@ -873,22 +873,42 @@ The configuration tool of an absolute encoder: a MODBUS RTU master on RS485.</tr
     <name>Session</name>
     <message>
         <location filename="../src/ui/form1.cpp" line="461"/>
-        <location filename="../src/conversation/session.cpp" line="239"/>
+        <location filename="../src/conversation/session.cpp" line="245"/>
         <source>串口错误</source>
         <translation>Port error</translation>
     </message>
     <message>
-        <location filename="../src/conversation/session.cpp" line="177"/>
+        <location filename="../src/conversation/session.cpp" line="49"/>
+        <source>保存配置无应答</source>
+        <translation>No answer to the save</translation>
+    </message>
+    <message>
+        <location filename="../src/conversation/session.cpp" line="53"/>
+        <source>置位无应答</source>
+        <translation>No answer to the preset</translation>
+    </message>
+    <message>
+        <location filename="../src/conversation/session.cpp" line="59"/>
+        <source>置位被拒绝</source>
+        <translation>The encoder refused the preset</translation>
+    </message>
+    <message>
+        <location filename="../src/conversation/session.cpp" line="60"/>
+        <source>保存配置被拒绝</source>
+        <translation>The encoder refused the save</translation>
+    </message>
+    <message>
+        <location filename="../src/conversation/session.cpp" line="183"/>
         <source>正在加载配置参数</source>
         <translation>Loading the configuration</translation>
     </message>
     <message>
-        <location filename="../src/conversation/session.cpp" line="203"/>
+        <location filename="../src/conversation/session.cpp" line="209"/>
         <source>串口关闭</source>
         <translation>Port closed</translation>
     </message>
     <message>
-        <location filename="../src/conversation/session.cpp" line="216"/>
+        <location filename="../src/conversation/session.cpp" line="222"/>
         <source>配置参数加载失败，请检查设备后重试</source>
         <translation>Loading the configuration failed; check the device and try again</translation>
     </message>

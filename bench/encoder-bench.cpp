@@ -29,7 +29,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 
@@ -41,11 +40,12 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 qint64 nowNs()
@@ -303,26 +303,29 @@ int pixels(Form1 &form, const QString &port, const QString &prefix, int exposes,
     return 0;
 }
 
-int g_quitPipe[2] = {-1, -1};
-
-void onTermination(int)
+// SIGTERM and SIGINT end the event loop, so the log is written out. They are
+// blocked in every thread and taken by one that waits for nothing else, so
+// the window's event loop has no descriptor of the benchmark's to poll.
+void blockTermination()
 {
-    const char c = 0;
-    [[maybe_unused]] const ssize_t n = ::write(g_quitPipe[1], &c, 1);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-// SIGTERM and SIGINT end the event loop, so the log is written out. The pipe
-// wakes the loop only when a signal comes.
 void quitOnTermination()
 {
-    if (::pipe(g_quitPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
-    struct sigaction sa {};
-    sa.sa_handler = onTermination;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    std::thread([] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGINT);
+        int signal = 0;
+        if (::sigwait(&set, &signal) == 0)
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }).detach();
 }
 } // namespace
 
@@ -340,6 +343,8 @@ int main(int argc, char *argv[])
         if (std::strcmp(argv[i], "--startup") == 0)
             return startupRuns("/proc/self/exe", std::atoi(argv[i + 1]), keepShm);
 
+    // Before any thread starts, so that each inherits it.
+    blockTermination();
     QApplication app(argc, argv);
     QCommandLineParser p;
     p.addOption(

@@ -3,24 +3,35 @@
 #include "answer_finder.h"
 #include "module1.h"
 
-namespace {
-std::vector<uint8_t> bytesOf(const uint8_t *p, int n)
+void askAboutRun(Asked &asked, const uint8_t *lastSent, int lastSentLength,
+                 const std::vector<QByteArray> &echoes)
 {
-    return n > 0 ? std::vector<uint8_t>(p, p + n) : std::vector<uint8_t>();
+    // The window tells its answers apart by themselves: nothing is owed.
+    asked.owed.clear();
+    asked.anyAddress.reset();
+    asked.previous.clear();
+    asked.maxLength = Module1::kRxBufferSize;
+    const std::size_t count = (lastSentLength > 0 ? 1 : 0) + echoes.size();
+    asked.echoes.resize(count);
+    std::size_t i = 0;
+    if (lastSentLength > 0)
+        asked.echoes[i++].assign(lastSent, lastSent + lastSentLength);
+    for (const QByteArray &echo : echoes) {
+        const auto *p = reinterpret_cast<const uint8_t *>(echo.constData());
+        asked.echoes[i++].assign(p, p + echo.size());
+    }
 }
-} // namespace
 
 RunSplit splitRun(const uint8_t *run, int count, const uint8_t *lastSent, int lastSentLength,
                   const std::vector<QByteArray> &echoes)
 {
-    // The window tells its answers apart by themselves: nothing is owed.
     Asked asked;
-    asked.maxLength = Module1::kRxBufferSize;
-    if (lastSentLength > 0)
-        asked.echoes.push_back(bytesOf(lastSent, lastSentLength));
-    for (const QByteArray &echo : echoes)
-        asked.echoes.push_back(
-            bytesOf(reinterpret_cast<const uint8_t *>(echo.constData()), int(echo.size())));
+    askAboutRun(asked, lastSent, lastSentLength, echoes);
+    return splitRun(asked, run, count);
+}
+
+RunSplit splitRun(const Asked &asked, const uint8_t *run, int count)
+{
     const FoundAnswers found = findAnswers(asked, run, count);
     RunSplit split;
     for (const FoundAnswer &a : found.answers)

@@ -24,3 +24,10 @@ struct RunSplit {
 // lately. The echo of either may stand in front of an answer.
 RunSplit splitRun(const uint8_t *run, int count, const uint8_t *lastSent, int lastSentLength,
                   const std::vector<QByteArray> &echoes = {});
+
+struct Asked;
+// What splitRun asks the answer finder, filled in place so that a question
+// kept from poll to poll reuses its room.
+void askAboutRun(Asked &asked, const uint8_t *lastSent, int lastSentLength,
+                 const std::vector<QByteArray> &echoes);
+RunSplit splitRun(const Asked &asked, const uint8_t *run, int count);

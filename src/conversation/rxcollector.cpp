@@ -16,6 +16,8 @@ void RxCollector::sent(const QByteArray &frame)
     m_recent.push_back(frame);
     if (m_recent.size() > kRecentRequests)
         m_recent.erase(m_recent.begin());
+    askAboutRun(m_asked, reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
+                static_cast<int>(m_lastSent.size()), m_recent);
 }
 
 void RxCollector::collect(const QByteArray &bytes)
@@ -59,16 +61,13 @@ bool RxCollector::cutRun()
         const auto *run = reinterpret_cast<const uint8_t *>(m_run.constData());
         const int count = static_cast<int>(m_run.size());
         traceRunReceived(run, count, false, m_lastSent, m_recent);
-        m_split = splitRun(run, count, reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
-                           static_cast<int>(m_lastSent.size()), m_recent);
+        m_split = splitRun(m_asked, run, count);
         return nextReply();
     }
     traceRunReceived(m.RxBuffer.data(), m.RxCount, m_overflow, m_lastSent, m_recent);
     if (m_overflow || m.RxCount < kMinReplyLength)
         return false;
-    m_split = splitRun(m.RxBuffer.data(), m.RxCount,
-                       reinterpret_cast<const uint8_t *>(m_lastSent.constData()),
-                       static_cast<int>(m_lastSent.size()), m_recent);
+    m_split = splitRun(m_asked, m.RxBuffer.data(), m.RxCount);
     if (m_split.answers.empty())
         return false;
     // Each reply in turn overwrites the front of RxBuffer: the others wait in a copy.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "answer_finder.h"
 #include "module1.h"
 #include "run_split.h"
 
@@ -11,7 +12,10 @@
 // end of a run.
 class RxCollector {
 public:
-    explicit RxCollector(Module1 &module) : m_module(module) {}
+    explicit RxCollector(Module1 &module) : m_module(module)
+    {
+        askAboutRun(m_asked, nullptr, 0, {});
+    }
 
     // Appends the bytes of one receive event. When RxBuffer is full, the
     // answers back to back at its front are set aside for the end of the run
@@ -55,6 +59,7 @@ private:
     Module1 &m_module;
     QByteArray m_lastSent;
     std::vector<QByteArray> m_recent; // the last few requests written, newest last
+    Asked m_asked; // of the last request sent and the recent ones, for each run they meet
     bool m_overflow = false;
     QByteArray m_early; // whole answers of the current run, set aside from a full RxBuffer
     QByteArray m_reply; // the reply handed out last

@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 const char *const ChangeLog::kFileName = "changes.jsonl";
 
@@ -133,7 +135,8 @@ bool ChangeLog::rollOver(QString *error)
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = QDir(m_folder).filePath(QStringLiteral("changes-%1-%2.jsonl").arg(stamp).arg(n));
     if (!QFile::rename(path(), target)) {
-        *error = QStringLiteral("cannot roll the record %1 over to %2").arg(path(), target);
+        *error = QCoreApplication::translate("encoder-cli", "cannot roll the record %1 over to %2")
+                     .arg(path(), target);
         return false;
     }
     return true;
@@ -142,36 +145,58 @@ bool ChangeLog::rollOver(QString *error)
 bool ChangeLog::append(const nlohmann::ordered_json &change, QString *error)
 {
     if (!QDir().mkpath(m_folder)) {
-        *error = QStringLiteral("cannot make the folder %1 for the record of changes").arg(m_folder);
+        *error = QCoreApplication::translate("encoder-cli",
+                                             "cannot make the folder %1 for the record of changes")
+                     .arg(m_folder);
         return false;
     }
     JsonLinesLog log(kNumberKey);
+    // Whatever happens below, what is learnt of the file now is learnt anew.
+    const JsonLinesLog::Known known = std::exchange(m_known, JsonLinesLog::Known{});
+    const auto opened = [&](const JsonLinesLog::Known &from, QString *why) {
+        const qint64 before = log.bytesRead();
+        const bool ok = log.open(path(), why, from);
+        m_bytesRead += log.bytesRead() - before;
+        return ok;
+    };
     QString why;
-    for (int attempt = 0; !log.open(path(), &why); ++attempt) {
+    for (int attempt = 0; !opened(known, &why); ++attempt) {
         if (attempt + 1 >= kLockTries) {
-            *error = QStringLiteral("cannot write the record %1: %2").arg(path(), why);
+            *error = QCoreApplication::translate("encoder-cli", "cannot write the record %1: %2")
+                         .arg(path(), why);
             return false;
         }
         QThread::msleep(kLockWaitMs);
     }
+    std::optional<int> rolledHighest;
     if (QFileInfo(path()).size() >= m_rollOverBytes) {
+        const JsonLinesLog::Known full = log.known();
         log.close();
         // A record that cannot be rolled over keeps growing: nothing is lost.
         QString rollError;
-        rollOver(&rollError);
-        if (!log.open(path(), &why)) {
-            *error = QStringLiteral("cannot write the record %1: %2").arg(path(), why);
+        const bool rolled = rollOver(&rollError);
+        if (rolled)
+            rolledHighest = full.highest;
+        if (!opened(rolled ? JsonLinesLog::Known{} : full, &why)) {
+            *error = QCoreApplication::translate("encoder-cli", "cannot write the record %1: %2")
+                         .arg(path(), why);
             return false;
         }
     }
     int number = log.nextNumber();
-    if (number == 1) {
+    if (number == 1 && rolledHighest) {
         // Just rolled over: the numbers go on from the file before.
+        number = *rolledHighest + 1;
+    } else if (number == 1) {
+        // Rolled over by the other program, perhaps.
         const QStringList all = files();
         if (all.size() > 1) {
             QFile previous(all.at(all.size() - 2));
-            if (previous.open(QIODevice::ReadOnly))
-                number = highestNumber(previous.readAll(), kNumberKey) + 1;
+            if (previous.open(QIODevice::ReadOnly)) {
+                const QByteArray text = previous.readAll();
+                m_bytesRead += text.size();
+                number = highestNumber(text, kNumberKey) + 1;
+            }
         }
     }
     nlohmann::ordered_json line;
@@ -184,9 +209,11 @@ bool ChangeLog::append(const nlohmann::ordered_json &change, QString *error)
     if (!line.contains(utf8(kNumberKey)))
         line[utf8(kNumberKey)] = number;
     if (!log.append(dumped(line), &why)) {
-        *error = QStringLiteral("cannot write the record %1: %2").arg(path(), why);
+        *error = QCoreApplication::translate("encoder-cli", "cannot write the record %1: %2")
+                     .arg(path(), why);
         return false;
     }
+    m_known = log.known();
     m_last = number;
     return true;
 }

@@ -3,13 +3,13 @@
 #include "encoder_link.h"
 #include "line_choice.h"
 #include "serialerror.h"
+#include "stoppable_waiter.h"
 #include "transaction.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -20,7 +20,7 @@ struct ScanHit {
     std::optional<Configuration> configuration;
     // Why it could not be shown, when it could not: the refusal, or the value
     // the tool does not handle.
-    QString configurationError;
+    Phrase configurationError;
     // Found at the line settings of a device server that keeps its own
     // (a raw network line), not at `line`.
     bool boxLine = false;
@@ -39,7 +39,7 @@ struct ScanPort {
     End end = End::AllTried;
     int tried = 0; // settings tried to the end
     int of = 0;    // settings there are
-    QString why;   // for Lost and NotOpened: what went wrong
+    Phrase why;    // for Lost and NotOpened: what went wrong
     // For NotOpened, and Lost between two settings: the serial layer's code.
     std::optional<SerialError> error;
     bool network = false;
@@ -48,30 +48,9 @@ struct ScanPort {
 struct ScanReport {
     QList<ScanHit> hits;
     QList<ScanPort> ports;
-    QStringList problems; // ports that could not be opened, and why
-    QStringList notes;    // what people should know about how a port was scanned
+    QList<Phrase> problems; // ports that could not be opened, and why
+    QList<Phrase> notes;    // what people should know about how a port was scanned
     bool stopped = false; // ended before every port was scanned: asked to stop
-};
-
-// The event loop's waiter, stopped from another thread: once stop() has been
-// called every wait ends at once, with nothing come, and its clock jumps an
-// hour on, past every deadline, so that a transaction in progress gives up
-// within a slice of the wait (kSliceMs).
-class StoppableWaiter : public EventLoopWaiter {
-public:
-    static constexpr int kSliceMs = 50;
-    bool waitForBytes(SerialComm &comm, int ms) override;
-    bool waitForReady(SerialComm &comm, int ms) override;
-    qint64 nowMs() const override
-    {
-        return EventLoopWaiter::nowMs() + (stopped() ? kHourMs : 0);
-    }
-    void stop() { m_stop.store(true); }
-    bool stopped() const { return m_stop.load(); }
-
-private:
-    static constexpr qint64 kHourMs = 3600 * 1000;
-    std::atomic<bool> m_stop{false};
 };
 
 // Looks for the encoder on each port at every line setting of scanOrder(),
@@ -93,9 +72,9 @@ scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &ports, uint8_
 // those two changed, and reads it back at the new line. False, with what went
 // wrong in `error`, when any step fails. The port is closed after.
 bool restoreToolLine(SerialComm &comm, LineWaiter &waiter, const ScanHit &hit, uint8_t address,
-                     const TransactionOptions &options, QString *error);
+                     const TransactionOptions &options, Phrase *error);
 
 // What a scan that found nothing tried, port by port, for people: "no
 // encoder answered on /dev/ttyUSB0: tried 5 of 18 settings before the device
 // was lost". Empty when an encoder answered.
-QString scanSummary(const ScanReport &report);
+Phrase scanSummary(const ScanReport &report);

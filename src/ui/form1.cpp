@@ -544,8 +544,12 @@ void Form1::apply(const SessionView &view)
                 box.informative, std::move(then));
     }
     // The record of changes: the write itself has happened whatever becomes of it.
+    // Most views, a poll's among them, end no write and close nothing.
+    const bool closed = view.portOpen && !*view.portOpen;
+    if (view.writes.empty() && !closed)
+        return;
     QStringList unrecorded = m_recorder.ended(view.writes);
-    if (view.portOpen && !*view.portOpen)
+    if (closed)
         unrecorded += m_recorder.portClosed();
     for (const QString &why : unrecorded)
         message(tr("本次写入未能记入通讯记录"), why);

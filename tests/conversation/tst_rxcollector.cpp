@@ -12,6 +12,7 @@ class TestRxCollector : public QObject {
 private slots:
     void runs_data();
     void runs();
+    void echoesFollowTheRequestsSent();
     void nextRunStartsAtIndexZeroAndLeavesOldBytes();
     void overlongRunNeverWritesPastTheBuffer();
     void overflowIsForgottenAfterTheRun();
@@ -115,6 +116,36 @@ void TestRxCollector::runs()
     rx.finishRun();
     QCOMPARE(m.RxCount, int16_t(0));
     QVERIFY(!rx.overflowed());
+}
+
+void TestRxCollector::echoesFollowTheRequestsSent()
+{
+    // Each request changes which echoes may stand in front of an answer: the
+    // last few written, and no older one.
+    const auto request = [](int n) {
+        return replies::seal(replies::bytes({0x00, 0x03, 0x00, uint8_t(0x20 + n), 0x00, 0x01}));
+    };
+    const QByteArray position = replies::position(256);
+    Module1 m;
+    RxCollector rx(m);
+    const auto accepted = [&](const QByteArray &run) {
+        rx.collect(run);
+        const bool taken = rx.cutRun() && held(m) == position && !rx.nextReply();
+        rx.finishRun();
+        return taken;
+    };
+    rx.sent(request(0));
+    QVERIFY(accepted(request(0) + position));
+    QVERIFY(!accepted(request(1) + position));
+    rx.sent(request(1));
+    QVERIFY(accepted(request(1) + position));
+    QVERIFY(accepted(request(0) + position));
+    for (int n = 2; n <= 5; ++n)
+        rx.sent(request(n));
+    QVERIFY(accepted(request(5) + position));
+    QVERIFY(accepted(request(2) + position));
+    QVERIFY(!accepted(request(1) + position));
+    QVERIFY(!accepted(request(0) + position));
 }
 
 void TestRxCollector::nextRunStartsAtIndexZeroAndLeavesOldBytes()

@@ -6,6 +6,12 @@ export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko download prompt when a prefix is made.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# Wine names Unix files in the locale's character set: in the bare C locale
+# of a fresh system, "绝对值编码器配置工具.lnk" would land mangled on disk.
+case $(locale charmap 2>/dev/null) in
+UTF-8) ;;
+*) export LC_ALL=C.UTF-8 ;;
+esac
 WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 : "${ENCODER_WINDOWS_QT:=$(sh "$here/qtbase.sh" --prefix-only)}"

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -26,6 +27,7 @@ namespace {
 constexpr int kSpans[] = {10, 30, 60, 120, 300, 600};
 constexpr int kLeftMargin = 84, kRightMargin = 12, kTopMargin = 10, kBottomMargin = 24;
 constexpr int kStepPixels = 8;
+constexpr int kBandRows = 64;
 
 QString countText(qint64 count)
 {
@@ -60,34 +62,31 @@ public:
         qsizetype same = 0;
         while (same < old.size() && same < text.size() && old[same] == text[same])
             ++same;
-        // The pieces before the one that changed are the same in both.
-        int from = contentsRect().left();
-        const QFontMetrics fm(font());
-        forEachPiece(text, [&](const QPixmap &picture, qsizetype end) {
-            if (end > same)
-                return false;
-            from += int(std::lround(picture.width() / m_dpr));
-            return true;
-        }, fm);
         setAttribute(Qt::WA_UpdatesDisabled, true);
         QLabel::setText(text);
         setAttribute(Qt::WA_UpdatesDisabled, false);
+        layOut();
+        // The pieces before the one that changed are the same in both.
+        int from = contentsRect().left();
+        for (const Piece &piece : m_layout) {
+            if (piece.end > same)
+                break;
+            from = piece.x + piece.width;
+        }
         update(QRect(from, 0, width() - from, height()));
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        if (m_laidOut != text() || m_dpr != devicePixelRatioF())
+            layOut();
         QPainter p(this);
         const QRect r = contentsRect();
-        const QFontMetrics fm(font());
-        int x = r.left();
-        const int y = r.top() + (r.height() - fm.height()) / 2;
-        forEachPiece(text(), [&](const QPixmap &picture, qsizetype) {
-            p.drawPixmap(x, y, picture);
-            x += int(std::lround(picture.width() / m_dpr));
-            return x <= r.right();
-        }, fm);
+        const int y = r.top() + (r.height() - m_height) / 2;
+        for (const Piece &piece : m_layout)
+            if (piece.x <= r.right())
+                p.drawPixmap(piece.x, y, piece.picture);
     }
 
     void changeEvent(QEvent *event) override
@@ -97,7 +96,8 @@ protected:
         case QEvent::PaletteChange:
         case QEvent::StyleChange:
         case QEvent::EnabledChange:
-            m_pictures.clear();
+            clearPictures();
+            m_laidOut.clear();
             break;
         default:
             break;
@@ -106,34 +106,66 @@ protected:
     }
 
 private:
-    static bool isNumeric(QChar c) { return c.isDigit() || c == u'.' || c == u'-'; }
+    struct Piece {
+        QPixmap picture;
+        int x, width;
+        qsizetype end; // where it ends in the text
+    };
 
-    // Each piece of `t` in order, a run of words or one character of a
-    // number, as its picture and where it ends in `t`, until `f` says stop.
-    template <typename F>
-    void forEachPiece(const QString &t, F f, const QFontMetrics &fm)
+    static int numeral(QChar c)
     {
-        const qreal dpr = devicePixelRatioF();
-        if (dpr != m_dpr || m_pictures.size() > 64) {
-            m_pictures.clear();
-            m_dpr = dpr;
-        }
-        for (qsizetype i = 0; i < t.size();) {
-            qsizetype end = i + 1;
-            if (!isNumeric(t[i]))
-                while (end < t.size() && !isNumeric(t[end]))
-                    ++end;
-            if (!f(pictureOf(t.mid(i, end - i), fm), end))
-                return;
-            i = end;
-        }
+        if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            return c.unicode() - u'0';
+        return c == u'.' ? 10 : c == u'-' ? 11 : -1;
     }
 
-    const QPixmap &pictureOf(const QString &piece, const QFontMetrics &fm)
+    void clearPictures()
     {
-        auto found = m_pictures.find(piece);
-        if (found != m_pictures.end())
-            return found->second;
+        m_words.clear();
+        for (QPixmap &p : m_numerals)
+            p = QPixmap();
+    }
+
+    // The text's pieces, a run of words or one character of a number each,
+    // and where each is drawn.
+    void layOut()
+    {
+        const qreal dpr = devicePixelRatioF();
+        if (dpr != m_dpr || m_words.size() > 64) {
+            clearPictures();
+            m_dpr = dpr;
+        }
+        const QFontMetrics fm(font());
+        m_height = fm.height();
+        m_layout.clear();
+        const QString t = text();
+        int x = contentsRect().left();
+        for (qsizetype i = 0; i < t.size();) {
+            qsizetype end = i + 1;
+            QPixmap picture;
+            if (const int n = numeral(t[i]); n >= 0) {
+                if (m_numerals[n].isNull())
+                    m_numerals[n] = pictureOf(QString(t[i]), fm);
+                picture = m_numerals[n];
+            } else {
+                while (end < t.size() && numeral(t[end]) < 0)
+                    ++end;
+                const QString words = t.mid(i, end - i);
+                auto found = m_words.find(words);
+                if (found == m_words.end())
+                    found = m_words.emplace(words, pictureOf(words, fm)).first;
+                picture = found->second;
+            }
+            const int width = int(std::lround(picture.width() / m_dpr));
+            m_layout.push_back({picture, x, width, end});
+            x += width;
+            i = end;
+        }
+        m_laidOut = t;
+    }
+
+    QPixmap pictureOf(const QString &piece, const QFontMetrics &fm) const
+    {
         const int width = std::max(1, fm.horizontalAdvance(piece));
         QPixmap picture(QSize(width, fm.height()) * m_dpr);
         picture.setDevicePixelRatio(m_dpr);
@@ -143,12 +175,15 @@ private:
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                  foregroundRole()));
         p.drawText(QPointF(0, fm.ascent()), piece);
-        p.end();
-        return m_pictures.emplace(piece, std::move(picture)).first->second;
+        return picture;
     }
 
-    std::map<QString, QPixmap> m_pictures;
-    qreal m_dpr = 1;
+    std::map<QString, QPixmap> m_words;
+    std::array<QPixmap, 12> m_numerals; // 0 to 9, '.', '-'
+    std::vector<Piece> m_layout;
+    QString m_laidOut;
+    int m_height = 0;
+    qreal m_dpr = 0;
 };
 
 void setIfChanged(QLabel *label, const QString &text)
@@ -333,7 +368,8 @@ void PositionPlot::drawBackground()
     }
     m_backgroundOf = {size(), m_from, m_to, m_low, m_high};
     QPainter p(&m_background);
-    p.fillRect(rect(), Qt::white);
+    for (int y = 0; y < height(); y += kBandRows)
+        p.fillRect(QRect(0, y, width(), kBandRows), Qt::white);
     const QRect r = plotRect();
 
     // Four bands of counts; the span's start, middle and end in seconds.
@@ -391,8 +427,14 @@ void PositionPlot::paintEvent(QPaintEvent *event)
     QPainter p(this);
     const double dpr = m_background.devicePixelRatio();
     const auto blit = [&](const QRect &r) {
-        p.drawPixmap(r, m_background,
-                     QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+        // In bands: Qt hands a copy of more rows to its thread pool, and
+        // waking it costs more than the copy.
+        for (int y = r.top(); y <= r.bottom(); y += kBandRows) {
+            const QRect band(r.left(), y, r.width(), std::min(kBandRows, r.bottom() - y + 1));
+            p.drawPixmap(band, m_background,
+                         QRectF(band.x() * dpr, band.y() * dpr, band.width() * dpr,
+                                band.height() * dpr));
+        }
     };
     const QRect in = inner();
     qint64 from = 0, to = 0;

@@ -26,7 +26,7 @@
 namespace {
 constexpr int kSpans[] = {10, 30, 60, 120, 300, 600};
 constexpr int kLeftMargin = 84, kRightMargin = 12, kTopMargin = 10, kBottomMargin = 24;
-constexpr int kStepPixels = 8;
+constexpr int kStepPixels = 16;
 constexpr int kBandRows = 64;
 
 QString countText(qint64 count)
@@ -51,7 +51,12 @@ void holdWidest(QLabel *label, const QStringList &widest)
 // text anew at each change cost more than the rest of the view.
 class Readout : public QLabel {
 public:
-    using QLabel::QLabel;
+    // Opaque: it fills its own background, so the window's is not painted
+    // beneath it first.
+    explicit Readout(QWidget *parent) : QLabel(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
     // The text shown, and only the part of the label that changed drawn anew.
     void setReadout(const QString &text)
@@ -77,11 +82,12 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         if (m_laidOut != text() || m_dpr != devicePixelRatioF())
             layOut();
         QPainter p(this);
+        p.fillRect(event->rect(), palette().window());
         const QRect r = contentsRect();
         const int y = r.top() + (r.height() - m_height) / 2;
         for (const Piece &piece : m_layout)

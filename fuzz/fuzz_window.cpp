@@ -164,9 +164,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     gRecordDir = new QTemporaryDir(QDir(QStringLiteral("/dev/shm")).exists()
                                        ? QStringLiteral("/dev/shm/fuzz_window-XXXXXX")
                                        : QDir::tempPath() + QStringLiteral("/fuzz_window-XXXXXX"));
-    // Small files, rolled over often: each record reads its whole file, and a
-    // script may save hundreds of times.
-    gForm->setChangeLog(ChangeLog(gRecordDir->path(), 16 * 1024));
+    gForm->setChangeLog(ChangeLog(gRecordDir->path()));
     std::atexit([] { delete gRecordDir; });
     gForm->setMessageBox([](const QString &, const QString &) { messageBox(); });
     // A save that changes the encoder's line asks first: the script answers.

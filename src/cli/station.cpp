@@ -12,10 +12,10 @@
 #include "serialerror.h"
 #include "station_log.h"
 #include "station_state.h"
+#include "stoppable_waiter.h"
 #include "transaction_trace.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -35,52 +35,10 @@ constexpr int kGoneAfterPolls = 2;
 constexpr int kConfigurationEveryPolls = 5;
 // How often a lost line is opened again.
 constexpr int kReopenIntervalMs = 1000;
-// How often a wait looks whether the station was asked to stop.
-constexpr int kStopSliceMs = 50;
 // A probe at other line settings over a network line waits this long on top
 // of the line's time and the round trip: a missed answer is found on the next
 // round, so the device server's full margin is not waited for each setting.
 constexpr int kProbeNetworkMarginMs = 150;
-
-// Waits as the event loop does, but gives up between two slices once a stop
-// was asked for while `armed`: a poll need not be finished, a unit's write does.
-class StoppableWaiter : public LineWaiter {
-public:
-    // `inner` may be null until a port is opened: a station refused on its
-    // options waits for nothing.
-    StoppableWaiter(LineWaiter *inner, std::function<bool()> stop)
-        : m_inner(inner), m_stop(std::move(stop))
-    {
-    }
-    bool armed = true;
-    bool waitForBytes(SerialComm &comm, int ms) override
-    {
-        return sliced(ms, [&](int slice) { return m_inner->waitForBytes(comm, slice); }, comm);
-    }
-    bool waitForReady(SerialComm &comm, int ms) override
-    {
-        return sliced(ms, [&](int slice) { return m_inner->waitForReady(comm, slice); }, comm);
-    }
-    qint64 nowMs() const override { return m_inner->nowMs(); }
-
-private:
-    template <typename F>
-    bool sliced(int ms, F &&wait, SerialComm &comm)
-    {
-        const QDeadlineTimer deadline(std::max(ms, 0));
-        for (;;) {
-            if (armed && m_stop && m_stop())
-                return false;
-            const int slice = int(std::min<qint64>(deadline.remainingTime(), kStopSliceMs));
-            if (wait(std::max(slice, 0)))
-                return true;
-            if (!comm.portOpen() || deadline.hasExpired())
-                return false;
-        }
-    }
-    LineWaiter *m_inner;
-    std::function<bool()> m_stop;
-};
 
 // How long the program after a unit may take before it is ended.
 constexpr int kResultProgramMs = 30000;
@@ -297,8 +255,8 @@ bool Station::openAt(const LineChoice &line)
 StationEvent Station::work(StationState state)
 {
     // Polls and reopens may be cut short by a stop; a unit's exchanges may not.
-    m_waiter.armed = state != StationState::Reading && state != StationState::Writing &&
-                     state != StationState::Verifying;
+    m_waiter.setArmed(state != StationState::Reading && state != StationState::Writing &&
+                      state != StationState::Verifying);
     switch (state) {
     case StationState::Waiting:
         return waitForUnit();

@@ -155,7 +155,6 @@ SessionView Session::openPort(const QString &portText)
     m_loadDue = true;
     m_waitTicks = 0;
     m_positionTicks = 0;
-    m_probeTicks = kAnswerWaitTicks;
     m_probesSent = 0;
     m_probing = false;
     m_closed = false;
@@ -318,7 +317,7 @@ Session::Sent Session::SendFrame(const std::array<uint8_t, N> &frame, SessionVie
     return written ? Sent::Written : Sent::Nothing;
 }
 
-Session::Sent Session::sendRequest(RequestFrame which, SessionView &view)
+Session::Sent Session::sendRequest(RequestFrame which, SessionView &view, int probeTicks)
 {
     Module1 &m = m_module;
     Sent sent = Sent::Nothing;
@@ -346,7 +345,9 @@ Session::Sent Session::sendRequest(RequestFrame which, SessionView &view)
     }
     if (sent != Sent::Written)
         return sent;
-    m_owed.push_back({which, m_clock()});
+    Owed owed{which, m_clock()};
+    owed.probeTicks = probeTicks;
+    m_owed.push_back(owed);
     if (m_owed.size() > kOwedKept)
         m_owed.pop_front();
     return sent;
@@ -375,10 +376,18 @@ bool Session::holdsBack(RequestFrame frame) const
         // Asked once in each wait for it; a read that a click abandoned is asked again.
         return owedYoung(RequestFrame::ReadVersion, m_waitTicks);
     case RequestFrame::ReadPosition: {
-        // Every other probe waits a tick more, so that probes cannot lock
-        // onto a disturbance that repeats at their own period.
+        // A stale network line has one position read outstanding at a time:
+        // no probe while a poll may still be answered, or a probe is owed.
+        if (m_probing && m_comm.networkRoundTripMs())
+            return std::any_of(m_owed.begin(), m_owed.end(), [&](const Owed &o) {
+                return o.frame == RequestFrame::ReadPosition && !o.earlier && !o.givenUp &&
+                       o.ageTicks < std::max(wait, o.probeTicks);
+            });
+        // A local port loses what goes unanswered: probed about once a second,
+        // every other probe a tick later, so that probes cannot lock onto a
+        // disturbance that repeats at their own period.
         if (m_probing)
-            return owedYoung(RequestFrame::ReadPosition, m_probeTicks + m_probesSent % 2);
+            return owedYoung(RequestFrame::ReadPosition, kAnswerWaitTicks + m_probesSent % 2);
         if (!m_comm.networkRoundTripMs())
             return false;
         // A device server that takes requests and forwards none would pile
@@ -414,7 +423,7 @@ void Session::ageOwed(SessionView &view)
                                 [&](const Owed &o) {
                                     // A probe stays owed for as long as the next waits.
                                     return o.earlier ? now - o.sentMs >= m_carryMs
-                                                     : o.ageTicks > std::max(4 * wait, m_probeTicks);
+                                                     : o.ageTicks > std::max(4 * wait, o.probeTicks);
                                 }),
                  m_owed.end());
 }
@@ -451,11 +460,16 @@ Session::Claim Session::claim(const DecodedReply &reply, const uint8_t *bytes, R
         }
         return false;
     };
-    const auto it = std::find_if(m_owed.begin(), m_owed.end(),
-                                 [&](const Owed &o) { return answers(o.frame); });
+    auto it = std::find_if(m_owed.begin(), m_owed.end(), [&](const Owed &o) { return answers(o.frame); });
     if (it == m_owed.end())
         return Claim::Unowed;
     const Owed owed = *it;
+    // A line answers in order: an answer to a later request shows a probe
+    // sent before it lost, so a line that answers again is probed at once.
+    if (!owed.earlier && !owed.givenUp) {
+        const auto isProbe = [](const Owed &o) { return o.probeTicks > 0; };
+        it = m_owed.erase(std::remove_if(m_owed.begin(), it, isProbe), it);
+    }
     m_owed.erase(it);
     if (frame)
         *frame = owed.frame;
@@ -497,26 +511,28 @@ SessionView Session::tick()
         apply(answerLost(m.linkState()), view);
 
     const TickAction action = schedulerTick(m.PollState);
-    // The poll of the tick that finds the position stale still goes out;
-    // probing starts after it.
+    // On a local port the poll of the tick that finds the position stale
+    // still goes out, and probing starts after it; a network line probes
+    // from that tick on, as its poll would join those a stalled device
+    // server may be holding.
+    const bool network = m_comm.networkRoundTripMs().has_value();
     bool probeFromNow = false;
     if (action.send == RequestFrame::ReadPosition && ++m_positionTicks > kStalePositionTicks &&
         !m_probing) {
         probeFromNow = true;
+        m_probing = network;
         if (!std::exchange(m_stale, true))
             view.positionStale = true;
     }
     const auto probing = qScopeGuard([&] { m_probing = m_probing || probeFromNow; });
     if (action.send != RequestFrame::None && (!lineTakesRequest() || holdsBack(action.send)))
         return view; // the request waits for the next tick, and so does its state
-    if (action.send == RequestFrame::ReadPosition && m_probing) {
+    const bool probe = action.send == RequestFrame::ReadPosition && m_probing;
+    if (probe)
         ++m_probesSent;
-        if (m_comm.networkRoundTripMs())
-            m_probeTicks = std::min(4 * m_probeTicks, kMaxProbeTicks);
-    }
     Sent sent = Sent::Nothing;
     try {
-        sent = sendRequest(action.send, view);
+        sent = sendRequest(action.send, view, probe && network ? kProbeOwedTicks : 0);
     } catch (const SerialException &) {
         // A failed write is not retried; the next tick decides what goes out.
     }
@@ -587,8 +603,15 @@ void Session::HandleResponse(const QByteArray &bytes, SessionView &view)
     }
     if (reply.kind == ReplyKind::Position && !reply.failed) {
         m_positionTicks = 0;
-        m_probing = false;
-        m_probeTicks = kAnswerWaitTicks;
+        // A probed line answers again: the position reads still owed went
+        // unanswered. Kept, they would each have a later answer taken for an
+        // earlier read, and the polls held back behind them.
+        if (std::exchange(m_probing, false))
+            m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
+                                        [](const Owed &o) {
+                                            return o.frame == RequestFrame::ReadPosition && !o.earlier;
+                                        }),
+                         m_owed.end());
         m_probesSent = 0;
         if (std::exchange(m_stale, false))
             shown.positionStale = false;

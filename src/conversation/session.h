@@ -37,8 +37,12 @@ public:
     // Polls gone unanswered, one a tick, before the position counts as stale.
     static constexpr int kStalePositionTicks = 5;
     static constexpr int kTickMs = 200;
-    // The longest a stale network line waits between two probes.
-    static constexpr int kMaxProbeTicks = 150;
+    // How long a stale network line's probe is owed, holding back the next:
+    // ten minutes. A device server may hold every request it takes and hand
+    // them all to the encoder when it resumes; with the two polls it may hold
+    // already when the position goes stale, a stall of up to this long leaves
+    // the encoder three requests, and a longer one one more each time.
+    static constexpr int kProbeOwedTicks = 3000;
 
     explicit Session(SerialComm &comm);
 
@@ -96,6 +100,7 @@ private:
         int ageTicks = 0;
         bool earlier = false; // written before the last close
         bool givenUp = false; // its answer, should it come, is no longer taken
+        int probeTicks = 0;   // a network line's probe: owed this long, holding back the next
     };
     enum class Claim { Unowed, Own, Dropped };
 
@@ -105,7 +110,8 @@ private:
     // The line takes a new request: it carries bytes, and the last request has left.
     bool lineTakesRequest() const;
     template <std::size_t N> Sent SendFrame(const std::array<uint8_t, N> &frame, SessionView &view);
-    Sent sendRequest(RequestFrame which, SessionView &view);
+    // `probeTicks`: how long a probe is owed, holding back the next (0: not a probe).
+    Sent sendRequest(RequestFrame which, SessionView &view, int probeTicks = 0);
     // One reply, as the collector handed it over: decoded, applied, followed up.
     void HandleResponse(const QByteArray &reply, SessionView &view);
     void apply(const ReplyOutcome &outcome, SessionView &view);
@@ -138,8 +144,7 @@ private:
     bool m_probing = false; // polls have gone unanswered: the line is probed
     bool m_checkStale = false;   // the check shown is an earlier open's
     bool m_versionStale = false; // the version too
-    int m_probeTicks = kAnswerWaitTicks; // between two probes of a stale line
-    int m_probesSent = 0;                 // since the line went stale
+    int m_probesSent = 0; // since the line went stale
     std::deque<uint8_t> m_queued;        // clicked behind the request PollState holds
     std::deque<Owed> m_owed;             // oldest first
     std::deque<qint64> m_roundTrips;     // the last few, in ms

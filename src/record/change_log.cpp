@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 const char *const ChangeLog::kFileName = "changes.jsonl";
 
@@ -146,32 +148,50 @@ bool ChangeLog::append(const nlohmann::ordered_json &change, QString *error)
         return false;
     }
     JsonLinesLog log(kNumberKey);
+    // Whatever happens below, what is learnt of the file now is learnt anew.
+    const JsonLinesLog::Known known = std::exchange(m_known, JsonLinesLog::Known{});
+    const auto opened = [&](const JsonLinesLog::Known &from, QString *why) {
+        const qint64 before = log.bytesRead();
+        const bool ok = log.open(path(), why, from);
+        m_bytesRead += log.bytesRead() - before;
+        return ok;
+    };
     QString why;
-    for (int attempt = 0; !log.open(path(), &why); ++attempt) {
+    for (int attempt = 0; !opened(known, &why); ++attempt) {
         if (attempt + 1 >= kLockTries) {
             *error = QStringLiteral("cannot write the record %1: %2").arg(path(), why);
             return false;
         }
         QThread::msleep(kLockWaitMs);
     }
+    std::optional<int> rolledHighest;
     if (QFileInfo(path()).size() >= m_rollOverBytes) {
+        const JsonLinesLog::Known full = log.known();
         log.close();
         // A record that cannot be rolled over keeps growing: nothing is lost.
         QString rollError;
-        rollOver(&rollError);
-        if (!log.open(path(), &why)) {
+        const bool rolled = rollOver(&rollError);
+        if (rolled)
+            rolledHighest = full.highest;
+        if (!opened(rolled ? JsonLinesLog::Known{} : full, &why)) {
             *error = QStringLiteral("cannot write the record %1: %2").arg(path(), why);
             return false;
         }
     }
     int number = log.nextNumber();
-    if (number == 1) {
+    if (number == 1 && rolledHighest) {
         // Just rolled over: the numbers go on from the file before.
+        number = *rolledHighest + 1;
+    } else if (number == 1) {
+        // Rolled over by the other program, perhaps.
         const QStringList all = files();
         if (all.size() > 1) {
             QFile previous(all.at(all.size() - 2));
-            if (previous.open(QIODevice::ReadOnly))
-                number = highestNumber(previous.readAll(), kNumberKey) + 1;
+            if (previous.open(QIODevice::ReadOnly)) {
+                const QByteArray text = previous.readAll();
+                m_bytesRead += text.size();
+                number = highestNumber(text, kNumberKey) + 1;
+            }
         }
     }
     nlohmann::ordered_json line;
@@ -187,6 +207,7 @@ bool ChangeLog::append(const nlohmann::ordered_json &change, QString *error)
         *error = QStringLiteral("cannot write the record %1: %2").arg(path(), why);
         return false;
     }
+    m_known = log.known();
     m_last = number;
     return true;
 }

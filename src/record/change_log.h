@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "json_lines_log.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -63,9 +65,13 @@ public:
     // Numbers `change` on from the record's highest and appends it. False,
     // with a reason for people that names the file, when it could not be
     // written whole (a folder that cannot be made or written, a full disk).
+    // Reads only what was appended to the file since this object's last
+    // append (by another program too), so a long record costs no more.
     bool append(const nlohmann::ordered_json &change, QString *error);
     // The number the last append gave; 0 before one.
     int lastNumber() const { return m_last; }
+    // The bytes of the record that appends have read back, all told.
+    qint64 bytesRead() const { return m_bytesRead; }
 
     // The files of the record: those rolled over, oldest first, then the current one.
     QStringList files() const;
@@ -79,4 +85,7 @@ private:
     QString m_folder;
     qint64 m_rollOverBytes;
     int m_last = 0;
+    // Where the current file stood after this object's last append.
+    JsonLinesLog::Known m_known;
+    qint64 m_bytesRead = 0;
 };

@@ -12,6 +12,9 @@
 #include <climits>
 
 namespace {
+// What a failed write leaves: bytes that may or may not have reached the file.
+const JsonLinesLog::Known kUnknown{-1, {}, 0};
+
 // The numbers under `key` that the text of a cut-off line shows; a quote
 // escaped inside a string is not a member's.
 int numberInFragment(const QString &text, const QString &key)
@@ -67,6 +70,11 @@ QByteArray endCutOffLine(const QByteArray &fragment)
 
 bool JsonLinesLog::open(const QString &path, QString *error)
 {
+    return open(path, error, Known{});
+}
+
+bool JsonLinesLog::open(const QString &path, QString *error, const Known &known)
+{
     // A device, a pipe or a directory cannot be read back or synced: reading
     // /dev/full never ends, and /dev/null cannot be synced.
     // By its bytes, whatever they are (see file_name.h).
@@ -93,21 +101,49 @@ bool JsonLinesLog::open(const QString &path, QString *error)
         m_file.close();
         return false;
     }
-    m_file.seek(0);
-    const QByteArray text = m_file.readAll();
+    m_known = kUnknown;
+    m_repair.clear();
+    // Read under the lock, so that what another writer appended meanwhile
+    // is seen: from the end of the line it was known to end with, when that
+    // line still stands there, else from the start.
+    qint64 base = 0;
+    int highest = 0;
+    QByteArray text;
+    const qint64 lineStart = known.size - known.lastLine.size();
+    if (!known.lastLine.isEmpty() && lineStart >= 0 && m_file.size() >= known.size &&
+        m_file.seek(lineStart)) {
+        const QByteArray line = m_file.read(known.lastLine.size());
+        m_bytesRead += line.size();
+        if (line == known.lastLine) {
+            base = known.size;
+            highest = known.highest;
+            text = m_file.readAll();
+        }
+    }
+    if (base == 0) {
+        m_file.seek(0);
+        text = m_file.readAll();
+    }
+    m_bytesRead += text.size();
     if (m_file.error() != QFileDevice::NoError) {
         *error = m_file.errorString();
         m_file.close();
         return false;
     }
-    m_last = highestNumber(text, m_key);
-    m_repair.clear();
-    if (text.isEmpty() || text.endsWith('\n'))
-        return true;
-    return endLastLine(text, error);
+    m_last = std::max(highest, highestNumber(text, m_key));
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        return endLastLine(text, base, error);
+    if (text.isEmpty()) {
+        m_known = base > 0 ? known : Known{0, {}, 0};
+    } else {
+        const qsizetype before = text.size() >= 2 ? text.lastIndexOf('\n', text.size() - 2) : -1;
+        m_known = {base + text.size(), text.mid(before + 1), 0};
+    }
+    m_known.highest = m_last;
+    return true;
 }
 
-bool JsonLinesLog::endLastLine(const QByteArray &text, QString *error)
+bool JsonLinesLog::endLastLine(const QByteArray &text, qint64 base, QString *error)
 {
     QString why;
     // A crash or a power cut in the middle of a line: the line is ended, its
@@ -118,7 +154,7 @@ bool JsonLinesLog::endLastLine(const QByteArray &text, QString *error)
     const bool wrapped = ended != fragment;
     // Only a line end lost: it is added; else the fragment is put in its wrapping.
     const QByteArray line = wrapped ? ended + '\n' : QByteArray("\n");
-    if ((wrapped && !m_file.resize(start)) || m_file.write(line) != line.size() ||
+    if ((wrapped && !m_file.resize(base + start)) || m_file.write(line) != line.size() ||
         !syncToDisk(m_file, &why)) {
         *error = QStringLiteral("cannot end its last line, which was cut off: %1")
                      .arg(m_file.error() != QFileDevice::NoError ? m_file.errorString() : why);
@@ -130,6 +166,8 @@ bool JsonLinesLog::endLastLine(const QByteArray &text, QString *error)
                                         "{\"cut_off\": ...}, so that every line reads as JSON")
                              .arg(fragment.size())
                        : QStringLiteral("its last line had lost its line end, which was added");
+    const QByteArray last = wrapped ? line : fragment + '\n';
+    m_known = {base + start + last.size(), last, m_last};
     return true;
 }
 
@@ -142,9 +180,19 @@ bool JsonLinesLog::append(const QByteArray &line, QString *error)
         const qint64 n = m_file.write(whole.constData() + done, whole.size() - done);
         if (n <= 0) {
             *error = m_file.errorString();
+            m_known = kUnknown;
             return false;
         }
         done += n;
     }
-    return syncToDisk(m_file, error);
+    if (!syncToDisk(m_file, error)) {
+        m_known = kUnknown;
+        return false;
+    }
+    if (m_known.size >= 0) {
+        m_known.size += whole.size();
+        m_known.lastLine = whole;
+        m_known.highest = std::max({m_known.highest, m_last, numberInLine(line, m_key)});
+    }
+    return true;
 }

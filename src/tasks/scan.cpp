@@ -5,8 +5,6 @@
 #include "port_naming.h"
 #include "serialerror.h"
 
-#include <QDeadlineTimer>
-
 #include <algorithm>
 
 ScanReport scanPorts(
@@ -86,32 +84,6 @@ ScanReport scanPorts(
         comm.setPortOpen(false);
     }
     return report;
-}
-
-bool StoppableWaiter::waitForBytes(SerialComm &comm, int ms)
-{
-    const QDeadlineTimer deadline(std::max(ms, 0));
-    while (!stopped()) {
-        const int slice = int(std::min<qint64>(deadline.remainingTime(), kSliceMs));
-        if (EventLoopWaiter::waitForBytes(comm, slice))
-            return true;
-        if (deadline.hasExpired() || !comm.portOpen())
-            return false;
-    }
-    return false;
-}
-
-bool StoppableWaiter::waitForReady(SerialComm &comm, int ms)
-{
-    const QDeadlineTimer deadline(std::max(ms, 0));
-    while (!stopped()) {
-        const int slice = int(std::min<qint64>(deadline.remainingTime(), kSliceMs));
-        if (EventLoopWaiter::waitForReady(comm, slice))
-            return true;
-        if (deadline.hasExpired() || !comm.portOpen())
-            return false;
-    }
-    return comm.portReady();
 }
 
 bool restoreToolLine(SerialComm &comm, LineWaiter &waiter, const ScanHit &hit, uint8_t address,

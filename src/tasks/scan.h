@@ -3,13 +3,13 @@
 #include "encoder_link.h"
 #include "line_choice.h"
 #include "serialerror.h"
+#include "stoppable_waiter.h"
 #include "transaction.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -51,27 +51,6 @@ struct ScanReport {
     QStringList problems; // ports that could not be opened, and why
     QStringList notes;    // what people should know about how a port was scanned
     bool stopped = false; // ended before every port was scanned: asked to stop
-};
-
-// The event loop's waiter, stopped from another thread: once stop() has been
-// called every wait ends at once, with nothing come, and its clock jumps an
-// hour on, past every deadline, so that a transaction in progress gives up
-// within a slice of the wait (kSliceMs).
-class StoppableWaiter : public EventLoopWaiter {
-public:
-    static constexpr int kSliceMs = 50;
-    bool waitForBytes(SerialComm &comm, int ms) override;
-    bool waitForReady(SerialComm &comm, int ms) override;
-    qint64 nowMs() const override
-    {
-        return EventLoopWaiter::nowMs() + (stopped() ? kHourMs : 0);
-    }
-    void stop() { m_stop.store(true); }
-    bool stopped() const { return m_stop.load(); }
-
-private:
-    static constexpr qint64 kHourMs = 3600 * 1000;
-    std::atomic<bool> m_stop{false};
 };
 
 // Looks for the encoder on each port at every line setting of scanOrder(),

@@ -4,8 +4,7 @@
 // behind ser2net over RFC 2217, which sets each line setting on the box.
 
 #include "cli_process.h"
-#include "ser2net_server.h"
-#include "window_on_pty.h"
+#include "window_on_line.h"
 
 #include <QLabel>
 
@@ -18,27 +17,18 @@ private slots:
 
 void TestCliRescue::encoderSavedAtAnotherLineIsBroughtBack_data()
 {
-    QTest::addColumn<bool>("remote");
-    QTest::newRow("local line") << false;
-    QTest::newRow("RFC 2217 through ser2net") << true;
+    lineRows();
 }
 
 void TestCliRescue::encoderSavedAtAnotherLineIsBroughtBack()
 {
-    QFETCH(bool, remote);
-    if (remote)
-        REQUIRE_SER2NET();
-    WindowOnPty t;
+    FETCH_LINE_ROW(remote);
+    WindowOnLine t;
     QVERIFY(t.sim.setBaudRate(9600));
     t.sim.setReg(0x02, 2); // EVEN
-    QVERIFY(t.start());
-    Ser2NetServer server;
-    if (remote) {
-        QString why;
-        QVERIFY2(server.start(t.sim.slavePath(), Ser2NetServer::Kind::Rfc2217, &why),
-                 qPrintable(why));
-    }
-    const QString port = remote ? server.url() : t.sim.slavePath();
+    QString why;
+    QVERIFY2(t.startOn(remote, &why), qPrintable(why));
+    const QString port = t.port;
 
     // The window, always at 115200, gives up.
     QVERIFY(t.openPort(port));

@@ -165,6 +165,13 @@ private slots:
     void answerWaitGrowsWithTheRoundTrip();
     void staleLineIsProbed_data();
     void staleLineIsProbed();
+    void stalledNetworkLineGetsNoPile_data();
+    void stalledNetworkLineGetsNoPile();
+    void silentNetworkLineIsStillProbed();
+    void laterAnswerEndsTheProbesWait_data();
+    void laterAnswerEndsTheProbesWait();
+    void lostAnswersOnANetworkLine_data();
+    void lostAnswersOnANetworkLine();
 };
 
 void TestSession::openShowsLoading()
@@ -892,7 +899,8 @@ void TestSession::staleLineIsProbed_data()
 
 // A line that stops answering is probed, not polled: a local port about once
 // a second, a network line (whose device server may hold every request it
-// takes) with a wait that grows fourfold. Answers bring polling back at once.
+// takes) one probe at a time, owed for minutes. Answers bring polling back at
+// once.
 void TestSession::staleLineIsProbed()
 {
     QFETCH(bool, network);
@@ -905,9 +913,9 @@ void TestSession::staleLineIsProbed()
         sent += int(r.tick().size());
     QVERIFY(r.session.positionStale());
     // Until the position went stale a network line kept no more than two
-    // outstanding within an answer wait.
+    // outstanding, and the tick that found it stale sent nothing more.
     if (network)
-        QVERIFY2(sent <= 3, qPrintable(QString::number(sent)));
+        QCOMPARE(sent, 2);
     else
         QCOMPARE(sent, Session::kStalePositionTicks + 1);
     QList<int> probes; // ticks at which a probe went out
@@ -922,7 +930,7 @@ void TestSession::staleLineIsProbed()
             QVERIFY(gap > probes[k - 1] - probes[k - 2]);
     }
     if (network) {
-        QVERIFY2(probes.size() <= 5, "a few requests pile up, however long the stall");
+        QCOMPARE(probes, QList<int>{1}); // once the polls' answer wait is over
     } else {
         QVERIFY(probes.size() >= 200 / (Session::kAnswerWaitTicks + 1));
         // Not all a period apart: probes at one fixed period would keep
@@ -937,6 +945,162 @@ void TestSession::staleLineIsProbed()
         QCOMPARE(r.tick(), Frames{kReadPosition});
         r.feed(replies::position(9));
     }
+    // The probes that went unanswered are owed no more: each answer is
+    // taken for its own poll, and timed by it.
+    QCOMPARE(r.session.owedAnswers(), 0);
+}
+
+namespace {
+// A connected network rig: a device server on a quick line.
+void connectOverNetwork(Rig &r)
+{
+    r.comm.setNetworkRoundTripMs(0);
+    r.connect();
+}
+
+// Five ticks, each sending one poll that is answered: polled 5 a second, and
+// nothing left owed.
+bool pollsAtFullRate(Rig &r)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (r.tick() != Frames{kReadPosition})
+            return false;
+        r.feed(replies::position(uint32_t(100 + i)));
+    }
+    return r.session.owedAnswers() == 0;
+}
+} // namespace
+
+void TestSession::stalledNetworkLineGetsNoPile_data()
+{
+    QTest::addColumn<int>("stallTicks");
+    QTest::newRow("10 s") << 50;
+    QTest::newRow("40 s") << 200;
+    QTest::newRow("10 minutes") << 10 * 60 * 1000 / Session::kTickMs;
+}
+
+// A device server that takes every request and forwards none hands all it
+// holds to the encoder when it resumes: after a stall of any length the
+// encoder gets a couple, and the first answer brings polling back.
+void TestSession::stalledNetworkLineGetsNoPile()
+{
+    QFETCH(int, stallTicks);
+    Rig r;
+    connectOverNetwork(r);
+    Frames held;
+    int staleAt = 0;
+    int lastSentAt = 0;
+    for (int i = 1; i <= stallTicks; ++i) {
+        const Frames sent = r.tick();
+        held += sent;
+        if (!sent.isEmpty())
+            lastSentAt = i;
+        if (!staleAt && r.session.positionStale())
+            staleAt = i;
+    }
+    QVERIFY(staleAt > 0);
+    QVERIFY2(held.size() <= 3, qPrintable(QStringLiteral("%1 requests held").arg(held.size())));
+    QVERIFY2(lastSentAt > staleAt, "the stale line is probed");
+    QCOMPARE(held, Frames(held.size(), kReadPosition));
+    // The server resumes: the encoder's answers to all it held, back to back.
+    QByteArray answers;
+    for (qsizetype i = 0; i < held.size(); ++i)
+        answers += replies::position(uint32_t(7 + i));
+    QCOMPARE(r.feed(answers).positionStale, std::optional<bool>(false));
+    QVERIFY(pollsAtFullRate(r));
+}
+
+// An encoder unplugged behind a device server that stays up: each probe is
+// lost, and the next goes once the last has been owed its whole time, so a
+// replugged encoder is found again; its answer brings polling back.
+void TestSession::silentNetworkLineIsStillProbed()
+{
+    Rig r;
+    connectOverNetwork(r);
+    QList<int> at; // ticks at which a request went out
+    for (int i = 1; i <= 2 * Session::kProbeOwedTicks + 20; ++i)
+        if (!r.tick().isEmpty())
+            at << i;
+    // Two polls, the probe a second after them, then one each owed time.
+    QCOMPARE(at.size(), 5);
+    QCOMPARE(at[1] - at[0], 1);
+    QVERIFY(at[2] - at[1] >= Session::kAnswerWaitTicks && at[2] <= 2 * Session::kAnswerWaitTicks);
+    QCOMPARE(at[3] - at[2], Session::kProbeOwedTicks);
+    QCOMPARE(at[4] - at[3], Session::kProbeOwedTicks);
+    QCOMPARE(r.feed(replies::position(5)).positionStale, std::optional<bool>(false));
+    QVERIFY(pollsAtFullRate(r));
+}
+
+void TestSession::laterAnswerEndsTheProbesWait_data()
+{
+    QTest::addColumn<QString>("click");
+    QTest::newRow("read") << "read";
+    QTest::newRow("save") << "save";
+}
+
+// A line answers in order: a click answered while a probe is owed shows the
+// probe lost, and the position is probed at once rather than minutes later.
+void TestSession::laterAnswerEndsTheProbesWait()
+{
+    QFETCH(QString, click);
+    Rig r;
+    connectOverNetwork(r);
+    int sent = 0;
+    for (int i = 0; i < 4 * Session::kAnswerWaitTicks; ++i)
+        sent += int(r.tick().size());
+    QCOMPARE(sent, 3); // two polls and the probe, unanswered
+    QVERIFY(r.session.positionStale());
+    if (click == "read") {
+        r.session.readRequest();
+        QCOMPARE(r.tick(), Frames{kReadConfig});
+        r.comm.clearSent();
+        r.feed(replies::config(replies::configRegisters()));
+        QCOMPARE(r.comm.sent(), Frames{kReadCheck});
+        r.feed(replies::check({0, 0, 0, 0, 0, 1}));
+    } else {
+        r.session.saveRequest(r.saveData());
+        QCOMPARE(r.tick(), Frames{bytesOf(r.m().FrameWriteConfig)});
+        QCOMPARE(r.feed(kSaveAck).status, QStringList{QStringLiteral("保存配置参数成功")});
+    }
+    QVERIFY(r.session.positionStale());
+    QCOMPARE(r.tick(), Frames{kReadPosition});
+    QCOMPARE(r.feed(replies::position(3)).positionStale, std::optional<bool>(false));
+    QVERIFY(pollsAtFullRate(r));
+}
+
+void TestSession::lostAnswersOnANetworkLine_data()
+{
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<int>("freshBy"); // the tick by which the position is current again
+    QTest::newRow("one answer") << 1 << 0;
+    QTest::newRow("two in a row") << 2 << Session::kStalePositionTicks + 2;
+}
+
+// Answers lost on a good network line (noise on the encoder's wire): one is
+// not even noticed, two have the line probed a moment later; then polling
+// goes on 5 a second.
+void TestSession::lostAnswersOnANetworkLine()
+{
+    QFETCH(int, lost);
+    QFETCH(int, freshBy);
+    Rig r;
+    connectOverNetwork(r);
+    int freshAt = 0;
+    for (int i = 1; i <= 20; ++i) {
+        const Frames sent = r.tick();
+        for (qsizetype k = 0; k < sent.size(); ++k)
+            if (lost-- <= 0)
+                r.feed(replies::position(uint32_t(i)));
+        if (r.session.positionStale())
+            freshAt = 0;
+        else if (!freshAt)
+            freshAt = i;
+        if (!freshBy)
+            QVERIFY2(!r.session.positionStale(), qPrintable(QStringLiteral("stale at tick %1").arg(i)));
+        if (i > std::max(freshBy, 2))
+            QCOMPARE(sent, Frames{kReadPosition});
+    }
+    QVERIFY2(freshAt <= std::max(freshBy, 1), qPrintable(QString::number(freshAt)));
 }
 
 QTEST_GUILESS_MAIN(TestSession)

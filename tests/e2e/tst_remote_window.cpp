@@ -167,24 +167,29 @@ void TestRemoteWindow::portInUseIsQuoted()
 
 void TestRemoteWindow::stalledServerGetsNoPile_data()
 {
+    QTest::addColumn<Kind>("kind");
     QTest::addColumn<int>("stallMs");
-    QTest::newRow("10 s") << 10000;
-    QTest::newRow("40 s") << 40000;
+    QTest::newRow("10 s") << Kind::Raw << 10000;
+    QTest::newRow("40 s") << Kind::Raw << 40000;
+    QTest::newRow("10 s, RFC 2217") << Kind::Rfc2217 << 10000;
 }
 
 // A relay in front of the device server that stalls, taking every request
-// and forwarding none: the window probes instead of polling, with a wait
-// that grows fourfold, so the encoder gets only a few requests when the line
-// resumes, however long the stall, and polling goes on.
+// and forwarding none: the window probes instead of polling, one probe at a
+// time, so the encoder gets a couple of requests when the line resumes,
+// however long the stall, and polling goes on.
 void TestRemoteWindow::stalledServerGetsNoPile()
 {
     REQUIRE_SER2NET();
+    QFETCH(Kind, kind);
     QFETCH(int, stallMs);
     RemoteWindow r;
-    QVERIFY(r.start(Kind::Raw));
+    QVERIFY(r.start(kind));
     DelayingProxy relay(quint16(QUrl(r.server.url()).port()), 0, 0);
     QVERIFY(relay.listen());
-    QVERIFY(r.t.openPort(relay.url()));
+    QUrl url(relay.url());
+    url.setScheme(QUrl(r.server.url()).scheme());
+    QVERIFY(r.t.openPort(url.toString()));
     QVERIFY(r.t.waitConnected());
     QElapsedTimer stall;
     stall.start();
@@ -194,10 +199,12 @@ void TestRemoteWindow::stalledServerGetsNoPile()
     QTest::qWait(int(std::max<qint64>(0, stallMs - stall.elapsed()))); // the stall's length
     const int before = int(r.t.sim.received().size());
     relay.setStalled(false);
-    QTRY_VERIFY_WITH_TIMEOUT(r.t.w.Text10->accessibleDescription().isEmpty(), kWait);
+    // Looked at every few milliseconds, so that a poll sent after the first
+    // answer is not counted with what the relay held.
+    QVERIFY(QTest::qWaitFor([&] { return r.t.w.Text10->accessibleDescription().isEmpty(); }, kWait));
     const int piled = int(r.t.sim.received().size()) - before;
     qInfo("%d requests came when the line resumed", piled);
-    QVERIFY2(piled <= 6, qPrintable(QStringLiteral("%1 requests came at once").arg(piled)));
+    QVERIFY2(piled <= 3, qPrintable(QStringLiteral("%1 requests came at once").arg(piled)));
     // And the position is polled again, several times a second.
     const int polled = r.t.count(QStringLiteral("position"));
     QTRY_VERIFY_WITH_TIMEOUT(r.t.count(QStringLiteral("position")) >= polled + 5, 3000);

@@ -5,8 +5,7 @@
 // why it cannot change the line. A cancelled search ends within a second.
 
 #include "encoder_search.h"
-#include "ser2net_server.h"
-#include "window_on_pty.h"
+#include "window_on_line.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,25 +37,16 @@ private slots:
 
 void TestSearch::cutOffThenFoundAndRestored_data()
 {
-    QTest::addColumn<bool>("remote");
-    QTest::newRow("local line") << false;
-    QTest::newRow("RFC 2217 through ser2net") << true;
+    lineRows();
 }
 
 void TestSearch::cutOffThenFoundAndRestored()
 {
-    QFETCH(bool, remote);
-    if (remote)
-        REQUIRE_SER2NET();
-    WindowOnPty t;
-    QVERIFY(t.start());
-    Ser2NetServer server;
-    if (remote) {
-        QString why;
-        QVERIFY2(server.start(t.sim.slavePath(), Ser2NetServer::Kind::Rfc2217, &why),
-                 qPrintable(why));
-    }
-    const QString port = remote ? server.url() : t.sim.slavePath();
+    FETCH_LINE_ROW(remote);
+    WindowOnLine t;
+    QString why;
+    QVERIFY2(t.startOn(remote, &why), qPrintable(why));
+    const QString port = t.port;
     QVERIFY(t.openPort(port));
     QVERIFY(t.waitConnected());
 

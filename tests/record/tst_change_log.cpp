@@ -39,6 +39,14 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// In memory where the system has one: each line of a record is synced.
+QString memoryFolderTemplate()
+{
+    return QDir(QStringLiteral("/dev/shm")).exists()
+               ? QStringLiteral("/dev/shm/tst_change_log-XXXXXX")
+               : QDir::tempPath() + QStringLiteral("/tst_change_log-XXXXXX");
+}
 } // namespace
 
 class TestChangeLog : public QObject {
@@ -56,6 +64,9 @@ private slots:
     void noRoomSaysWhyAndLosesNoLine();
 #endif
     void bothProgramsFindOneFolder();
+    void appendReadsOnlyWhatCameSince();
+    void anotherProgramsLinesAreSeen();
+    void replacedRecordIsReadWhole();
 };
 
 void TestChangeLog::lineHoldsTheChange_data()
@@ -292,6 +303,89 @@ void TestChangeLog::bothProgramsFindOneFolder()
     QCoreApplication::setApplicationName(was);
 }
 
+void TestChangeLog::appendReadsOnlyWhatCameSince()
+{
+    QTemporaryDir dir(memoryFolderTemplate());
+    ChangeLog log(dir.path());
+    // Another writer on the same record now and then, whose lines must be seen.
+    ChangeLog other(dir.path());
+    constexpr int kChanges = 20000;
+    // No line is longer, with its number and line end.
+    const qint64 longest = qint64(change(kChanges).dump().size()) + 20;
+    QString why;
+    for (int i = 1; i <= kChanges; ++i) {
+        ChangeLog &by = i % 10 == 0 ? other : log;
+        if (!by.append(change(i), &why) || by.lastNumber() != i)
+            QFAIL(qPrintable(
+                QStringLiteral("change %1: numbered %2, %3").arg(i).arg(by.lastNumber()).arg(why)));
+        // Each append reads the line it last wrote and what came after it:
+        // the record about twice over in all, where reading it whole each
+        // time is i times over.
+        const qint64 read = log.bytesRead() + other.bytesRead();
+        if (read > 3 * longest * i)
+            QFAIL(qPrintable(QStringLiteral("%1 bytes read for %2 changes of at most %3 bytes")
+                                 .arg(read)
+                                 .arg(i)
+                                 .arg(longest)));
+    }
+    QVERIFY2(log.files().size() >= 2, "the record rolls over on the way");
+    const auto all = log.readAll();
+    QCOMPARE(all.size(), std::size_t(kChanges));
+    for (int i = 0; i < kChanges; ++i)
+        if (all[std::size_t(i)]["change"] != i + 1 || all[std::size_t(i)]["after"]["n"] != i + 1)
+            QFAIL(qPrintable(QStringLiteral("line %1: %2")
+                                 .arg(i + 1)
+                                 .arg(QString::fromStdString(all[std::size_t(i)].dump()))));
+}
+
+void TestChangeLog::anotherProgramsLinesAreSeen()
+{
+    QTemporaryDir dir;
+    ChangeLog log(dir.path());
+    QString why;
+    QVERIFY2(log.append(change(1), &why), qPrintable(why));
+    QProcess writer;
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--write"), QStringLiteral("5"), dir.path()});
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.exitCode(), 0);
+    // The other program's lines, one of them long, and its last cut off.
+    {
+        QFile f(log.path());
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("{\"time\":\"x\",\"change\":7,\"program\":\"enc");
+    }
+    QVERIFY2(log.append(change(8), &why), qPrintable(why));
+    QCOMPARE(log.lastNumber(), 8);
+    const auto all = log.readAll();
+    QCOMPARE(all.size(), std::size_t(8));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(all[std::size_t(i)]["change"].get<int>(), i + 1);
+    QVERIFY(all[6].contains("cut_off"));
+    QCOMPARE(all[7]["after"]["n"].get<int>(), 8);
+}
+
+void TestChangeLog::replacedRecordIsReadWhole()
+{
+    QTemporaryDir dir;
+    ChangeLog log(dir.path());
+    QString why;
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(log.append(change(i), &why));
+    // Taken away and begun again by another writer, longer than before but
+    // with lower numbers: they are the numbers that count now.
+    QVERIFY(QFile::remove(log.path()));
+    ChangeLog other(dir.path());
+    nlohmann::ordered_json long_ = change(1);
+    long_["padding"] = std::string(2000, 'x');
+    QVERIFY(other.append(long_, &why));
+    QCOMPARE(other.lastNumber(), 1);
+    QVERIFY(QFileInfo(log.path()).size() > 3 * qint64(change(3).dump().size()));
+    QVERIFY2(log.append(change(2), &why), qPrintable(why));
+    QCOMPARE(log.lastNumber(), 2);
+}
+
 // The writer that the kill test kills: long lines, one after another.
 static int writeForever(const QString &folder)
 {
@@ -304,8 +398,27 @@ static int writeForever(const QString &folder)
             return 1;
 }
 
+// Another program appending to the record: `count` changes, the second long.
+static int write(int count, const QString &folder)
+{
+    ChangeLog log(folder);
+    QString why;
+    for (int i = 1; i <= count; ++i) {
+        nlohmann::ordered_json o = change(i);
+        if (i == 2)
+            o["padding"] = std::string(5000, 'x');
+        if (!log.append(o, &why))
+            return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && qstrcmp(argv[1], "--write") == 0) {
+        QCoreApplication app(argc, argv);
+        return write(QByteArray(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]));
+    }
     if (argc == 3 && qstrcmp(argv[1], "--write-forever") == 0) {
         QCoreApplication app(argc, argv);
         return writeForever(QString::fromLocal8Bit(argv[2]));

@@ -263,6 +263,10 @@ echo "window: opened COM5, 配置参数读取成功"
 # reads it back from the encoder's registers.
 click 472 $((top + 107))
 xdotool key ctrl+a type 17
+# The record of changes in the user's data folder, with what the unit tests
+# above left in it.
+record_files() { find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/encoder-config/changes*.jsonl'; }
+recorded=$(cat $(record_files) /dev/null | wc -l)
 click 120 $((top + 328)) # 保存配置
 wait_for "$trace" 30 'status 保存配置参数成功' || fail "the save did not succeed"
 wait_for "$rig/sim.out" 10 ' 00 10 00 00 ' || fail "the encoder saw no write"
@@ -294,12 +298,12 @@ echo "window: 位置曲线 draws the polled position ($first, then $later pixels
 # 通讯记录 (Ctrl+R, typed in the view) reads the save's line from the record
 # in the user's data folder.
 xdotool key ctrl+r
-wait_for "$trace" 30 'record 显示 1 条，共 1 条' ||
-    fail "通讯记录 did not show the save after Ctrl+R: $(grep ' record ' "$trace")"
-record=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/encoder-config/changes.jsonl' | grep .) ||
-    fail "no record of changes in the user's data folder"
-grep -q '"action":"save","port":"COM5","result":"ACKNOWLEDGED".*"after":{"address":17,' "$record" ||
-    fail "the record has no line of the save: $(cat "$record")"
+shown=$((recorded + 1))
+wait_for "$trace" 30 "record 显示 $shown 条，共 $shown 条" ||
+    fail "通讯记录 did not show the save after Ctrl+R ($recorded lines before it): $(grep ' record ' "$trace")"
+record=$(record_files | grep '/changes\.jsonl$') || fail "no record of changes in the user's data folder"
+tail -n 1 "$record" | grep -q '"action":"save","port":"COM5","result":"ACKNOWLEDGED".*"after":{"address":17,' ||
+    fail "the record's last line is not the save: $(tail -n 1 "$record")"
 echo "window: 通讯记录 shows the save (address 17, acknowledged), recorded in ${record#"$WINEPREFIX/"}"
 
 stop_sim # the pseudo-terminal goes away, as an unplugged adapter does

@@ -230,59 +230,114 @@ back, log it, wait for the next one (see Station options)</source>
         <translation>整数</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_port.cpp" line="70"/>
+        <location filename="../src/cli/cli_port.cpp" line="37"/>
+        <source>; the write was not acknowledged, so the encoder may hold the old or the new configuration</source>
+        <translation>；写入未获确认，因此编码器可能保存着旧的或新的配置参数</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_port.cpp" line="48"/>
+        <source>; the position was not preset</source>
+        <translation>；位置未置位</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_port.cpp" line="51"/>
+        <source>: the position may or may not be preset</source>
+        <translation>：位置可能已置位，也可能未置位</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_port.cpp" line="54"/>
+        <source>; the preset was not acknowledged, so the position may or may not be preset</source>
+        <translation>；置位未获确认，因此位置可能已置位，也可能未置位</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_port.cpp" line="74"/>
         <source>cannot read %1: %2</source>
         <translation>无法读取 %1：%2</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_port.cpp" line="74"/>
+        <location filename="../src/cli/cli_port.cpp" line="78"/>
         <source>standard input</source>
         <translation>标准输入</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_port.cpp" line="142"/>
+        <location filename="../src/cli/cli_port.cpp" line="108"/>
+        <source>; members of the %1 group may open it: sudo usermod -aG %1 $USER, then log in again</source>
+        <translation>；%1 组的成员可以打开它：sudo usermod -aG %1 $USER，然后重新登录</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_port.cpp" line="146"/>
         <source>no serial port found; name one with --port</source>
         <translation>未找到串口；请用 --port 指定</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_port.cpp" line="144"/>
+        <location filename="../src/cli/cli_port.cpp" line="148"/>
         <source>no serial port found that this user may open: permission denied on %1%2%3</source>
         <translation>未找到本用户可打开的串口：%1%2 拒绝访问%3</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_port.cpp" line="147"/>
+        <location filename="../src/cli/cli_port.cpp" line="152"/>
         <source> and %1 more</source>
         <translation> 及另外 %1 个</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_port.cpp" line="157"/>
+        <location filename="../src/cli/cli_port.cpp" line="163"/>
         <source>--port: %1 is no network address: tcp://HOST:PORT or rfc2217://HOST:PORT, the port from 1 to 65535</source>
         <translation>--port：%1 不是网络地址：应为 tcp://HOST:PORT 或 rfc2217://HOST:PORT，端口 1 至 65535</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_port.cpp" line="161"/>
+        <location filename="../src/cli/cli_port.cpp" line="167"/>
         <source>--port: %1 is neither COMn (n from 1 to %2) nor %3, nor tcp://HOST:PORT or rfc2217://HOST:PORT</source>
         <translation>--port：%1 既不是 COMn（n 为 1 至 %2），也不是 %3，也不是 tcp://HOST:PORT 或 rfc2217://HOST:PORT</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_port.cpp" line="196"/>
+        <location filename="../src/cli/cli_port.cpp" line="183"/>
+        <source>cannot open %1: %2%3</source>
+        <translation>无法打开 %1：%2%3</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_port.cpp" line="197"/>
+        <source>the device server&apos;s own line settings</source>
+        <translation>设备服务器自己的线路设置</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_port.cpp" line="204"/>
         <source>over tcp:// the device server keeps its own line settings</source>
         <translation>经 tcp:// 时设备服务器保持自己的线路设置</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_port.cpp" line="198"/>
+        <location filename="../src/cli/cli_port.cpp" line="206"/>
         <source>the device server of %1 does not let the tool set its line settings, so it keeps its own</source>
         <translation>%1 的设备服务器不允许本工具设置其线路，因此保持自己的设置</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_port.cpp" line="206"/>
+        <location filename="../src/cli/cli_port.cpp" line="214"/>
         <source>is the encoder set to another baud rate or parity? encoder-cli --port %1 scan tries all %2</source>
         <translation>编码器是否设为其他波特率或校验？encoder-cli --port %1 scan 会尝试全部 %2 种</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_port.cpp" line="210"/>
+        <location filename="../src/cli/cli_port.cpp" line="218"/>
         <source>is the device server&apos;s line set to the encoder&apos;s baud rate and parity? %1, so encoder-cli --port %2 scan tries only those, one setting (rfc2217:// lets it try all %3)</source>
         <translation>设备服务器的线路是否设为编码器的波特率和校验？%1，因此 encoder-cli --port %2 scan 只尝试这一种设置（rfc2217:// 可尝试全部 %3 种）</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_port.cpp" line="227"/>
+        <source>%1, %2</source>
+        <translation>%1，%2</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_port.cpp" line="238"/>
+        <source>the encoder&apos;s address is now %1, which no request can name (a MODBUS line takes 1 to %2); it answers at address 0 only%3</source>
+        <translation>编码器的地址现在是 %1，任何请求都无法指定它（MODBUS 线路上为 1 至 %2）；它只在地址 0 应答%3</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_port.cpp" line="245"/>
+        <source>, so the read-back goes there</source>
+        <translation>，因此在地址 0 回读</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_port.cpp" line="251"/>
+        <source>the encoder now answers at address %1; reading back there</source>
+        <translation>编码器现在在地址 %1 应答；在该地址回读</translation>
     </message>
     <message>
         <location filename="../src/tasks/config_io.cpp" line="13"/>
@@ -300,67 +355,67 @@ back, log it, wait for the next one (see Station options)</source>
         <translation>%1（寄存器 %2）的值为 %3，超出 %4，新设备未写过的存储即是如此；写入配置参数不涉及它：encoder-cli preset 0 可修复，工位的 --preset 也可以</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="68"/>
+        <location filename="../src/tasks/config_io.cpp" line="73"/>
         <source>not a JSON object: %1</source>
         <translation>不是 JSON 对象：%1</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="82"/>
+        <location filename="../src/tasks/config_io.cpp" line="87"/>
         <source>%1: %2 is not a value; it takes %3</source>
         <translation>%1: %2 不是一个值；应为 %3</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="96"/>
+        <location filename="../src/tasks/config_io.cpp" line="101"/>
         <source>missing key &quot;%1&quot; (%2, %3); a configuration names every field</source>
         <translation>缺少键“%1”（%2，%3）；配置参数须列出每个字段</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="109"/>
+        <location filename="../src/tasks/config_io.cpp" line="114"/>
         <source>%1 is larger than 1 MiB (%2 bytes); a configuration in read --json&apos;s form is about 500 bytes</source>
         <translation>%1 大于 1 MiB（%2 字节）；read --json 格式的配置参数约为 500 字节</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="127"/>
+        <location filename="../src/tasks/config_io.cpp" line="132"/>
         <source>%1 is not KEY=VALUE</source>
         <translation>%1 不是 KEY=VALUE</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="134"/>
+        <location filename="../src/tasks/config_io.cpp" line="139"/>
         <source>%1 cannot be written%2</source>
         <translation>%1 不可写入%2</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="136"/>
+        <location filename="../src/tasks/config_io.cpp" line="141"/>
         <source>; preset sets the position</source>
         <translation>；位置由 preset 置位</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="142"/>
+        <location filename="../src/tasks/config_io.cpp" line="147"/>
         <source>%1 is given twice</source>
         <translation>%1 给出了两次</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="202"/>
+        <location filename="../src/tasks/config_io.cpp" line="207"/>
         <source>? (unreadable: %1)</source>
         <translation>?（无法读取：%1）</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="206"/>
+        <location filename="../src/tasks/config_io.cpp" line="212"/>
         <source>当前位置 (current position)</source>
         <translation>当前位置</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="208"/>
+        <location filename="../src/tasks/config_io.cpp" line="214"/>
         <source>pass/fail</source>
         <translation>检测结果</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="210"/>
+        <location filename="../src/tasks/config_io.cpp" line="216"/>
         <source>version</source>
         <translation>版本</translation>
     </message>
     <message>
-        <location filename="../src/tasks/config_io.cpp" line="219"/>
+        <location filename="../src/tasks/config_io.cpp" line="225"/>
         <source>%1 (outside %2; encoder-cli preset 0 repairs it)</source>
         <translation>%1（超出 %2；encoder-cli preset 0 可修复）</translation>
     </message>
@@ -438,6 +493,41 @@ back, log it, wait for the next one (see Station options)</source>
         <location filename="../src/tasks/config_keys.cpp" line="124"/>
         <source>lower limit position</source>
         <translation>下限位置</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="148"/>
+        <source>%1 from %2 to %3</source>
+        <translation>%2 至 %3 的%1</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="151"/>
+        <source>%1 is a fraction; it takes %2</source>
+        <translation>%1 是小数；应为%2</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="154"/>
+        <source>%1 is not %2</source>
+        <translation>%1 不是%2</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="260"/>
+        <source>a whole number from 0 to %1</source>
+        <translation>0 至 %1 的整数</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="281"/>
+        <source>%1: %2 is not one of %3</source>
+        <translation>%1：%2 不是 %3 之一</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="282"/>
+        <source>%1: %2 is not %3</source>
+        <translation>%1：%2 不是%3</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/config_keys.cpp" line="294"/>
+        <source>%1: %2 is a fraction; it takes %3</source>
+        <translation>%1：%2 是小数；应为%3</translation>
     </message>
     <message>
         <location filename="../src/cli/cli_options.cpp" line="89"/>
@@ -556,131 +646,879 @@ back, log it, wait for the next one (see Station options)</source>
         <translation>station 需要一个配置参数文件，或用 - 表示标准输入</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="143"/>
+        <location filename="../src/cli/cli_run.cpp" line="147"/>
         <source>; encoder-cli set %1 repairs it, as does a write of a whole configuration</source>
         <translation>；encoder-cli set %1 可修复，写入完整的配置参数也可以</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="249"/>
+        <location filename="../src/cli/cli_run.cpp" line="253"/>
         <source>the encoder refused the %1 (%2); shown as the window shows it</source>
         <translation>编码器拒绝了%1（%2）；按窗口的方式显示</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="313"/>
-        <location filename="../src/cli/cli_run.cpp" line="409"/>
-        <location filename="../src/cli/cli_run.cpp" line="413"/>
+        <location filename="../src/cli/cli_port.cpp" line="32"/>
+        <location filename="../src/cli/cli_run.cpp" line="318"/>
+        <location filename="../src/cli/cli_run.cpp" line="422"/>
+        <location filename="../src/cli/cli_run.cpp" line="427"/>
         <source>; nothing was written</source>
         <translation>；未写入任何内容</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="320"/>
+        <location filename="../src/cli/cli_run.cpp" line="326"/>
         <source>the configuration moves the encoder from %1 to %2</source>
         <translation>该配置参数会把编码器从 %1 改为 %2</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="322"/>
+        <location filename="../src/cli/cli_run.cpp" line="329"/>
         <source>the configuration may move the encoder to another baud rate or parity (what it is set to now cannot be read)</source>
         <translation>该配置参数可能把编码器改为其他波特率或校验（无法读取其当前设置）</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="326"/>
+        <location filename="../src/cli/cli_run.cpp" line="334"/>
         <source>%1; %2, so it cannot be read back after the write (--force-line-change)</source>
         <translation>%1；%2，因此写入后无法回读（--force-line-change）</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="331"/>
+        <location filename="../src/cli/cli_run.cpp" line="339"/>
         <source>%1, but %2: the encoder could not be reached again after the write; nothing was written</source>
         <translation>%1，但%2：写入后将无法再连接编码器；未写入任何内容</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="334"/>
+        <location filename="../src/cli/cli_run.cpp" line="342"/>
         <source>use rfc2217://, whose line settings the tool sets and follows, or give --force-line-change to write it all the same (then set the device server&apos;s line to match)</source>
         <translation>请使用 rfc2217://（本工具可设置并跟随其线路设置），或给出 --force-line-change 照样写入（然后将设备服务器的线路设为相同）</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="351"/>
+        <location filename="../src/cli/cli_run.cpp" line="360"/>
         <source>: read it to see</source>
         <translation>：请读取查看</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="355"/>
+        <location filename="../src/cli/cli_run.cpp" line="364"/>
         <source>written and acknowledged; the encoder now answers only at %1: set the device server&apos;s line to that, then encoder-cli --port %2 read</source>
         <translation>已写入并确认；编码器现在只在 %1 应答：请将设备服务器的线路设为该设置，然后 encoder-cli --port %2 read</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="361"/>
+        <location filename="../src/cli/cli_run.cpp" line="371"/>
         <source>the encoder now answers at %1; reading back there</source>
         <translation>编码器现在在 %1 应答；在该设置下回读</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="364"/>
+        <location filename="../src/cli/cli_run.cpp" line="375"/>
         <source>the configuration was written and acknowledged, but the read-back could not open the port</source>
         <translation>配置参数已写入并确认，但回读时无法打开串口</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="374"/>
+        <location filename="../src/cli/cli_run.cpp" line="385"/>
         <source>the configuration was written and acknowledged, but the read-back failed: </source>
         <translation>配置参数已写入并确认，但回读失败：</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="382"/>
+        <location filename="../src/cli/cli_run.cpp" line="394"/>
         <source>%1: written %2, the encoder holds %3</source>
         <translation>%1: 写入 %2，编码器保存的是 %3</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="389"/>
+        <location filename="../src/cli/cli_run.cpp" line="401"/>
+        <location filename="../src/tasks/scan.cpp" line="125"/>
         <source>the encoder does not hold what was written</source>
         <translation>编码器保存的不是写入的内容</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="434"/>
+        <location filename="../src/cli/cli_run.cpp" line="449"/>
         <source>the preset was acknowledged, but its read-back failed: </source>
         <translation>置位已确认，但回读失败：</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="437"/>
+        <location filename="../src/cli/cli_run.cpp" line="453"/>
         <source>the preset was acknowledged, but the encoder&apos;s preset registers hold %1, not %2</source>
         <translation>置位已确认，但编码器的置位寄存器保存的是 %1，而不是 %2</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="443"/>
+        <location filename="../src/cli/cli_run.cpp" line="459"/>
         <source>the position was preset, but reading it failed: </source>
         <translation>位置已置位，但读取失败：</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="508"/>
+        <location filename="../src/cli/cli_run.cpp" line="525"/>
         <source>trying %1 at %2</source>
         <translation>正在以 %2 尝试 %1</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="510"/>
+        <location filename="../src/cli/cli_run.cpp" line="529"/>
         <source>scanning %1: %2 of %3, %4</source>
         <translation>正在搜索 %1：第 %2 个，共 %3 个，%4</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="547"/>
+        <location filename="../src/cli/cli_run.cpp" line="566"/>
+        <location filename="../src/cli/station.cpp" line="758"/>
         <source>the device server&apos;s line settings</source>
         <translation>设备服务器的线路设置</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="550"/>
+        <location filename="../src/cli/cli_run.cpp" line="570"/>
         <source>  set to %1, %2, address %3</source>
         <translation>  设置为 %1、%2，地址 %3</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="554"/>
+        <location filename="../src/cli/cli_run.cpp" line="575"/>
         <source>  configuration not shown: %1</source>
         <translation>  未显示配置参数：%1</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="262"/>
+        <location filename="../src/cli/cli_run.cpp" line="627"/>
+        <source>cannot write the output</source>
+        <translation>无法写出输出</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_run.cpp" line="628"/>
+        <source>cannot write the output: %1</source>
+        <translation>无法写出输出：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_run.cpp" line="266"/>
+        <location filename="../src/master/encoder_link.cpp" line="221"/>
         <source>check read</source>
         <translation>检测结果的读取</translation>
     </message>
     <message>
-        <location filename="../src/cli/cli_run.cpp" line="276"/>
+        <location filename="../src/cli/cli_run.cpp" line="33"/>
+        <source>refused</source>
+        <translation>被拒绝</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_run.cpp" line="128"/>
+        <source>the change was made, but not recorded: </source>
+        <translation>修改已完成，但未能记录：</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_run.cpp" line="280"/>
+        <location filename="../src/master/encoder_link.cpp" line="230"/>
         <source>version read</source>
         <translation>版本的读取</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_environment.cpp" line="23"/>
+        <source>and %1 more</source>
+        <translation>另有 %1 条</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/cli_environment.cpp" line="32"/>
+        <source>nothing was sent</source>
+        <translation>未发送任何内容</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="58"/>
+        <source>it could not be started: %1</source>
+        <translation>无法启动它：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="67"/>
+        <source>it did not end within %1 s, and was ended</source>
+        <translation>它未在 %1 秒内结束，已被终止</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="72"/>
+        <source>it was ended by a signal</source>
+        <translation>它被信号终止</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="76"/>
+        <source>it ended with exit status %1</source>
+        <translation>它以退出状态 %1 结束</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="194"/>
+        <source>the log %1: %2</source>
+        <translation>日志 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="198"/>
+        <source>cannot open the log %1: %2</source>
+        <translation>无法打开日志 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="394"/>
+        <source>interrupted before the configuration write</source>
+        <translation>在写入配置参数之前被中断</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="421"/>
+        <source>what it held before</source>
+        <translation>与之前相同的内容</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="422"/>
+        <source>1 field changed: %1</source>
+        <translation>1 个字段已修改：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="424"/>
+        <source>%1 fields changed: %2</source>
+        <translation>%1 个字段已修改：%2</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="429"/>
+        <source>; read afterwards, it holds %1</source>
+        <translation>；之后读取，它保存的是%1</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="460"/>
+        <source>interrupted after the configuration write, before its read-back</source>
+        <translation>在写入配置参数之后、回读之前被中断</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="468"/>
+        <source>written and acknowledged, but the read-back could not open the port at %1</source>
+        <translation>已写入并确认，但回读时无法以 %1 打开串口</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="484"/>
+        <source>written and acknowledged, but the read-back failed: %1</source>
+        <translation>已写入并确认，但回读失败：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="494"/>
+        <source>%1: wrote %2, holds %3</source>
+        <translation>%1：写入 %2，保存的是 %3</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="501"/>
+        <source>read-back differs in %1</source>
+        <translation>回读不一致：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="513"/>
+        <source>the preset was acknowledged, but its read-back failed: %1</source>
+        <translation>置位已确认，但回读失败：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="518"/>
+        <source>preset read-back differs: wrote %1, holds %2</source>
+        <translation>置位回读不一致：写入 %1，保存的是 %2</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="524"/>
+        <source>configured, but its check shows %1</source>
+        <translation>已配置，但检测结果为 %1</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="605"/>
+        <source>the line to %1 is back</source>
+        <translation>与 %1 的线路已恢复</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="649"/>
+        <source>answers at %1, not at the station&apos;s %2; set it with encoder-cli set, or see encoder-cli scan</source>
+        <translation>它在 %1 应答，而不是工位的 %2；请用 encoder-cli set 设置，或参见 encoder-cli scan</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="661"/>
+        <source>; waiting for the line to come back, trying once a second</source>
+        <translation>；等待线路恢复，每秒尝试一次</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="695"/>
+        <source>cannot write the log %1: %2; the station stops, and the last unit is not in the log</source>
+        <translation>无法写入日志 %1：%2；工位停止，最后一个编码器未记入日志</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="720"/>
+        <source>--on-result %1 failed for unit #%2: %3</source>
+        <translation>--on-result %1 对编码器 #%2 失败：%3</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="725"/>
+        <source>; the station stops, as --on-result-stops asks</source>
+        <translation>；按 --on-result-stops 的要求，工位停止</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="754"/>
+        <source>waiting for an encoder on %1 at %2</source>
+        <translation>正在 %1 上以 %2 等待编码器</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station.cpp" line="768"/>
+        <source>the line to %1 was lost</source>
+        <translation>与 %1 的线路已断开</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="110"/>
+        <source>OK</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="112"/>
+        <source>FAILED</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="114"/>
+        <source>INTERRUPTED</source>
+        <translation>已中断</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="116"/>
+        <source>NOT CONFIGURED</source>
+        <translation>未配置</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="118"/>
+        <source>ALREADY CONFIGURED</source>
+        <translation>已配置</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="135"/>
+        <source>  try %1</source>
+        <translation>  第 %1 次尝试</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="140"/>
+        <source>  holds the configuration; not written again</source>
+        <translation>  已保存该配置参数；不再写入</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="150"/>
+        <source>  no field changed</source>
+        <translation>  没有字段被修改</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="151"/>
+        <source>  1 field changed: %1</source>
+        <translation>  1 个字段已修改：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="153"/>
+        <source>  %1 fields changed: %2</source>
+        <translation>  %1 个字段已修改：%2</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="157"/>
+        <source>  preset %1</source>
+        <translation>  置位值 %1</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="243"/>
+        <source>1 unit: %1 OK, %2 failed</source>
+        <translation>1 个编码器：%1 个成功，%2 个失败</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="246"/>
+        <source>%1 units: %2 OK, %3 failed</source>
+        <translation>%1 个编码器：%2 个成功，%3 个失败</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="251"/>
+        <source>, %1 not configured</source>
+        <translation>，%1 个未配置</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="253"/>
+        <source>, %1 already configured</source>
+        <translation>，%1 个已配置</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="256"/>
+        <source>, %1 not logged</source>
+        <translation>，%1 个未记入日志</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/station_log.cpp" line="259"/>
+        <source>; %1 ms per unit (median)</source>
+        <translation>；每个编码器 %1 ms（中位数）</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="79"/>
+        <source>a value was expected</source>
+        <translation>此处应为一个值</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="85"/>
+        <location filename="../src/tasks/json_text.cpp" line="110"/>
+        <source>the value of %1 must be a text or a number, not an object or a list</source>
+        <translation>%1 的值必须是文本或数字，不能是对象或列表</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="94"/>
+        <source>the key %1 appears twice</source>
+        <translation>键 %1 出现了两次</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="109"/>
+        <location filename="../src/tasks/json_text.cpp" line="143"/>
+        <location filename="../src/tasks/json_text.cpp" line="196"/>
+        <source>a JSON object must start with {</source>
+        <translation>JSON 对象必须以 { 开始</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="128"/>
+        <location filename="../src/tasks/json_text.cpp" line="211"/>
+        <source>line %1, column %2: %3</source>
+        <translation>第 %1 行，第 %2 列：%3</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="140"/>
+        <source>the file is empty; a JSON object was expected</source>
+        <translation>文件为空；此处应为一个 JSON 对象</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="146"/>
+        <source>%1: %2 is far out of range</source>
+        <translation>%1：%2 远远超出范围</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="149"/>
+        <source>nothing may follow the object</source>
+        <translation>对象之后不能再有内容</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="151"/>
+        <source>a text is not closed with &quot;</source>
+        <translation>文本没有以 &quot; 结束</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="153"/>
+        <source>a control character must be escaped in a text</source>
+        <translation>文本中的控制字符必须转义</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="156"/>
+        <source>unknown escape \%1 in a text</source>
+        <translation>文本中有未知的转义 \%1</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="159"/>
+        <source>\u must be followed by four hex digits</source>
+        <translation>\u 之后必须是四位十六进制数字</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="162"/>
+        <location filename="../src/tasks/json_text.cpp" line="241"/>
+        <source>the file is not valid UTF-8</source>
+        <translation>文件不是有效的 UTF-8</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="164"/>
+        <source>a digit was expected</source>
+        <translation>此处应为数字</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="166"/>
+        <source>a digit was expected after the decimal point</source>
+        <translation>小数点之后应为数字</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="169"/>
+        <source>a digit was expected in the exponent</source>
+        <translation>指数中应为数字</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="172"/>
+        <source>a key in double quotes was expected</source>
+        <translation>此处应为双引号中的键</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="175"/>
+        <source>a colon was expected after %1</source>
+        <translation>%1 之后应为冒号</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="180"/>
+        <source>a number may not start with 0</source>
+        <translation>数字不能以 0 开头</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="181"/>
+        <source>a comma or } was expected</source>
+        <translation>此处应为逗号或 }</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="184"/>
+        <source>the file ends where a value was expected</source>
+        <translation>文件在应为一个值的地方结束</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="187"/>
+        <source>a value was expected (a text in double quotes or a number)</source>
+        <translation>此处应为一个值（双引号中的文本或数字）</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/json_text.cpp" line="250"/>
+        <source>not a JSON object</source>
+        <translation>不是 JSON 对象</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/line_choice.cpp" line="7"/>
+        <source>no parity</source>
+        <translation>无校验</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/line_choice.cpp" line="8"/>
+        <source>odd parity</source>
+        <translation>奇校验</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/line_choice.cpp" line="9"/>
+        <source>even parity</source>
+        <translation>偶校验</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/line_choice.cpp" line="29"/>
+        <source>%1 baud, %2</source>
+        <translation>%1 波特、%2</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/scan.cpp" line="45"/>
+        <source>%1: the line settings of this connection are the device server&apos;s own; trying only those</source>
+        <translation>%1：该连接的线路设置是设备服务器自己的；只尝试这一种</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="205"/>
+        <location filename="../src/tasks/scan.cpp" line="65"/>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/scan.cpp" line="85"/>
+        <source>%1: cannot open it: %2</source>
+        <translation>%1：无法打开：%2</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/scan.cpp" line="143"/>
+        <source>tried %1 of %2 settings</source>
+        <translation>尝试了 %2 种设置中的 %1 种</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/scan.cpp" line="152"/>
+        <source>on %1 at any of its %2 line settings</source>
+        <translation>%1：全部 %2 种线路设置都已尝试</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/scan.cpp" line="157"/>
+        <source>on %1 at the device server&apos;s own line settings, the only ones a tcp:// line has (rfc2217:// lets the tool set them): tried 1 of %2 settings</source>
+        <translation>%1：只能以设备服务器自己的线路设置尝试（tcp:// 线路只有这一种；rfc2217:// 可由本工具设置）：尝试了 %2 种设置中的 1 种</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/scan.cpp" line="165"/>
+        <source>on %1: %2 before %3 was lost</source>
+        <translation>%1：%3断开前%2</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/scan.cpp" line="168"/>
+        <source>the line to %1</source>
+        <translation>与 %1 的线路</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/scan.cpp" line="170"/>
+        <source>the device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/scan.cpp" line="173"/>
+        <source>on %1: it could not be opened (%2), so no setting was tried</source>
+        <translation>%1：无法打开（%2），因此没有尝试任何设置</translation>
+    </message>
+    <message>
+        <location filename="../src/tasks/scan.cpp" line="183"/>
+        <source>no encoder answered %1</source>
+        <translation>没有编码器应答：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="20"/>
+        <source>1 try</source>
+        <translation>尝试 1 次</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="21"/>
+        <source>%1 tries</source>
+        <translation>尝试 %1 次</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="28"/>
+        <source>illegal function</source>
+        <translation>非法功能</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="29"/>
+        <source>illegal data address</source>
+        <translation>非法数据地址</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="30"/>
+        <source>illegal data value</source>
+        <translation>非法数据值</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="31"/>
+        <source>server device failure</source>
+        <translation>从站设备故障</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="32"/>
+        <source>acknowledge</source>
+        <translation>确认（仍在处理）</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="33"/>
+        <source>server device busy</source>
+        <translation>从站设备忙</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="36"/>
+        <source>exception code %1</source>
+        <translation>异常码 %1</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="50"/>
+        <source>; on a network line the answer may take longer than the %1 ms waited: try a longer --timeout</source>
+        <translation>；在网络线路上，应答可能比等待的 %1 ms 更久：请试试更长的 --timeout</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="71"/>
+        <source>at address %1</source>
+        <translation>地址 %1</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="72"/>
+        <source>at address %1 on %2</source>
+        <translation>地址 %1，%2</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="87"/>
+        <source>the encoder %1 reported a failure in the %2 (%3), so it may hold part of what was written</source>
+        <translation>编码器（%1）报告%2出错（%3），因此它可能保存了部分写入的内容</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="96"/>
+        <source>the encoder %1 refused the %2: %3</source>
+        <translation>编码器（%1）拒绝了%2：%3</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="106"/>
+        <source>no answer in time to the %1 %2: the encoder answered only %3 ms after the request, past the %4 ms timeout, and a late answer is not taken (%5); a longer --timeout may help</source>
+        <translation>%1未及时应答（%2）：编码器在请求后 %3 ms 才应答，超过了 %4 ms 的超时，迟到的应答不予采用（%5）；更长的 --timeout 可能有帮助</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="119"/>
+        <source>no answer to the %1 %2 (%3, %4 ms each)%5</source>
+        <translation>%1无应答（%2）（%3，每次 %4 ms）%5</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="128"/>
+        <source>no usable answer to the %1 %2 in %3: bad CRC, or not an answer to that request%4</source>
+        <translation>%1没有可用的应答（%2，%3）：CRC 错误，或不是对该请求的应答%4</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="140"/>
+        <source>the encoder</source>
+        <translation>编码器</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="144"/>
+        <source>the line to %1 was lost during the %2 (%3)%4</source>
+        <translation>%2过程中与 %1 的线路断开（%3）%4</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="153"/>
+        <source>the port failed during the %1: %2%3</source>
+        <translation>%1过程中串口出错：%2%3</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="169"/>
+        <source>configuration read</source>
+        <translation>配置参数的读取</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="185"/>
+        <source>0x%1 (top bit set)</source>
+        <translation>0x%1（最高位为 1）</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="199"/>
+        <source>register 0x%1 holds %2</source>
+        <translation>寄存器 0x%1 的值为 %2</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="203"/>
+        <source>; and in </source>
+        <translation>；以及</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="210"/>
+        <source>the encoder&apos;s configuration holds a value the tool does not handle in %1</source>
+        <translation>编码器的配置参数中有本工具无法处理的值：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="239"/>
+        <source>position read</source>
+        <translation>位置的读取</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="245"/>
+        <source>the encoder&apos;s position 0x%1 has its top bit set; the tool handles 0 to 2147483647</source>
+        <translation>编码器的位置 0x%1 最高位为 1；本工具处理 0 至 2147483647</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="254"/>
+        <source>preset read</source>
+        <translation>置位值的读取</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="260"/>
+        <source>the encoder&apos;s preset registers hold 0x%1, which has its top bit set</source>
+        <translation>编码器的置位寄存器的值为 0x%1，其最高位为 1</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="273"/>
+        <source>the configuration is incomplete</source>
+        <translation>配置参数不完整</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="277"/>
+        <source>configuration write</source>
+        <translation>配置参数的写入</translation>
+    </message>
+    <message>
+        <location filename="../src/master/encoder_link.cpp" line="286"/>
+        <source>preset write</source>
+        <translation>置位值的写入</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="9"/>
+        <source>no error</source>
+        <translation>无错误</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="11"/>
+        <source>bad port number</source>
+        <translation>串口号无效</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="13"/>
+        <source>bad settings</source>
+        <translation>通讯参数无效</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="15"/>
+        <source>device not found</source>
+        <translation>设备不存在</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="17"/>
+        <source>permission denied</source>
+        <translation>没有权限</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="19"/>
+        <source>device busy</source>
+        <translation>设备被占用</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="21"/>
+        <source>port not open</source>
+        <translation>串口未打开</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="23"/>
+        <source>port already open</source>
+        <translation>串口已打开</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="25"/>
+        <source>i/o error</source>
+        <translation>输入输出错误</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="27"/>
+        <source>device lost</source>
+        <translation>设备已断开</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="29"/>
+        <source>bad network address</source>
+        <translation>网络地址无效</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="31"/>
+        <source>host not found</source>
+        <translation>找不到主机</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="33"/>
+        <source>connection refused</source>
+        <translation>连接被拒绝</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="35"/>
+        <source>host unreachable</source>
+        <translation>主机不可达</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="37"/>
+        <source>connection closed by the device server</source>
+        <translation>设备服务器关闭了连接</translation>
+    </message>
+    <message>
+        <location filename="../src/serial/serial_error_name.cpp" line="39"/>
+        <source>unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <location filename="../src/record/change_log.cpp" line="138"/>
+        <source>cannot roll the record %1 over to %2</source>
+        <translation>无法把通讯记录 %1 转存为 %2</translation>
+    </message>
+    <message>
+        <location filename="../src/record/change_log.cpp" line="148"/>
+        <source>cannot make the folder %1 for the record of changes</source>
+        <translation>无法为通讯记录创建文件夹 %1</translation>
+    </message>
+    <message>
+        <location filename="../src/record/change_log.cpp" line="165"/>
+        <location filename="../src/record/change_log.cpp" line="181"/>
+        <location filename="../src/record/change_log.cpp" line="212"/>
+        <source>cannot write the record %1: %2</source>
+        <translation>无法写入记录 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="83"/>
+        <source>it is not a regular file; the log must be a file, which is created if it does not exist</source>
+        <translation>它不是普通文件；日志必须是文件，不存在时会被创建</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="97"/>
+        <source>another program is writing to it (a second station on the same log?); each must have a log of its own</source>
+        <translation>另一个程序正在写入它（同一日志上的第二个工位？）；每个工位必须有自己的日志</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="103"/>
+        <source>cannot lock it: %1</source>
+        <translation>无法锁定它：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="162"/>
+        <source>cannot end its last line, which was cut off: %1</source>
+        <translation>无法结束它被截断的最后一行：%1</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="170"/>
+        <source>its last line was cut off (%1 bytes, from a crash or a power cut); its text is kept on that line as {&quot;cut_off&quot;: ...}, so that every line reads as JSON</source>
+        <translation>它的最后一行被截断了（%1 字节，来自崩溃或断电）；其文本以 {&quot;cut_off&quot;: ...} 的形式保留在该行，使每一行都能按 JSON 读取</translation>
+    </message>
+    <message>
+        <location filename="../src/record/json_lines_log.cpp" line="175"/>
+        <source>its last line had lost its line end, which was added</source>
+        <translation>它的最后一行缺少行尾，已补上</translation>
+    </message>
+    <message>
+        <location filename="../src/record/file_lock_win.cpp" line="20"/>
+        <source>the system could not lock it (error %1)</source>
+        <translation>系统无法锁定它（错误 %1）</translation>
+    </message>
+    <message>
+        <location filename="../src/cli/main.cpp" line="38"/>
+        <source>standard output is closed</source>
+        <translation>标准输出已关闭</translation>
     </message>
 </context>
 </TS>

@@ -152,7 +152,7 @@
     </message>
     <message>
         <location filename="../src/ui/encoder_search.cpp" line="83"/>
-        <location filename="../src/ui/encoder_search.cpp" line="193"/>
+        <location filename="../src/ui/encoder_search.cpp" line="195"/>
         <source>搜索编码器</source>
         <translation>Find the encoder</translation>
     </message>
@@ -187,44 +187,44 @@
         <translation>The line was lost after %1 settings were tried (%2).</translation>
     </message>
     <message>
-        <location filename="../src/ui/encoder_search.cpp" line="170"/>
+        <location filename="../src/ui/encoder_search.cpp" line="172"/>
         <source>全部 %1 种通讯参数都没有应答：请检查接线和电源。</source>
         <translation>None of the %1 line settings was answered: check the wiring and the power.</translation>
     </message>
     <message>
-        <location filename="../src/ui/encoder_search.cpp" line="173"/>
+        <location filename="../src/ui/encoder_search.cpp" line="175"/>
         <source>在 %1 上没有找到编码器</source>
         <translation>No encoder found on %1</translation>
     </message>
     <message>
-        <location filename="../src/ui/encoder_search.cpp" line="181"/>
+        <location filename="../src/ui/encoder_search.cpp" line="183"/>
         <source>在 %1 上找到了编码器（%2），但无法读取它的配置</source>
         <translation>Found the encoder on %1 (%2), but its configuration cannot be read</translation>
     </message>
     <message>
-        <location filename="../src/ui/encoder_search.cpp" line="185"/>
+        <location filename="../src/ui/encoder_search.cpp" line="187"/>
         <source>在 %1 上找到了编码器：%2</source>
         <translation>Found the encoder on %1: %2</translation>
     </message>
     <message>
-        <location filename="../src/ui/encoder_search.cpp" line="186"/>
+        <location filename="../src/ui/encoder_search.cpp" line="188"/>
         <source>本工具总以 115200 波特、无校验打开串口，无法在这些通讯参数下与它通讯。
 把编码器恢复为 115200 波特、无校验，然后重新打开串口？</source>
         <translation>This tool always opens the port at 115200 baud, no parity, and cannot talk to the encoder at these settings.
 Set the encoder back to 115200 baud, no parity, and open the port again?</translation>
     </message>
     <message>
-        <location filename="../src/ui/encoder_search.cpp" line="188"/>
+        <location filename="../src/ui/encoder_search.cpp" line="190"/>
         <source>恢复</source>
         <translation>Set back</translation>
     </message>
     <message>
-        <location filename="../src/ui/encoder_search.cpp" line="190"/>
+        <location filename="../src/ui/encoder_search.cpp" line="192"/>
         <source>正在把编码器恢复为 115200 波特、无校验…</source>
         <translation>Setting the encoder back to 115200 baud, no parity…</translation>
     </message>
     <message>
-        <location filename="../src/ui/encoder_search.cpp" line="213"/>
+        <location filename="../src/ui/encoder_search.cpp" line="215"/>
         <source>无法恢复编码器的通讯参数</source>
         <translation>The encoder&apos;s line settings could not be set back</translation>
     </message>
@@ -809,62 +809,62 @@ The configuration tool of an absolute encoder: a MODBUS RTU master on RS485.</tr
         <translation>Not a port: choose one from the list, or type COM and its number (COM3, say) or a device path (/dev/ttyUSB0, say).</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="23"/>
+        <location filename="../src/serial/serialerror.cpp" line="25"/>
         <source>串口号无效，请从列表中选择串口，或输入 COM 加串口号（例如 COM3）。</source>
         <translation>Not a port: choose one from the list, or type COM and its number (COM3, say).</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="26"/>
+        <location filename="../src/serial/serialerror.cpp" line="29"/>
         <source>该串口不存在，请检查串口号，或确认串口线和 USB 转换器已连接。</source>
         <translation>There is no such port: check its number, or that the cable and the USB adapter are plugged in.</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="28"/>
+        <location filename="../src/serial/serialerror.cpp" line="32"/>
         <source>没有打开该串口的权限。请将当前用户加入 dialout 组：sudo usermod -aG dialout $USER，然后注销并重新登录。</source>
         <translation>No permission to open the port. Add the user to the dialout group: sudo usermod -aG dialout $USER, then log out and in again.</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="30"/>
+        <location filename="../src/serial/serialerror.cpp" line="36"/>
         <source>没有打开该串口的权限，请以有权限的用户运行本程序。</source>
         <translation>No permission to open the port: run the program as a user who has it.</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="32"/>
+        <location filename="../src/serial/serialerror.cpp" line="38"/>
         <source>该串口已被其他程序占用，请关闭占用它的程序后重试。</source>
         <translation>Another program holds the port: close it and try again.</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="37"/>
+        <location filename="../src/serial/serialerror.cpp" line="43"/>
         <source>串口连接已断开，请检查串口线或 USB 转换器，然后重新打开串口。</source>
         <translation>The port went away: check the cable or the USB adapter, then open the port again.</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="40"/>
+        <location filename="../src/serial/serialerror.cpp" line="47"/>
         <source>网络地址无效，请输入 tcp://主机:端口 或 rfc2217://主机:端口（例如 rfc2217://192.168.1.10:4001）。</source>
         <translation>Not a network address: type tcp://HOST:PORT or rfc2217://HOST:PORT (rfc2217://192.168.1.10:4001, say).</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="43"/>
+        <location filename="../src/serial/serialerror.cpp" line="51"/>
         <source>无法解析主机名：%1。请检查主机名是否正确。</source>
         <translation>The host name cannot be resolved: %1. Check the name.</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="45"/>
+        <location filename="../src/serial/serialerror.cpp" line="53"/>
         <source>连接被拒绝：%1。请检查串口服务器的地址和端口，以及该端口的服务是否已开启。</source>
         <translation>The connection was refused: %1. Check the device server&apos;s address and port, and that its service is on.</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="47"/>
+        <location filename="../src/serial/serialerror.cpp" line="57"/>
         <source>无法连接到 %1：主机不可达或连接超时。请检查网络和串口服务器。</source>
         <translation>Cannot connect to %1: the host is unreachable or did not answer. Check the network and the device server.</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="49"/>
+        <location filename="../src/serial/serialerror.cpp" line="60"/>
         <source>连接已断开：%1。请检查网络和串口服务器，然后重新打开串口。</source>
         <translation>The connection was closed: %1. Check the network and the device server, then open the port again.</translation>
     </message>
     <message>
-        <location filename="../src/serial/serialerror.cpp" line="73"/>
+        <location filename="../src/serial/serialerror.cpp" line="80"/>
         <source>串口操作失败，请检查串口后重试。</source>
         <translation>The port failed: check it and try again.</translation>
     </message>
@@ -873,53 +873,73 @@ The configuration tool of an absolute encoder: a MODBUS RTU master on RS485.</tr
     <name>Session</name>
     <message>
         <location filename="../src/ui/form1.cpp" line="461"/>
-        <location filename="../src/conversation/session.cpp" line="239"/>
+        <location filename="../src/conversation/session.cpp" line="245"/>
         <source>串口错误</source>
         <translation>Port error</translation>
     </message>
     <message>
-        <location filename="../src/conversation/session.cpp" line="177"/>
+        <location filename="../src/conversation/session.cpp" line="49"/>
+        <source>保存配置无应答</source>
+        <translation>No answer to the save</translation>
+    </message>
+    <message>
+        <location filename="../src/conversation/session.cpp" line="53"/>
+        <source>置位无应答</source>
+        <translation>No answer to the preset</translation>
+    </message>
+    <message>
+        <location filename="../src/conversation/session.cpp" line="59"/>
+        <source>置位被拒绝</source>
+        <translation>The encoder refused the preset</translation>
+    </message>
+    <message>
+        <location filename="../src/conversation/session.cpp" line="60"/>
+        <source>保存配置被拒绝</source>
+        <translation>The encoder refused the save</translation>
+    </message>
+    <message>
+        <location filename="../src/conversation/session.cpp" line="183"/>
         <source>正在加载配置参数</source>
         <translation>Loading the configuration</translation>
     </message>
     <message>
-        <location filename="../src/conversation/session.cpp" line="203"/>
+        <location filename="../src/conversation/session.cpp" line="209"/>
         <source>串口关闭</source>
         <translation>Port closed</translation>
     </message>
     <message>
-        <location filename="../src/conversation/session.cpp" line="216"/>
+        <location filename="../src/conversation/session.cpp" line="222"/>
         <source>配置参数加载失败，请检查设备后重试</source>
         <translation>Loading the configuration failed; check the device and try again</translation>
     </message>
     <message>
-        <location filename="../src/conversation/scheduler.cpp" line="20"/>
-        <location filename="../src/conversation/scheduler.cpp" line="28"/>
+        <location filename="../src/conversation/scheduler.cpp" line="22"/>
+        <location filename="../src/conversation/scheduler.cpp" line="30"/>
         <source>读取参数中</source>
         <translation>Reading…</translation>
     </message>
     <message>
-        <location filename="../src/conversation/scheduler.cpp" line="22"/>
+        <location filename="../src/conversation/scheduler.cpp" line="24"/>
         <source>保存配置中</source>
         <translation>Saving…</translation>
     </message>
     <message>
-        <location filename="../src/conversation/scheduler.cpp" line="24"/>
+        <location filename="../src/conversation/scheduler.cpp" line="26"/>
         <source>置位中</source>
         <translation>Presetting…</translation>
     </message>
     <message>
-        <location filename="../src/conversation/reply_transition.cpp" line="30"/>
+        <location filename="../src/conversation/reply_transition.cpp" line="32"/>
         <source>数据超范围溢出</source>
         <translation>A value is out of range</translation>
     </message>
     <message>
-        <location filename="../src/conversation/reply_transition.cpp" line="70"/>
+        <location filename="../src/conversation/reply_transition.cpp" line="72"/>
         <source>配置参数读取成功</source>
         <translation>Configuration read</translation>
     </message>
     <message>
-        <location filename="../src/conversation/reply_transition.cpp" line="90"/>
+        <location filename="../src/conversation/reply_transition.cpp" line="92"/>
         <source>保存配置参数成功</source>
         <translation>Saved to the encoder</translation>
     </message>

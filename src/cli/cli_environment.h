@@ -1,5 +1,6 @@
 #pragma once
 
+#include "phrase.h"
 #include "transaction.h"
 
 #include <QByteArray>
@@ -49,6 +50,8 @@ struct CliEnvironment {
 
 // One line on standard error, in the program's name.
 void note(CliEnvironment &env, const QString &message);
+// The same, in the language the program speaks.
+void note(CliEnvironment &env, const Phrase &message);
 
 // Problems on standard error, one a line: the first ten, then how many more.
 void noteEach(CliEnvironment &env, const QStringList &problems);

@@ -25,30 +25,34 @@ std::optional<PresetEncoding> presetArgument(const QString &name, const QString 
     return encodePreset(text);
 }
 
-QString writeFailure(const EncoderLink &link)
+Phrase writeFailure(const EncoderLink &link)
 {
     switch (link.failure()) {
     case EncoderLink::Failure::Refused:
-        return link.message() + QStringLiteral("; nothing was written");
+        return link.message() + Phrase(QT_TRANSLATE_NOOP("encoder-cli", "; nothing was written"));
     case EncoderLink::Failure::DeviceFailed:
         return link.message(); // it says what the encoder may hold
     default:
         return link.message() +
-               QStringLiteral("; the write was not acknowledged, so the encoder may hold the "
-                              "old or the new configuration");
+               Phrase(QT_TRANSLATE_NOOP("encoder-cli",
+                                        "; the write was not acknowledged, so the encoder may "
+                                        "hold the old or the new configuration"));
     }
 }
 
-QString presetFailure(const EncoderLink &link)
+Phrase presetFailure(const EncoderLink &link)
 {
     switch (link.failure()) {
     case EncoderLink::Failure::Refused:
-        return link.message() + QStringLiteral("; the position was not preset");
+        return link.message() +
+               Phrase(QT_TRANSLATE_NOOP("encoder-cli", "; the position was not preset"));
     case EncoderLink::Failure::DeviceFailed:
-        return link.message() + QStringLiteral(": the position may or may not be preset");
+        return link.message() +
+               Phrase(QT_TRANSLATE_NOOP("encoder-cli", ": the position may or may not be preset"));
     default:
-        return link.message() + QStringLiteral("; the preset was not acknowledged, so the "
-                                               "position may or may not be preset");
+        return link.message() +
+               Phrase(QT_TRANSLATE_NOOP("encoder-cli", "; the preset was not acknowledged, so "
+                                                       "the position may or may not be preset"));
     }
 }
 
@@ -93,16 +97,16 @@ namespace {
 constexpr int kProbedComPorts = 20; // as the window's start-up probe
 
 // For a device the user may not open: who may, and how to join them.
-QString permissionHint(const QString &device)
+Phrase permissionHint(const QString &device)
 {
     if (QSysInfo::kernelType() != QLatin1String("linux"))
-        return QString();
+        return Phrase();
     // The device's own group where it has one for users (dialout on Debian).
     QString group = QFileInfo(device).group();
     if (group.isEmpty() || group == QLatin1String("root"))
         group = QStringLiteral("dialout");
-    return QStringLiteral("; members of the %1 group may open it: sudo usermod -aG %1 $USER, "
-                          "then log in again")
+    return Phrase(QT_TRANSLATE_NOOP("encoder-cli", "; members of the %1 group may open it: sudo "
+                                                   "usermod -aG %1 $USER, then log in again"))
         .arg(group);
 }
 
@@ -141,11 +145,13 @@ QString noPortFound(SerialComm &comm)
     if (denied.isEmpty())
         return QCoreApplication::translate("encoder-cli", "no serial port found; name one with --port");
     const qsizetype more = denied.size() - 1;
-    return QCoreApplication::translate("encoder-cli", "no serial port found that this user may open: permission denied on "
-                          "%1%2%3")
+    return QCoreApplication::translate(
+               "encoder-cli", "no serial port found that this user may open: permission denied on "
+                              "%1%2%3")
         .arg(denied.first(),
-             more > 0 ? QCoreApplication::translate("encoder-cli", " and %1 more").arg(more) : QString(),
-             permissionHint(device));
+             more > 0 ? QCoreApplication::translate("encoder-cli", " and %1 more").arg(more)
+                      : QString(),
+             permissionHint(device).translated());
 }
 
 bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
@@ -169,24 +175,26 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error)
 }
 
 bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
-              QString *error)
+              Phrase *error)
 {
     try {
         openLine(comm, waiter, line.settingsText());
     } catch (const SerialException &e) {
-        *error = QStringLiteral("cannot open %1: %2%3")
-                     .arg(port, serialProblem(e, port),
-                          e.code() == SerialError::PermissionDenied ? permissionHint(comm.device())
-                                                                    : QString());
+        *error = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "cannot open %1: %2%3"))
+                     .arg(port)
+                     .arg(serialProblem(e, port))
+                     .arg(e.code() == SerialError::PermissionDenied ? permissionHint(comm.device())
+                                                                    : Phrase());
         return false;
     }
     return true;
 }
 
-QString lineSettingsText(const SerialComm &comm, const LineChoice &line)
+Phrase lineSettingsText(const SerialComm &comm, const LineChoice &line)
 {
-    return comm.setsLineSettings() ? line.describe()
-                                   : QStringLiteral("the device server's own line settings");
+    return comm.setsLineSettings()
+               ? line.describe()
+               : Phrase(QT_TRANSLATE_NOOP("encoder-cli", "the device server's own line settings"));
 }
 
 QString fixedLineReason(const SerialComm &comm, const QString &port)
@@ -214,26 +222,34 @@ QString scanHint(const SerialComm &comm, const QString &port)
         .arg(scanOrder().size());
 }
 
-QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line)
+Phrase whereText(const SerialComm &comm, const QString &port, const LineChoice &line)
 {
-    return QStringLiteral("%1, %2").arg(port, lineSettingsText(comm, line));
+    return Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1, %2"))
+        .arg(port)
+        .arg(lineSettingsText(comm, line));
 }
 
-uint8_t readBackAddress(uint8_t current, int written, QString *note)
+uint8_t readBackAddress(uint8_t current, int written, Phrase *note)
 {
-    note->clear();
+    *note = Phrase();
     const bool nameable = written >= 1 && written <= kMaxSlaveAddress;
     if (!nameable) {
-        *note = QStringLiteral("the encoder's address is now %1, which no request can name (a "
-                               "MODBUS line takes 1 to %2); it answers at address 0 only%3")
-                    .arg(written)
-                    .arg(kMaxSlaveAddress)
-                    .arg(current != 0 ? QStringLiteral(", so the read-back goes there")
-                                      : QString());
+        *note =
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli",
+                                     "the encoder's address is now %1, which no request can "
+                                     "name (a MODBUS line takes 1 to %2); it answers at "
+                                     "address 0 only%3"))
+                .arg(written)
+                .arg(kMaxSlaveAddress)
+                .arg(current != 0
+                         ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", ", so the read-back goes there"))
+                         : Phrase());
         return 0;
     }
     if (current == 0 || written == current)
         return current;
-    *note = QStringLiteral("the encoder now answers at address %1; reading back there").arg(written);
+    *note = Phrase(QT_TRANSLATE_NOOP("encoder-cli",
+                                     "the encoder now answers at address %1; reading back there"))
+                .arg(written);
     return uint8_t(written);
 }

@@ -38,7 +38,7 @@ bool selectNamedPort(SerialComm &comm, const QString &port, QString *error);
 // Closes `comm`, sets `line` and opens it again; false, with a message
 // naming `port`, when it cannot be opened.
 bool reopenAt(SerialComm &comm, LineWaiter &waiter, const QString &port, const LineChoice &line,
-              QString *error);
+              Phrase *error);
 
 // The preset value as `name` ("preset", "--preset") gives it: a whole number
 // from 0 to 2147483647, a fraction refused; nothing, with the problem added to
@@ -54,18 +54,18 @@ constexpr int kMaxSlaveAddress = 247;
 // address a request can name (1 to 247) is taken; any other (0, or above
 // 247: the register holds up to 65535) goes to 0, which the encoder always
 // answers. `note` gets what people should be told; empty when nothing.
-uint8_t readBackAddress(uint8_t current, int written, QString *note);
+uint8_t readBackAddress(uint8_t current, int written, Phrase *note);
 
 // Why a write of the configuration failed, for people: the link's message and
 // what the encoder may hold now ("...; nothing was written").
-QString writeFailure(const EncoderLink &link);
+Phrase writeFailure(const EncoderLink &link);
 // The same for a write of the preset.
-QString presetFailure(const EncoderLink &link);
+Phrase presetFailure(const EncoderLink &link);
 
 // A line's settings as they are, for people: "115200 baud, no parity" where
 // the tool sets them, "the device server's own line settings" where it
 // cannot (tcp://, or a device server that refused RFC 2217's COM-PORT-OPTION).
-QString lineSettingsText(const SerialComm &comm, const LineChoice &line);
+Phrase lineSettingsText(const SerialComm &comm, const LineChoice &line);
 
 // Why the tool cannot set the line's settings, for people (`comm` does not
 // set them): "over tcp:// the device server keeps its own line settings".
@@ -78,4 +78,4 @@ QString scanHint(const SerialComm &comm, const QString &port);
 
 // Where the encoder is, for messages: "/dev/ttyUSB0, 115200 baud, no parity", or
 // the device server's settings on a network port that does not set them.
-QString whereText(const SerialComm &comm, const QString &port, const LineChoice &line);
+Phrase whereText(const SerialComm &comm, const QString &port, const LineChoice &line);

@@ -29,7 +29,8 @@ constexpr int kScanRetries = 0; // 18 settings a port: one try each unless asked
 QString refusalName(const EncoderLink &link)
 {
     const QByteArray &reply = link.lastReply();
-    return reply.size() > 2 ? exceptionName(uint8_t(reply.at(2))) : QStringLiteral("refused");
+    return reply.size() > 2 ? exceptionName(uint8_t(reply.at(2))).translated()
+                            : QCoreApplication::translate("encoder-cli", "refused");
 }
 
 class Run {
@@ -50,8 +51,10 @@ private:
 
     bool open(const LineChoice &line);
     int failed(const QString &message);
+    int failed(const Phrase &message) { return failed(message.translated()); }
     QString repairHint(const QStringList &keys) const;
     void note(const QString &message) { ::note(m_env, message); }
+    void note(const Phrase &message) { ::note(m_env, message); }
     TransactionOptions transactionOptions(int defaultRetries) const;
     void traceTo(SerialTransaction &t);
     void print(const QString &text) { *m_env.out << text << Qt::flush; }
@@ -98,7 +101,7 @@ void Run::writeResult(bool acknowledged)
         c.result = ChangeEntry::Result::Acknowledged;
         return;
     }
-    c.error = m_link->message();
+    c.error = m_link->message().english(); // the record is the same in every language
     switch (m_link->failure()) {
     case EncoderLink::Failure::Refused:
     case EncoderLink::Failure::DeviceFailed:
@@ -122,7 +125,8 @@ void Run::record()
     ChangeLog log;
     QString why;
     if (!log.append(changeJson(*m_change), &why))
-        note(QStringLiteral("the change was made, but not recorded: ") + why);
+        note(QCoreApplication::translate("encoder-cli", "the change was made, but not recorded: ") +
+             why);
 }
 
 int Run::failed(const QString &message)
@@ -163,7 +167,7 @@ void Run::traceTo(SerialTransaction &t)
 bool Run::open(const LineChoice &line)
 {
     m_line = line;
-    QString why;
+    Phrase why;
     if (!reopenAt(*m_comm, *m_env.waiter, m_port, line, &why)) {
         note(why);
         return false;
@@ -236,7 +240,7 @@ int Run::read()
         return failed(m_link->message());
     QStringList problems;
     if (!config)
-        problems << m_link->message() + repairHint(m_link->unreadable().keys());
+        problems << m_link->message().translated() + repairHint(m_link->unreadable().keys());
     EncoderState state;
     state.versionRead = false;
     state.heldOutside = m_link->heldOutside();
@@ -253,7 +257,7 @@ int Run::read()
     // A read that fails on the line ends the reading; a value the tool does not
     // handle does not.
     const auto lineFailed = [this, &problems] {
-        problems << m_link->message();
+        problems << m_link->message().translated();
         return m_link->failure() != EncoderLink::Failure::Undecodable;
     };
     bool stop = false;
@@ -310,17 +314,21 @@ std::optional<int> Run::refuseLineChange(const Configuration &c,
     if (!held) {
         const auto now = m_link->readConfiguration();
         if (!now && m_link->failure() != EncoderLink::Failure::Undecodable)
-            return failed(m_link->message() + QCoreApplication::translate("encoder-cli", "; nothing was written"));
+            return failed(m_link->message().translated() +
+                          QCoreApplication::translate("encoder-cli", "; nothing was written"));
         held = lineOf(now ? *now : m_link->partialConfiguration());
     }
     const auto next = lineOf(c);
     if (held && next && *held == *next)
         return std::nullopt;
     const QString what =
-        held && next ? QCoreApplication::translate("encoder-cli", "the configuration moves the encoder from %1 to %2")
-                           .arg(held->describe(), next->describe())
-                     : QCoreApplication::translate("encoder-cli", "the configuration may move the encoder to another baud "
-                                      "rate or parity (what it is set to now cannot be read)");
+        held && next
+            ? QCoreApplication::translate("encoder-cli",
+                                          "the configuration moves the encoder from %1 to %2")
+                  .arg(held->describe().translated(), next->describe().translated())
+            : QCoreApplication::translate("encoder-cli",
+                                          "the configuration may move the encoder to another baud "
+                                          "rate or parity (what it is set to now cannot be read)");
     const QString why = fixedLineReason(*m_comm, m_port);
     if (m_o.forceLineChange) {
         note(QCoreApplication::translate("encoder-cli", "%1; %2, so it cannot be read back after the write "
@@ -346,34 +354,38 @@ int Run::write(const Configuration &c, std::optional<LineChoice> held)
     const bool acknowledged = m_link->writeConfiguration(c);
     writeResult(acknowledged);
     if (!acknowledged)
-        return failed(writeFailure(*m_link) + (m_link->failure() == EncoderLink::Failure::Refused
-                                                   ? QString()
-                                                   : QCoreApplication::translate("encoder-cli", ": read it to see")));
+        return failed(writeFailure(*m_link).translated() +
+                      (m_link->failure() == EncoderLink::Failure::Refused
+                           ? QString()
+                           : QCoreApplication::translate("encoder-cli", ": read it to see")));
     // A new line setting or address takes effect once the encoder has acknowledged.
     const LineChoice now{c.baud.value_or(0), c.parity.value_or(0)};
     if (!m_comm->setsLineSettings() && m_o.forceLineChange && !(lineOf(c) == held)) {
-        note(QCoreApplication::translate("encoder-cli", "written and acknowledged; the encoder now answers only at %1: set "
-                            "the device server's line to that, then encoder-cli --port %2 read")
-                 .arg(now.describe(), m_port));
+        note(QCoreApplication::translate(
+                 "encoder-cli", "written and acknowledged; the encoder now answers only at %1: set "
+                                "the device server's line to that, then encoder-cli --port %2 read")
+                 .arg(now.describe().translated(), m_port));
         return kExitOk;
     }
     if (m_comm->setsLineSettings() && !(now == m_line)) {
-        note(QCoreApplication::translate("encoder-cli", "the encoder now answers at %1; reading back there")
-                 .arg(now.describe()));
+        note(QCoreApplication::translate("encoder-cli",
+                                         "the encoder now answers at %1; reading back there")
+                 .arg(now.describe().translated()));
         if (!open(now))
             return failed(QCoreApplication::translate("encoder-cli", "the configuration was written and acknowledged, but "
                                          "the read-back could not open the port"));
     }
-    QString addressNote;
+    Phrase addressNote;
     m_link->setAddress(
         readBackAddress(m_link->address(), c.address.value_or(0), &addressNote));
     if (!addressNote.isEmpty())
         note(addressNote);
     const auto back = m_link->readConfiguration();
     if (!back)
-        return failed(QCoreApplication::translate("encoder-cli", "the configuration was written and acknowledged, but the "
-                                     "read-back failed: ") +
-                      m_link->message());
+        return failed(QCoreApplication::translate(
+                          "encoder-cli", "the configuration was written and acknowledged, but the "
+                                         "read-back failed: ") +
+                      m_link->message().translated());
     m_change->readBack = configurationObject(*back, std::nullopt);
     QStringList differences;
     for (const CliField &f : cliFields()) {
@@ -406,11 +418,13 @@ int Run::set()
         if (missing.isEmpty())
             config = m_link->partialConfiguration();
         else
-            return failed(m_link->message() + QCoreApplication::translate("encoder-cli", "; nothing was written") +
+            return failed(m_link->message().translated() +
+                          QCoreApplication::translate("encoder-cli", "; nothing was written") +
                           repairHint(missing));
     }
     if (!config)
-        return failed(m_link->message() + QCoreApplication::translate("encoder-cli", "; nothing was written"));
+        return failed(m_link->message().translated() +
+                      QCoreApplication::translate("encoder-cli", "; nothing was written"));
     change("set").before = configurationObject(*config, std::nullopt);
     const auto held = lineOf(*config);
     for (const auto &change : m_changes)
@@ -431,8 +445,10 @@ int Run::preset()
     if (back)
         m_change->readBack = {{"preset", *back}};
     if (!back)
-        return failed(QCoreApplication::translate("encoder-cli", "the preset was acknowledged, but its read-back failed: ") +
-                      m_link->message());
+        return failed(
+            QCoreApplication::translate("encoder-cli",
+                                        "the preset was acknowledged, but its read-back failed: ") +
+            m_link->message().translated());
     if (*back != value)
         return failed(QCoreApplication::translate("encoder-cli", "the preset was acknowledged, but the encoder's preset "
                                      "registers hold %1, not %2")
@@ -440,8 +456,9 @@ int Run::preset()
                           .arg(value));
     const auto position = m_link->readPosition();
     if (!position)
-        return failed(QCoreApplication::translate("encoder-cli", "the position was preset, but reading it failed: ") +
-                      m_link->message());
+        return failed(QCoreApplication::translate(
+                          "encoder-cli", "the position was preset, but reading it failed: ") +
+                      m_link->message().translated());
     m_change->readBack["position"] = *position;
     print(m_o.json ? jsonText({{JsonKey::preset, value}, {JsonKey::position, *position}}) +
                          QLatin1Char('\n')
@@ -505,19 +522,21 @@ int Run::scan(const QStringList &ports)
         [this](SerialTransaction &t) { traceTo(t); },
         [this](const QString &port, const LineChoice &line, int number, int of) {
             if (m_o.trace)
-                note(QCoreApplication::translate("encoder-cli", "trying %1 at %2").arg(port, line.describe()));
+                note(QCoreApplication::translate("encoder-cli", "trying %1 at %2")
+                         .arg(port, line.describe().translated()));
             else if (m_env.progress)
-                m_env.progress(QCoreApplication::translate("encoder-cli", "scanning %1: %2 of %3, %4")
-                                   .arg(port)
-                                   .arg(number)
-                                   .arg(of)
-                                   .arg(line.describe()));
+                m_env.progress(
+                    QCoreApplication::translate("encoder-cli", "scanning %1: %2 of %3, %4")
+                        .arg(port)
+                        .arg(number)
+                        .arg(of)
+                        .arg(line.describe().translated()));
         });
     if (m_env.progress)
         m_env.progress(QString());
-    for (const QString &n : report.notes)
+    for (const Phrase &n : report.notes)
         note(n);
-    for (const QString &p : report.problems)
+    for (const Phrase &p : report.problems)
         note(p);
     QStringList found;
     nlohmann::ordered_json foundJson = nlohmann::ordered_json::array();
@@ -538,21 +557,24 @@ int Run::scan(const QStringList &ports)
              c ? configurationObject(*c, std::nullopt) : nlohmann::ordered_json()}};
         // A configuration that cannot be shown says why.
         if (!c)
-            one[JsonKey::configurationError] = hit.configurationError.toStdString();
+            one[JsonKey::configurationError] = hit.configurationError.english().toStdString();
         foundJson.push_back(one);
         // What the encoder itself is set to tells apart settings a line cannot (parity on
         // some adapters).
         found << QStringLiteral("%1  %2 (%3)%4")
                      .arg(hit.port,
-                          hit.boxLine ? QCoreApplication::translate("encoder-cli", "the device server's line settings")
-                                      : hit.line.describe(),
+                          hit.boxLine ? QCoreApplication::translate(
+                                            "encoder-cli", "the device server's line settings")
+                                      : hit.line.describe().translated(),
                           hit.boxLine ? QStringLiteral("raw") : parityText,
-                          c ? QCoreApplication::translate("encoder-cli", "  set to %1, %2, address %3")
+                          c ? QCoreApplication::translate("encoder-cli",
+                                                          "  set to %1, %2, address %3")
                                   .arg(valueText(baud, c->baud.value_or(0)),
                                        valueText(parity, c->parity.value_or(0)))
                                   .arg(c->address.value_or(0))
-                            : QCoreApplication::translate("encoder-cli", "  configuration not shown: %1")
-                                  .arg(hit.configurationError));
+                            : QCoreApplication::translate("encoder-cli",
+                                                          "  configuration not shown: %1")
+                                  .arg(hit.configurationError.translated()));
     }
     if (m_o.json)
         print(jsonText(foundJson) + QLatin1Char('\n'));
@@ -601,8 +623,10 @@ int cliMain(const QStringList &args, CliEnvironment &env)
                                                                           : QString())
                             : device ? device->errorString()
                                      : QString();
-        *env.err << "encoder-cli: cannot write the output"
-                 << (why.isEmpty() ? QString() : QStringLiteral(": ") + why) << Qt::endl;
+        note(env, why.isEmpty()
+                      ? QCoreApplication::translate("encoder-cli", "cannot write the output")
+                      : QCoreApplication::translate("encoder-cli", "cannot write the output: %1")
+                            .arg(why));
         status = std::max(status, int(kExitFailed));
     }
     return status;

@@ -35,7 +35,7 @@ public:
     ClosedOutput()
     {
         open(QIODevice::WriteOnly);
-        setErrorString(QStringLiteral("standard output is closed"));
+        setErrorString(QCoreApplication::translate("encoder-cli", "standard output is closed"));
     }
 
 protected:

@@ -45,7 +45,7 @@ constexpr int kResultProgramMs = 30000;
 
 // Runs `command` (a program and its arguments, no shell) with `input` on its
 // standard input. False, with why, when it could not start, failed or took too long.
-bool runResultProgram(const QStringList &command, const QByteArray &input, QString *why)
+bool runResultProgram(const QStringList &command, const QByteArray &input, Phrase *why)
 {
     QProcess p;
     p.setProgram(command.first());
@@ -55,7 +55,8 @@ bool runResultProgram(const QStringList &command, const QByteArray &input, QStri
     p.setStandardOutputFile(QProcess::nullDevice());
     p.start();
     if (!p.waitForStarted(kResultProgramMs)) {
-        *why = QStringLiteral("it could not be started: %1").arg(p.errorString());
+        *why = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "it could not be started: %1"))
+                   .arg(p.errorString());
         return false;
     }
     p.write(input);
@@ -63,16 +64,17 @@ bool runResultProgram(const QStringList &command, const QByteArray &input, QStri
     if (!p.waitForFinished(kResultProgramMs)) {
         p.kill();
         p.waitForFinished(1000);
-        *why = QStringLiteral("it did not end within %1 s, and was ended")
+        *why = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "it did not end within %1 s, and was ended"))
                    .arg(kResultProgramMs / 1000);
         return false;
     }
     if (p.exitStatus() == QProcess::CrashExit) {
-        *why = QStringLiteral("it was ended by a signal");
+        *why = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "it was ended by a signal"));
         return false;
     }
     if (p.exitCode() != 0) {
-        *why = QStringLiteral("it ended with exit status %1").arg(p.exitCode());
+        *why = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "it ended with exit status %1"))
+                   .arg(p.exitCode());
         return false;
     }
     return true;
@@ -115,7 +117,7 @@ private:
     StationEvent watchUnit();
     StationEvent reopenLine(bool unitWaitedFor);
     // A step of the unit failed: its record says why.
-    StationEvent failed(const QString &error);
+    StationEvent failed(const Phrase &error);
     StationEvent lineLost(EncoderLink &link);
     void readWhatItHolds();
     void holds(const std::vector<uint16_t> &registers);
@@ -124,7 +126,7 @@ private:
     void pause(int ms);
     void report(UnitRecord::Result result);
     void runOnResult(const QByteArray &line);
-    void note(const QString &message) { ::note(m_env, message); }
+    void note(const Phrase &message) { ::note(m_env, message); }
 
     const CliOptions &m_o;
     const StationOptions &m_s;
@@ -146,8 +148,8 @@ private:
     std::unique_ptr<EncoderLink> m_probe;
     QString m_port;
     LineChoice m_line;
-    QString m_fatal; // why the station cannot go on
-    QString m_lost;  // why the line is down, while it is
+    Phrase m_fatal; // why the station cannot go on
+    Phrase m_lost;  // why the line is down, while it is
     std::optional<TransactionTrace> m_trace;
 
     // Other line settings, probed one a round while no unit answers.
@@ -189,9 +191,12 @@ bool Station::checkInput()
     if (errors.isEmpty() && !m_s.logPath.isEmpty()) {
         if (m_log.open(m_s.logPath, &why)) {
             if (!m_log.repair().isEmpty())
-                note(QStringLiteral("the log %1: %2").arg(shortened(m_s.logPath), m_log.repair()));
+                note(Phrase(QT_TRANSLATE_NOOP("encoder-cli", "the log %1: %2"))
+                         .arg(shortened(m_s.logPath))
+                         .arg(m_log.repair()));
         } else {
-            errors << QStringLiteral("cannot open the log %1: %2").arg(shortened(m_s.logPath), why);
+            errors << QCoreApplication::translate("encoder-cli", "cannot open the log %1: %2")
+                          .arg(shortened(m_s.logPath), why);
         }
     }
     return acceptInput(m_env, errors);
@@ -203,11 +208,11 @@ int Station::openPort()
     m_comm = m_env.makeComm();
     m_port = portsOrProbed(*m_comm, m_o.ports).value(0);
     if (m_port.isEmpty()) {
-        note(noPortFound(*m_comm));
+        ::note(m_env, noPortFound(*m_comm));
         return kExitFailed;
     }
     if (QString why; !selectNamedPort(*m_comm, m_port, &why)) {
-        note(why);
+        ::note(m_env, why);
         return kExitBadInput;
     }
     TransactionOptions t = transactionOptions(m_o, kDefaultRetries);
@@ -240,8 +245,8 @@ bool Station::openAt(const LineChoice &line)
     m_line = line;
     if (!reopenAt(*m_comm, m_waiter, m_port, line, &m_lost))
         return false;
-    m_lost.clear();
-    const QString where = whereText(*m_comm, m_port, line);
+    m_lost = Phrase();
+    const Phrase where = whereText(*m_comm, m_port, line);
     for (SerialTransaction *each :
          {m_transaction.get(), m_waitTransaction.get(), m_probeTransaction.get()})
         each->lineReopened();
@@ -287,7 +292,7 @@ StationEvent Station::lineLost(EncoderLink &link)
     return StationEvent::LineLost;
 }
 
-StationEvent Station::failed(const QString &error)
+StationEvent Station::failed(const Phrase &error)
 {
     m_unit.error = error;
     if (m_link->failure() == EncoderLink::Failure::PortFailed)
@@ -385,7 +390,8 @@ StationEvent Station::readUnit()
     }
     // The exchange in flight is never cut off; the unit ends between two.
     if (stopped()) {
-        m_unit.error = QStringLiteral("interrupted before the configuration write");
+        m_unit.error =
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "interrupted before the configuration write"));
         return StationEvent::Stop;
     }
     return StationEvent::NeedsWriting;
@@ -400,7 +406,7 @@ StationEvent Station::writeUnit()
         m_heldCheck.reset(); // a write may mend what the check found
         return StationEvent::Written;
     }
-    const QString why = writeFailure(*m_link);
+    const Phrase why = writeFailure(*m_link);
     if (m_link->failure() == EncoderLink::Failure::Refused)
         return failed(why);
     if (m_link->failure() == EncoderLink::Failure::PortFailed) {
@@ -411,14 +417,16 @@ StationEvent Station::writeUnit()
     if (!m_unit.changed)
         return failed(why);
     const QStringList &changed = *m_unit.changed;
-    const QString holds =
-        changed.isEmpty() ? QStringLiteral("what it held before")
-                          : QStringLiteral("%1 changed: %2")
-                                .arg(changed.size() == 1 ? QStringLiteral("1 field")
-                                                         : QStringLiteral("%1 fields")
-                                                               .arg(changed.size()),
-                                     changed.join(QStringLiteral(", ")));
-    return failed(why + QStringLiteral("; read afterwards, it holds ") + holds);
+    const Phrase holds =
+        changed.isEmpty()     ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", "what it held before"))
+        : changed.size() == 1 ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", "1 field changed: %1"))
+                                    .arg(changed.join(QStringLiteral(", ")))
+                              : Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1 fields changed: %2"))
+                                    .arg(changed.size())
+                                    .arg(changed.join(QStringLiteral(", ")));
+    return failed(
+        why +
+        Phrase(QT_TRANSLATE_NOOP("encoder-cli", "; read afterwards, it holds %1")).arg(holds));
 }
 
 // After a write that failed on the way: reads the configuration where the
@@ -449,17 +457,18 @@ void Station::holds(const std::vector<uint16_t> &registers)
 StationEvent Station::verifyUnit()
 {
     if (stopped()) {
-        m_unit.error = QStringLiteral("interrupted after the configuration write, before its "
-                                      "read-back");
+        m_unit.error = Phrase(QT_TRANSLATE_NOOP(
+            "encoder-cli", "interrupted after the configuration write, before its read-back"));
         return StationEvent::Stop;
     }
     // A new line setting or address takes effect once the encoder has acknowledged.
     const LineChoice now{m_config.baud.value_or(0), m_config.parity.value_or(0)};
     if (!(now == m_line) && !openAt(now))
-        return failed(QStringLiteral("written and acknowledged, but the read-back could not "
-                                     "open the port at %1")
-                          .arg(now.describe()));
-    QString addressNote;
+        return failed(
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "written and acknowledged, but the read-back "
+                                                    "could not open the port at %1"))
+                .arg(now.describe()));
+    Phrase addressNote;
     m_link->setAddress(
         readBackAddress(m_link->address(), m_config.address.value_or(0), &addressNote));
     // The same for every unit: said once.
@@ -471,20 +480,25 @@ StationEvent Station::verifyUnit()
         m_unit.changed = changedFields(m_unit.beforeRegisters, backRegisters);
     holds(backRegisters);
     if (!back)
-        return failed(QStringLiteral("written and acknowledged, but the read-back failed: ") +
-                      m_link->message());
+        return failed(
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "written and acknowledged, but the read-back "
+                                                    "failed: %1"))
+                .arg(m_link->message()));
     m_unit.after = *back;
-    QStringList differences;
+    Phrase differences;
     for (const CliField &f : cliFields()) {
-        if ((*back)[f.field] != m_config[f.field])
-            differences << QStringLiteral("%1: wrote %2, holds %3")
-                               .arg(QLatin1String(f.key),
-                                    valueText(f, m_config[f.field].value_or(0)),
-                                    valueText(f, (*back)[f.field].value_or(0)));
+        if ((*back)[f.field] == m_config[f.field])
+            continue;
+        if (!differences.isEmpty())
+            differences += Phrase::plain(QStringLiteral("; "));
+        differences += Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1: wrote %2, holds %3"))
+                           .arg(QLatin1String(f.key))
+                           .arg(valueText(f, m_config[f.field].value_or(0)))
+                           .arg(valueText(f, (*back)[f.field].value_or(0)));
     }
     if (!differences.isEmpty())
-        return failed(QStringLiteral("read-back differs in ") +
-                      differences.join(QStringLiteral("; ")));
+        return failed(
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "read-back differs in %1")).arg(differences));
     // A matching read-back stands whatever signal comes now: the unit is finished.
     return presetUnit();
 }
@@ -496,17 +510,19 @@ StationEvent Station::presetUnit()
             return failed(presetFailure(*m_link));
         const auto preset = m_link->readPreset();
         if (!preset)
-            return failed(
-                QStringLiteral("the preset was acknowledged, but its read-back failed: ") +
-                m_link->message());
+            return failed(Phrase(QT_TRANSLATE_NOOP("encoder-cli", "the preset was acknowledged, "
+                                                                  "but its read-back failed: %1"))
+                              .arg(m_link->message()));
         m_unit.preset = *preset;
         if (*preset != *m_presetValue)
-            return failed(QStringLiteral("preset read-back differs: wrote %1, holds %2")
+            return failed(Phrase(QT_TRANSLATE_NOOP("encoder-cli",
+                                                   "preset read-back differs: wrote %1, holds %2"))
                               .arg(*m_presetValue)
                               .arg(*preset));
     }
     if (m_unit.check == checkText(false))
-        return failed(QStringLiteral("configured, but its check shows %1").arg(*m_unit.check));
+        return failed(Phrase(QT_TRANSLATE_NOOP("encoder-cli", "configured, but its check shows %1"))
+                          .arg(*m_unit.check));
     return StationEvent::Verified;
 }
 
@@ -586,7 +602,7 @@ StationEvent Station::reopenLine(bool unitWaitedFor)
         return StationEvent::Stop;
     if (!openAt(unitWaitedFor ? m_line : m_home))
         return StationEvent::NoAnswer;
-    note(QStringLiteral("the line to %1 is back").arg(lineName(m_port)));
+    note(Phrase(QT_TRANSLATE_NOOP("encoder-cli", "the line to %1 is back")).arg(lineName(m_port)));
     return StationEvent::LineBack;
 }
 
@@ -630,16 +646,20 @@ void Station::enter(StationState from, StationEvent event, const StationStep &st
         m_unit = UnitRecord();
         m_unit.time = QDateTime::currentDateTime();
         m_unit.port = m_port;
-        m_unit.error = QStringLiteral("answers at %1, not at the station's %2; set it with "
-                                      "encoder-cli set, or see encoder-cli scan")
-                           .arg(m_elsewhere->describe(), m_home.describe());
+        m_unit.error = Phrase(QT_TRANSLATE_NOOP("encoder-cli",
+                                                "answers at %1, not at the station's %2; set it "
+                                                "with encoder-cli set, or see encoder-cli scan"))
+                           .arg(m_elsewhere->describe())
+                           .arg(m_home.describe());
     }
     if (step.report)
         report(*step.report);
     const bool lineDown =
         step.next == StationState::LineDown || step.next == StationState::LineDownUnit;
     if (lineDown && from != StationState::LineDown && from != StationState::LineDownUnit)
-        note(m_lost + QStringLiteral("; waiting for the line to come back, trying once a second"));
+        note(m_lost +
+             Phrase(QT_TRANSLATE_NOOP(
+                 "encoder-cli", "; waiting for the line to come back, trying once a second")));
     if (step.next == StationState::Present && from != StationState::Present &&
         from != StationState::LineDownUnit) {
         m_polls = 0;
@@ -671,9 +691,12 @@ void Station::report(UnitRecord::Result result)
     bool logged = true;
     if (m_log.isOpen() && !m_log.append(json, &why)) {
         logged = false;
-        m_fatal = QStringLiteral("cannot write the log %1: %2; the station stops, and the last "
-                                 "unit is not in the log")
-                      .arg(shortened(m_s.logPath), why);
+        m_fatal =
+            Phrase(QT_TRANSLATE_NOOP("encoder-cli", "cannot write the log %1: %2; the station "
+                                                    "stops, and the last unit is not in the "
+                                                    "log"))
+                .arg(shortened(m_s.logPath))
+                .arg(why);
     }
     m_tally.add(m_unit, logged);
     *m_env.out << (m_o.json ? QString::fromUtf8(json) : unitLine(m_unit)) << '\n' << Qt::flush;
@@ -690,15 +713,17 @@ void Station::report(UnitRecord::Result result)
 // arguments as given, no shell between.
 void Station::runOnResult(const QByteArray &line)
 {
-    QString why;
+    Phrase why;
     if (runResultProgram(m_s.onResult, line + '\n', &why))
         return;
-    const QString message = QStringLiteral("--on-result %1 failed for unit #%2: %3")
-                                .arg(m_s.onResult.first())
-                                .arg(m_unit.unit)
-                                .arg(why);
+    const Phrase message =
+        Phrase(QT_TRANSLATE_NOOP("encoder-cli", "--on-result %1 failed for unit #%2: %3"))
+            .arg(m_s.onResult.first())
+            .arg(m_unit.unit)
+            .arg(why);
     if (m_s.stopOnResultFailure && m_fatal.isEmpty())
-        m_fatal = message + QStringLiteral("; the station stops, as --on-result-stops asks");
+        m_fatal = message + Phrase(QT_TRANSLATE_NOOP(
+                                "encoder-cli", "; the station stops, as --on-result-stops asks"));
     else
         note(message);
 }
@@ -726,10 +751,12 @@ int Station::run()
         return rc;
     }
     // A device server keeps its own line settings, whatever the station's are.
-    note(QStringLiteral("waiting for an encoder on %1 at %2")
-             .arg(m_port, m_comm->setsLineSettings()
-                              ? m_home.describe()
-                              : QStringLiteral("the device server's line settings")));
+    note(Phrase(QT_TRANSLATE_NOOP("encoder-cli", "waiting for an encoder on %1 at %2"))
+             .arg(m_port)
+             .arg(m_comm->setsLineSettings()
+                      ? m_home.describe()
+                      : Phrase(QT_TRANSLATE_NOOP("encoder-cli",
+                                                 "the device server's line settings"))));
     for (const LineChoice &l : scanOrder())
         if (!(l == m_home))
             m_others.push_back(l);
@@ -738,7 +765,8 @@ int Station::run()
     while (state != StationState::Stopped) {
         if (state != StationState::LineDown && state != StationState::LineDownUnit &&
             !m_comm->portOpen() && m_lost.isEmpty())
-            m_lost = QStringLiteral("the line to %1 was lost").arg(lineName(m_port));
+            m_lost = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "the line to %1 was lost"))
+                         .arg(lineName(m_port));
         const StationEvent event = m_lost.isEmpty() || state == StationState::LineDown ||
                                            state == StationState::LineDownUnit
                                        ? work(state)

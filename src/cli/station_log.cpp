@@ -5,6 +5,8 @@
 #include "reply.h"
 #include "reply_decode.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -105,44 +107,54 @@ const char *resultText(UnitRecord::Result result)
 {
     switch (result) {
     case UnitRecord::Result::Ok:
-        return "OK";
+        return QT_TRANSLATE_NOOP("encoder-cli", "OK");
     case UnitRecord::Result::Failed:
-        return "FAILED";
+        return QT_TRANSLATE_NOOP("encoder-cli", "FAILED");
     case UnitRecord::Result::Interrupted:
-        return "INTERRUPTED";
+        return QT_TRANSLATE_NOOP("encoder-cli", "INTERRUPTED");
     case UnitRecord::Result::NotConfigured:
-        return "NOT CONFIGURED";
+        return QT_TRANSLATE_NOOP("encoder-cli", "NOT CONFIGURED");
     case UnitRecord::Result::AlreadyConfigured:
-        return "ALREADY CONFIGURED";
+        return QT_TRANSLATE_NOOP("encoder-cli", "ALREADY CONFIGURED");
     }
     return "FAILED";
 }
 
+namespace {
+QString said(const char *source)
+{
+    return QCoreApplication::translate("encoder-cli", source);
+}
+} // namespace
+
 QString unitLine(const UnitRecord &r)
 {
-    QString line = (r.unit > 0 ? QStringLiteral("#%1  ").arg(r.unit) : QString()) +
-                   QLatin1String(resultText(r.result));
+    QString line =
+        (r.unit > 0 ? QStringLiteral("#%1  ").arg(r.unit) : QString()) + said(resultText(r.result));
     if (r.tries > 1)
-        line += QStringLiteral("  try %1").arg(r.tries);
+        line += said(QT_TRANSLATE_NOOP("encoder-cli", "  try %1")).arg(r.tries);
     if (r.result == UnitRecord::Result::AlreadyConfigured)
         return line + QStringLiteral("  ") +
                (r.version ? versionText(*r.version) : QStringLiteral("Ver----")) +
                (r.check ? QStringLiteral("  ") + *r.check : QString()) +
-               QStringLiteral("  holds the configuration; not written again");
+               said(QT_TRANSLATE_NOOP("encoder-cli",
+                                      "  holds the configuration; not written again"));
     if (r.result != UnitRecord::Result::Ok)
-        return line + QStringLiteral("  ") + r.error;
+        return line + QStringLiteral("  ") + r.error.translated();
     line +=
         QStringLiteral("  ") + (r.version ? versionText(*r.version) : QStringLiteral("Ver----"));
     if (r.check)
         line += QStringLiteral("  ") + *r.check;
     const QStringList changed = r.changed.value_or(QStringList());
     const qsizetype n = changed.size();
-    line += n == 0   ? QStringLiteral("  no field changed")
-            : n == 1 ? QStringLiteral("  1 field changed: ")
-                     : QStringLiteral("  %1 fields changed: ").arg(n);
-    line += changed.join(QStringLiteral(", "));
+    line += n == 0   ? said(QT_TRANSLATE_NOOP("encoder-cli", "  no field changed"))
+            : n == 1 ? said(QT_TRANSLATE_NOOP("encoder-cli", "  1 field changed: %1"))
+                           .arg(changed.join(QStringLiteral(", ")))
+                     : said(QT_TRANSLATE_NOOP("encoder-cli", "  %1 fields changed: %2"))
+                           .arg(n)
+                           .arg(changed.join(QStringLiteral(", ")));
     if (r.preset)
-        line += QStringLiteral("  preset %1").arg(*r.preset);
+        line += said(QT_TRANSLATE_NOOP("encoder-cli", "  preset %1")).arg(*r.preset);
     return line;
 }
 
@@ -180,8 +192,8 @@ nlohmann::ordered_json unitJson(const UnitRecord &r)
     });
     o[JsonKey::preset] = orNull(r.preset, [](int32_t v) { return v; });
     o[JsonKey::ms] = orNull(r.ms, [](qint64 v) { return v; });
-    o[JsonKey::error] =
-        r.error.isEmpty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(utf8(r.error));
+    o[JsonKey::error] = r.error.isEmpty() ? nlohmann::ordered_json(nullptr)
+                                          : nlohmann::ordered_json(utf8(r.error.english()));
     return o;
 }
 
@@ -227,19 +239,24 @@ void StationTally::add(const UnitRecord &r, bool logged)
 
 QString summaryLine(const StationTally &t)
 {
-    QString line = QStringLiteral("%1 unit%2: %3 OK, %4 failed")
-                       .arg(t.units)
-                       .arg(t.units == 1 ? "" : "s")
-                       .arg(t.ok)
-                       .arg(t.failed);
+    QString line = t.units == 1
+                       ? said(QT_TRANSLATE_NOOP("encoder-cli", "1 unit: %1 OK, %2 failed"))
+                             .arg(t.ok)
+                             .arg(t.failed)
+                       : said(QT_TRANSLATE_NOOP("encoder-cli", "%1 units: %2 OK, %3 failed"))
+                             .arg(t.units)
+                             .arg(t.ok)
+                             .arg(t.failed);
     if (t.notConfigured)
-        line += QStringLiteral(", %1 not configured").arg(t.notConfigured);
+        line += said(QT_TRANSLATE_NOOP("encoder-cli", ", %1 not configured")).arg(t.notConfigured);
     if (t.alreadyConfigured)
-        line += QStringLiteral(", %1 already configured").arg(t.alreadyConfigured);
+        line += said(QT_TRANSLATE_NOOP("encoder-cli", ", %1 already configured"))
+                    .arg(t.alreadyConfigured);
     if (t.notLogged)
-        line += QStringLiteral(", %1 not logged").arg(t.notLogged);
+        line += said(QT_TRANSLATE_NOOP("encoder-cli", ", %1 not logged")).arg(t.notLogged);
     if (!t.ms.empty())
-        line += QStringLiteral("; %1 ms per unit (median)").arg(medianMs(t.ms));
+        line +=
+            said(QT_TRANSLATE_NOOP("encoder-cli", "; %1 ms per unit (median)")).arg(medianMs(t.ms));
     return line;
 }
 

@@ -42,7 +42,7 @@ struct UnitRecord {
     std::optional<QStringList> changed = QStringList();
     std::optional<int32_t> preset; // as read back
     std::optional<qint64> ms;      // from its first answer to its result
-    QString error;                 // why it is not OK
+    Phrase error;                  // why it is not OK: in English in the log
     std::vector<std::pair<QString, QString>> tags; // the station's --tag KEY=VALUE
 };
 
@@ -60,10 +60,11 @@ QStringList changedFields(const std::vector<uint16_t> &before, const std::vector
 // The registers of a 47-byte configuration reply; empty for any other reply.
 std::vector<uint16_t> configurationReplyRegisters(const QByteArray &reply);
 
-// "OK", "FAILED", "INTERRUPTED", "NOT CONFIGURED", "ALREADY CONFIGURED".
+// "OK", "FAILED", "INTERRUPTED", "NOT CONFIGURED", "ALREADY CONFIGURED": the
+// log's words, which unitLine() translates.
 const char *resultText(UnitRecord::Result result);
 
-// The unit for people, one line without its end:
+// The unit for people, in the language the program speaks, one line without its end:
 // "#12  OK  Ver0034  Pass  3 fields changed: baud 9600→115200, direction, resolution".
 QString unitLine(const UnitRecord &r);
 

@@ -46,11 +46,18 @@ bool isConnectRead(RequestFrame f)
 // A save or a preset that no acknowledgement answered in time.
 QString writeUnansweredText()
 {
-    return QStringLiteral("保存配置无应答");
+    return QStringLiteral(QT_TRANSLATE_NOOP("Session", "保存配置无应答"));
 }
 QString presetUnansweredText()
 {
-    return QStringLiteral("置位无应答");
+    return QStringLiteral(QT_TRANSLATE_NOOP("Session", "置位无应答"));
+}
+// A save or a preset the encoder answered with an exception: left on
+// "保存配置中", the operator would wait for a result that has come.
+QString refusedText(RequestFrame f)
+{
+    return f == RequestFrame::Preset ? QStringLiteral(QT_TRANSLATE_NOOP("Session", "置位被拒绝"))
+                                     : QStringLiteral(QT_TRANSLATE_NOOP("Session", "保存配置被拒绝"));
 }
 
 constexpr std::size_t kOwedKept = 64;
@@ -595,6 +602,8 @@ void Session::HandleResponse(const QByteArray &bytes, SessionView &view)
                                 refused ? WriteOutcome::Result::Refused
                                         : WriteOutcome::Result::Acknowledged,
                                 refused ? int(data[2]) : 0});
+        if (refused)
+            shown.status << refusedText(answered);
     }
     if (reply.kind == ReplyKind::Config) {
         ConfigDecoding decoded = decodeConfig(data);

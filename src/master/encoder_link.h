@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configuration.h"
+#include "phrase.h"
 #include "transaction.h"
 
 #include <QList>
@@ -39,7 +40,7 @@ public:
     void setAddress(uint8_t address) { m_address = address; }
     uint8_t address() const { return m_address; }
     // Where the encoder is, for messages ("/dev/ttyUSB0, 115200 baud, no parity").
-    void setWhere(const QString &where) { m_where = where; }
+    void setWhere(const Phrase &where) { m_where = where; }
     // The line, for a message that it was lost: the device ("/dev/ttyUSB0")
     // or the device server ("127.0.0.1:4002").
     void setLineName(const QString &name) { m_lineName = name; }
@@ -50,7 +51,7 @@ public:
     // field left out, by key.
     std::optional<Configuration> readConfiguration();
     const Configuration &partialConfiguration() const { return m_partial; }
-    const QMap<QString, QString> &unreadable() const { return m_unreadable; }
+    const QMap<QString, Phrase> &unreadable() const { return m_unreadable; }
     // A field the front end does not name (its key is empty: the preset
     // registers, which only a preset writes) that holds a value outside its
     // range. It does not fail the read, since no configuration write covers
@@ -75,7 +76,8 @@ public:
     bool writePreset(const std::array<uint8_t, 4> &value);
 
     Failure failure() const { return m_failure; }
-    QString message() const { return m_message; }
+    // Why the last request failed, for people and, in English, for records.
+    const Phrase &message() const { return m_message; }
     // The last exchange got an exception reply that a read of the check or
     // the version takes as its answer ("Unknow", a blank version).
     bool refused() const { return m_refused; }
@@ -83,24 +85,25 @@ public:
     const QByteArray &lastReply() const { return m_lastReply; }
 
 private:
+    // `what` is marked for translation where it is written.
     std::optional<QByteArray> exchange(const std::vector<uint8_t> &request, const char *what,
                                        bool exceptionIsAnswer = false);
-    void fail(Failure failure, const QString &message);
-    QString networkHint(const TransactionResult &r) const;
+    void fail(Failure failure, const Phrase &message);
+    Phrase networkHint(const TransactionResult &r) const;
 
     SerialTransaction &m_transaction;
     uint8_t m_address;
     FieldNames m_names;
-    QString m_where;
+    Phrase m_where;
     QString m_lineName;
     Failure m_failure = Failure::None;
-    QString m_message;
+    Phrase m_message;
     bool m_refused = false; // the last exchange got an exception reply
     QByteArray m_lastReply;
     Configuration m_partial;
-    QMap<QString, QString> m_unreadable;
+    QMap<QString, Phrase> m_unreadable;
     QList<HeldOutside> m_heldOutside;
 };
 
 // The MODBUS name of an exception code.
-QString exceptionName(int code);
+Phrase exceptionName(int code);

@@ -135,7 +135,8 @@ bool ChangeLog::rollOver(QString *error)
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = QDir(m_folder).filePath(QStringLiteral("changes-%1-%2.jsonl").arg(stamp).arg(n));
     if (!QFile::rename(path(), target)) {
-        *error = QStringLiteral("cannot roll the record %1 over to %2").arg(path(), target);
+        *error = QCoreApplication::translate("encoder-cli", "cannot roll the record %1 over to %2")
+                     .arg(path(), target);
         return false;
     }
     return true;
@@ -144,7 +145,9 @@ bool ChangeLog::rollOver(QString *error)
 bool ChangeLog::append(const nlohmann::ordered_json &change, QString *error)
 {
     if (!QDir().mkpath(m_folder)) {
-        *error = QStringLiteral("cannot make the folder %1 for the record of changes").arg(m_folder);
+        *error = QCoreApplication::translate("encoder-cli",
+                                             "cannot make the folder %1 for the record of changes")
+                     .arg(m_folder);
         return false;
     }
     JsonLinesLog log(kNumberKey);
@@ -159,7 +162,8 @@ bool ChangeLog::append(const nlohmann::ordered_json &change, QString *error)
     QString why;
     for (int attempt = 0; !opened(known, &why); ++attempt) {
         if (attempt + 1 >= kLockTries) {
-            *error = QStringLiteral("cannot write the record %1: %2").arg(path(), why);
+            *error = QCoreApplication::translate("encoder-cli", "cannot write the record %1: %2")
+                         .arg(path(), why);
             return false;
         }
         QThread::msleep(kLockWaitMs);
@@ -174,7 +178,8 @@ bool ChangeLog::append(const nlohmann::ordered_json &change, QString *error)
         if (rolled)
             rolledHighest = full.highest;
         if (!opened(rolled ? JsonLinesLog::Known{} : full, &why)) {
-            *error = QStringLiteral("cannot write the record %1: %2").arg(path(), why);
+            *error = QCoreApplication::translate("encoder-cli", "cannot write the record %1: %2")
+                         .arg(path(), why);
             return false;
         }
     }
@@ -204,7 +209,8 @@ bool ChangeLog::append(const nlohmann::ordered_json &change, QString *error)
     if (!line.contains(utf8(kNumberKey)))
         line[utf8(kNumberKey)] = number;
     if (!log.append(dumped(line), &why)) {
-        *error = QStringLiteral("cannot write the record %1: %2").arg(path(), why);
+        *error = QCoreApplication::translate("encoder-cli", "cannot write the record %1: %2")
+                     .arg(path(), why);
         return false;
     }
     m_known = log.known();

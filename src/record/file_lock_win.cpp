@@ -1,5 +1,7 @@
 #include "file_lock.h"
 
+#include <QCoreApplication>
+
 #include <io.h>
 #include <windows.h>
 
@@ -15,6 +17,7 @@ FileLock lockExclusively(QFile &file, QString *error)
     const DWORD code = ::GetLastError();
     if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
         return FileLock::HeldElsewhere;
-    *error = QStringLiteral("the system could not lock it (error %1)").arg(code);
+    *error = QCoreApplication::translate("encoder-cli", "the system could not lock it (error %1)")
+                 .arg(code);
     return FileLock::Failed;
 }

@@ -4,6 +4,7 @@
 #include "file_name.h"
 #include "file_sync.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -79,8 +80,9 @@ bool JsonLinesLog::open(const QString &path, QString *error, const Known &known)
     // /dev/full never ends, and /dev/null cannot be synced.
     // By its bytes, whatever they are (see file_name.h).
     if (existsButIsNoFile(path)) {
-        *error = QStringLiteral("it is not a regular file; the log must be a file, which is "
-                                "created if it does not exist");
+        *error = QCoreApplication::translate(
+            "encoder-cli", "it is not a regular file; the log must be a file, which is "
+                           "created if it does not exist");
         return false;
     }
     // Unbuffered: a failed write reports the system's own reason.
@@ -92,12 +94,13 @@ bool JsonLinesLog::open(const QString &path, QString *error, const Known &known)
     case FileLock::Taken:
         break;
     case FileLock::HeldElsewhere:
-        *error = QStringLiteral("another program is writing to it (a second station on the "
-                                "same log?); each must have a log of its own");
+        *error = QCoreApplication::translate(
+            "encoder-cli", "another program is writing to it (a second station on the "
+                           "same log?); each must have a log of its own");
         m_file.close();
         return false;
     case FileLock::Failed:
-        *error = QStringLiteral("cannot lock it: %1").arg(why);
+        *error = QCoreApplication::translate("encoder-cli", "cannot lock it: %1").arg(why);
         m_file.close();
         return false;
     }
@@ -156,16 +159,21 @@ bool JsonLinesLog::endLastLine(const QByteArray &text, qint64 base, QString *err
     const QByteArray line = wrapped ? ended + '\n' : QByteArray("\n");
     if ((wrapped && !m_file.resize(base + start)) || m_file.write(line) != line.size() ||
         !syncToDisk(m_file, &why)) {
-        *error = QStringLiteral("cannot end its last line, which was cut off: %1")
+        *error = QCoreApplication::translate("encoder-cli",
+                                             "cannot end its last line, which was cut off: %1")
                      .arg(m_file.error() != QFileDevice::NoError ? m_file.errorString() : why);
         m_file.close();
         return false;
     }
-    m_repair = wrapped ? QStringLiteral("its last line was cut off (%1 bytes, from a crash or a "
-                                        "power cut); its text is kept on that line as "
-                                        "{\"cut_off\": ...}, so that every line reads as JSON")
-                             .arg(fragment.size())
-                       : QStringLiteral("its last line had lost its line end, which was added");
+    m_repair =
+        wrapped
+            ? QCoreApplication::translate("encoder-cli",
+                                          "its last line was cut off (%1 bytes, from a crash or a "
+                                          "power cut); its text is kept on that line as "
+                                          "{\"cut_off\": ...}, so that every line reads as JSON")
+                  .arg(fragment.size())
+            : QCoreApplication::translate("encoder-cli",
+                                          "its last line had lost its line end, which was added");
     const QByteArray last = wrapped ? line : fragment + '\n';
     m_known = {base + start + last.size(), last, m_last};
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "phrase.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -28,6 +30,8 @@ enum class SerialError {
 // The one wording of each code, for every front end.
 // A short English description (the CLI's messages, traces, test output).
 const char *serialErrorName(SerialError e);
+// The same, translated where the program speaks another language.
+Phrase serialErrorPhrase(SerialError e);
 // What the window tells the operator to do about it, in one sentence;
 // `where` is the host and port of a network line.
 QString serialErrorHint(SerialError e, const QString &where = QString());
@@ -47,4 +51,4 @@ private:
 
 // What went wrong, for a message: "device not found (No such file or directory)";
 // the detail is left out where it only repeats the port's name.
-QString serialProblem(const SerialException &e, const QString &port);
+Phrase serialProblem(const SerialException &e, const QString &port);

@@ -33,18 +33,23 @@ QString padded(const QString &text, int width)
     return text + QString(std::max(0, width - displayWidth(text)), QLatin1Char(' '));
 }
 // "0 to 2147483647", the range of a number field.
-QString rangeOf(Field field)
+Phrase rangeOf(Field field)
 {
-    return QCoreApplication::translate("encoder-cli", "0 to %1").arg(maxOf(configField(field).kind));
+    return Phrase(QT_TRANSLATE_NOOP("encoder-cli", "0 to %1")).arg(maxOf(configField(field).kind));
 }
 } // namespace
 
-QString heldOutsideNote(const EncoderLink::HeldOutside &held)
+Phrase heldOutsideNote(const EncoderLink::HeldOutside &held)
 {
-    return QCoreApplication::translate("encoder-cli", "%1 (registers %2) holds %3, outside %4, as the erased memory of a "
-                          "new unit does; no configuration write covers it: encoder-cli preset "
-                          "0 repairs it, as does the station's --preset")
-        .arg(held.caption, held.registers, held.held, rangeOf(held.field));
+    return Phrase(QT_TRANSLATE_NOOP("encoder-cli",
+                                    "%1 (registers %2) holds %3, outside %4, as the erased memory "
+                                    "of a new unit does; no configuration write covers it: "
+                                    "encoder-cli preset 0 repairs it, as does the station's "
+                                    "--preset"))
+        .arg(held.caption)
+        .arg(held.registers)
+        .arg(held.held)
+        .arg(rangeOf(held.field));
 }
 
 int displayWidth(const QString &text)
@@ -178,7 +183,7 @@ nlohmann::ordered_json configurationObject(const Configuration &c,
         for (const EncoderLink::HeldOutside &h : state->heldOutside)
             if (const HeldOutsideKeys *keys = heldOutsideKeys(h.field)) {
                 o[keys->registers] = h.held.toStdString();
-                o[keys->note] = heldOutsideNote(h).toStdString();
+                o[keys->note] = heldOutsideNote(h).english().toStdString();
             }
     }
     return o;
@@ -190,7 +195,7 @@ QString configurationJson(const Configuration &c, const std::optional<EncoderSta
 }
 
 QString configurationTable(const Configuration &c, const std::optional<EncoderState> &state,
-                           const QMap<QString, QString> &unreadable)
+                           const QMap<QString, Phrase> &unreadable)
 {
     const QString unknown = QStringLiteral("?");
     QList<QStringList> rows;
@@ -199,7 +204,8 @@ QString configurationTable(const Configuration &c, const std::optional<EncoderSt
         rows << QStringList{key, fieldTitle(f),
                             c[f.field] ? shownValue(f, *c[f.field])
                             : unreadable.contains(key)
-                                ? QCoreApplication::translate("encoder-cli", "? (unreadable: %1)").arg(unreadable.value(key))
+                                ? QCoreApplication::translate("encoder-cli", "? (unreadable: %1)")
+                                      .arg(unreadable.value(key).translated())
                                 : unknown};
     }
     if (state) {
@@ -213,12 +219,13 @@ QString configurationTable(const Configuration &c, const std::optional<EncoderSt
                                                 : QString()};
         for (const EncoderLink::HeldOutside &h : state->heldOutside)
             if (const HeldOutsideKeys *keys = heldOutsideKeys(h.field))
-                rows << QStringList{keys->registers,
-                                    QStringLiteral("%1 (%2)").arg(h.caption,
-                                                                  QLatin1String(keys->gloss)),
-                                    QCoreApplication::translate("encoder-cli", "%1 (outside %2; encoder-cli preset 0 "
-                                                   "repairs it)")
-                                        .arg(h.held, rangeOf(h.field))};
+                rows << QStringList{
+                    keys->registers,
+                    QStringLiteral("%1 (%2)").arg(h.caption, QLatin1String(keys->gloss)),
+                    QCoreApplication::translate("encoder-cli",
+                                                "%1 (outside %2; encoder-cli preset 0 "
+                                                "repairs it)")
+                        .arg(h.held, rangeOf(h.field).translated())};
     }
     int keyWidth = 0, titleWidth = 0;
     for (const QStringList &r : rows) {

@@ -43,7 +43,7 @@ struct EncoderState {
 // What a field no key names holds outside its range, and the repair that
 // works, for people: "置位值 (registers 0x13-0x14) holds 0xffffffff, ...;
 // encoder-cli preset 0 repairs it, as does the station's --preset".
-QString heldOutsideNote(const EncoderLink::HeldOutside &held);
+Phrase heldOutsideNote(const EncoderLink::HeldOutside &held);
 
 // The JSON object of `read --json` (without `state`: the configuration only),
 // in the order of cliFields(), then position, check and version; a field or
@@ -57,7 +57,7 @@ QString configurationJson(const Configuration &c, const std::optional<EncoderSta
 // A field missing from `c` is shown as "?", with what is wrong with it from
 // `unreadable` (by key).
 QString configurationTable(const Configuration &c, const std::optional<EncoderState> &state,
-                           const QMap<QString, QString> &unreadable = {});
+                           const QMap<QString, Phrase> &unreadable = {});
 
 // Columns a text takes on a terminal: CJK characters take two.
 int displayWidth(const QString &text);

@@ -144,12 +144,14 @@ std::optional<QString> wholeNumberProblem(const QString &text, int min, int max,
 {
     const auto rounded = textToInt32(text);
     const auto whole = textToWholeInt32(text);
-    const QString range = QStringLiteral("%1 from %2 to %3").arg(what).arg(min).arg(max);
+    const QString range =
+        QCoreApplication::translate("encoder-cli", "%1 from %2 to %3").arg(what).arg(min).arg(max);
     // Out of range whole or not, it is said as such.
     if (rounded && !whole && *rounded >= min && *rounded <= max)
-        return QStringLiteral("%1 is a fraction; it takes %2").arg(quoted(text), range);
+        return QCoreApplication::translate("encoder-cli", "%1 is a fraction; it takes %2")
+            .arg(quoted(text), range);
     if (!whole || *whole < min || *whole > max)
-        return QStringLiteral("%1 is not %2").arg(quoted(text), range);
+        return QCoreApplication::translate("encoder-cli", "%1 is not %2").arg(quoted(text), range);
     return std::nullopt;
 }
 
@@ -255,7 +257,8 @@ QString entryGloss(const CliField &f, int index)
 QString allowedValues(const CliField &f)
 {
     if (!isListField(f))
-        return QStringLiteral("a whole number from 0 to %1").arg(maxOf(configFieldOf(f)));
+        return QCoreApplication::translate("encoder-cli", "a whole number from 0 to %1")
+            .arg(maxOf(configFieldOf(f)));
     const QStringList entries = entryTexts(f);
     const auto *names = namesOf(f);
     QStringList shown;
@@ -274,10 +277,10 @@ std::optional<int> parseFieldValue(const CliField &f, const QString &text, QStri
 {
     const auto fail = [&]() -> std::optional<int> {
         if (error)
-            *error =
-                QStringLiteral("%1: %2 is not %3%4")
-                    .arg(QLatin1String(f.key), quoted(text),
-                         isListField(f) ? QStringLiteral("one of ") : QString(), allowedValues(f));
+            *error = (isListField(f)
+                          ? QCoreApplication::translate("encoder-cli", "%1: %2 is not one of %3")
+                          : QCoreApplication::translate("encoder-cli", "%1: %2 is not %3"))
+                         .arg(QLatin1String(f.key), quoted(text), allowedValues(f));
         return std::nullopt;
     };
     if (!isListField(f)) {
@@ -287,8 +290,9 @@ std::optional<int> parseFieldValue(const CliField &f, const QString &text, QStri
         if (point >= 0 && textToInt32(t) &&
             t.mid(point + 1).contains(QRegularExpression(QStringLiteral("[1-9]")))) {
             if (error)
-                *error = QStringLiteral("%1: %2 is a fraction; it takes %3")
-                             .arg(QLatin1String(f.key), quoted(text), allowedValues(f));
+                *error =
+                    QCoreApplication::translate("encoder-cli", "%1: %2 is a fraction; it takes %3")
+                        .arg(QLatin1String(f.key), quoted(text), allowedValues(f));
             return std::nullopt;
         }
         const auto v = textToInt32(text);

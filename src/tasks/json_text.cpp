@@ -2,6 +2,8 @@
 
 #include "config_keys.h"
 
+#include <QCoreApplication>
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -72,20 +74,25 @@ public:
     {
         return value(JsonMember::Type::String, QString::fromStdString(s));
     }
-    bool binary(binary_t &) override { return refuse(QStringLiteral("a value was expected")); }
+    bool binary(binary_t &) override
+    {
+        return refuse(QCoreApplication::translate("encoder-cli", "a value was expected"));
+    }
     bool start_object(std::size_t) override
     {
         if (m_depth++ == 0)
             return true;
-        return refuse(QStringLiteral("the value of %1 must be a text or a number, not an "
-                                     "object or a list")
+        return refuse(QCoreApplication::translate(
+                          "encoder-cli", "the value of %1 must be a text or a number, not an "
+                                         "object or a list")
                           .arg(quoted(m_key)));
     }
     bool key(string_t &k) override
     {
         m_key = QString::fromStdString(k);
         if (m_seen.contains(m_key))
-            return refuse(QStringLiteral("the key %1 appears twice").arg(quoted(m_key)));
+            return refuse(QCoreApplication::translate("encoder-cli", "the key %1 appears twice")
+                              .arg(quoted(m_key)));
         m_seen.insert(m_key);
         return true;
     }
@@ -98,9 +105,11 @@ public:
     bool start_array(std::size_t) override
     {
         if (m_depth == 0)
-            return refuse(QStringLiteral("a JSON object must start with {"));
-        return refuse(QStringLiteral("the value of %1 must be a text or a number, not an "
-                                     "object or a list")
+            return refuse(
+                QCoreApplication::translate("encoder-cli", "a JSON object must start with {"));
+        return refuse(QCoreApplication::translate(
+                          "encoder-cli", "the value of %1 must be a text or a number, not an "
+                                         "object or a list")
                           .arg(quoted(m_key)));
     }
     bool end_array() override { return true; }
@@ -116,7 +125,8 @@ public:
             return refuse(why);
         result.ok = false;
         result.members.clear();
-        result.error = QStringLiteral("line %1, column %2: %3").arg(m.captured(1), m.captured(2), why);
+        result.error = QCoreApplication::translate("encoder-cli", "line %1, column %2: %3")
+                           .arg(m.captured(1), m.captured(2), why);
         return false;
     }
 
@@ -126,52 +136,64 @@ private:
     {
         const auto has = [&what](const char *text) { return what.contains(QLatin1String(text)); };
         if (m_depth == 0 && !result.ok)
-            return has("end of input") ? QStringLiteral("the file is empty; a JSON object was "
-                                                        "expected")
-                                       : QStringLiteral("a JSON object must start with {");
+            return has("end of input")
+                       ? QCoreApplication::translate("encoder-cli",
+                                                     "the file is empty; a JSON object was "
+                                                     "expected")
+                       : QCoreApplication::translate("encoder-cli",
+                                                     "a JSON object must start with {");
         if (has("number overflow"))
-            return QStringLiteral("%1: %2 is far out of range")
+            return QCoreApplication::translate("encoder-cli", "%1: %2 is far out of range")
                 .arg(m_key, quoted(QString::fromStdString(token)));
         if (has("; expected end of input"))
-            return QStringLiteral("nothing may follow the object");
+            return QCoreApplication::translate("encoder-cli", "nothing may follow the object");
         if (has("missing closing quote"))
-            return QStringLiteral("a text is not closed with \"");
+            return QCoreApplication::translate("encoder-cli", "a text is not closed with \"");
         if (has("control character"))
-            return QStringLiteral("a control character must be escaped in a text");
+            return QCoreApplication::translate("encoder-cli",
+                                               "a control character must be escaped in a text");
         if (has("forbidden character after backslash"))
-            return QStringLiteral("unknown escape \\%1 in a text")
+            return QCoreApplication::translate("encoder-cli", "unknown escape \\%1 in a text")
                 .arg(QString::fromStdString(token).right(1));
         if (has("4 hex digits"))
-            return QStringLiteral("\\u must be followed by four hex digits");
+            return QCoreApplication::translate("encoder-cli",
+                                               "\\u must be followed by four hex digits");
         if (has("ill-formed UTF-8"))
-            return QStringLiteral("the file is not valid UTF-8");
+            return QCoreApplication::translate("encoder-cli", "the file is not valid UTF-8");
         if (has("digit after '-'"))
-            return QStringLiteral("a digit was expected");
+            return QCoreApplication::translate("encoder-cli", "a digit was expected");
         if (has("digit after '.'"))
-            return QStringLiteral("a digit was expected after the decimal point");
+            return QCoreApplication::translate("encoder-cli",
+                                               "a digit was expected after the decimal point");
         if (has("after exponent"))
-            return QStringLiteral("a digit was expected in the exponent");
+            return QCoreApplication::translate("encoder-cli",
+                                               "a digit was expected in the exponent");
         if (has("parsing object key"))
-            return QStringLiteral("a key in double quotes was expected");
+            return QCoreApplication::translate("encoder-cli",
+                                               "a key in double quotes was expected");
         if (has("parsing object separator"))
-            return QStringLiteral("a colon was expected after %1").arg(quoted(m_key));
+            return QCoreApplication::translate("encoder-cli", "a colon was expected after %1")
+                .arg(quoted(m_key));
         if (has("parsing object -")) {
             // JSON reads 0100 as 0, then 100 where a comma belongs.
             if (m_lastWasZero && !token.empty() && token[0] >= '0' && token[0] <= '9')
-                return QStringLiteral("a number may not start with 0");
-            return QStringLiteral("a comma or } was expected");
+                return QCoreApplication::translate("encoder-cli", "a number may not start with 0");
+            return QCoreApplication::translate("encoder-cli", "a comma or } was expected");
         }
         if (has("end of input"))
-            return QStringLiteral("the file ends where a value was expected");
+            return QCoreApplication::translate("encoder-cli",
+                                               "the file ends where a value was expected");
         if (has("invalid literal"))
-            return QStringLiteral("a value was expected (a text in double quotes or a number)");
+            return QCoreApplication::translate(
+                "encoder-cli", "a value was expected (a text in double quotes or a number)");
         return shortened(what.mid(what.lastIndexOf(QLatin1String(" - ")) + 3));
     }
 
     bool value(JsonMember::Type type, const QString &text)
     {
         if (m_depth == 0)
-            return refuse(QStringLiteral("a JSON object must start with {"));
+            return refuse(
+                QCoreApplication::translate("encoder-cli", "a JSON object must start with {"));
         m_lastWasZero = type == JsonMember::Type::Number && (text == QLatin1String("0"));
         result.members << JsonMember{m_key, type, text};
         return true;
@@ -186,7 +208,10 @@ private:
         const int column = 1 + int(QString::fromUtf8(before.mid(lastBreak + 1)).size());
         result.ok = false;
         result.members.clear();
-        result.error = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(why);
+        result.error = QCoreApplication::translate("encoder-cli", "line %1, column %2: %3")
+                           .arg(line)
+                           .arg(column)
+                           .arg(why);
         return false;
     }
 
@@ -213,7 +238,7 @@ JsonObject parseFlatJsonObject(const QByteArray &utf8)
     (void)QString(decoder(bytes));
     if (decoder.hasError()) {
         JsonObject out;
-        out.error = QStringLiteral("the file is not valid UTF-8");
+        out.error = QCoreApplication::translate("encoder-cli", "the file is not valid UTF-8");
         return out;
     }
     qsizetype read = 0;
@@ -222,7 +247,7 @@ JsonObject parseFlatJsonObject(const QByteArray &utf8)
     const CountingIterator last(bytes.constData() + bytes.size(), &read);
     const bool ok = json::sax_parse(first, last, &reader);
     if (!ok && reader.result.error.isEmpty())
-        reader.result.error = QStringLiteral("not a JSON object");
+        reader.result.error = QCoreApplication::translate("encoder-cli", "not a JSON object");
     reader.result.ok = ok && reader.result.ok;
     return reader.result;
 }

@@ -4,7 +4,9 @@
 
 namespace {
 const char *const kParityLetters = "noe";
-const char *const kParityWords[] = {"no parity", "odd parity", "even parity"};
+const char *const kParityWords[] = {QT_TRANSLATE_NOOP("encoder-cli", "no parity"),
+                                    QT_TRANSLATE_NOOP("encoder-cli", "odd parity"),
+                                    QT_TRANSLATE_NOOP("encoder-cli", "even parity")};
 } // namespace
 
 int LineChoice::baud() const
@@ -22,9 +24,11 @@ QString LineChoice::settingsText() const
     return QStringLiteral("%1,%2,8,1").arg(baud()).arg(QLatin1Char(parityLetter()));
 }
 
-QString LineChoice::describe() const
+Phrase LineChoice::describe() const
 {
-    return QStringLiteral("%1 baud, %2").arg(baud()).arg(QLatin1String(kParityWords[parityIndex]));
+    return Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1 baud, %2"))
+        .arg(baud())
+        .arg(Phrase(kParityWords[parityIndex]));
 }
 
 std::vector<LineChoice> scanOrder()

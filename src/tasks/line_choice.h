@@ -1,5 +1,7 @@
 #pragma once
 
+#include "phrase.h"
+
 #include <QString>
 
 #include <vector>
@@ -15,7 +17,7 @@ struct LineChoice {
     // The serial control's settings text, "9600,e,8,1".
     QString settingsText() const;
     // For people: "9600 baud, even parity".
-    QString describe() const;
+    Phrase describe() const;
     bool operator==(const LineChoice &o) const
     {
         return baudIndex == o.baudIndex && parityIndex == o.parityIndex;

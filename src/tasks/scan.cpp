@@ -42,8 +42,11 @@ ScanReport scanPorts(
                 // A raw network line has the one setting its device server is set to.
                 const bool boxLine = !comm.setsLineSettings();
                 if (boxLine)
-                    report.notes << QStringLiteral("%1: the line settings of this connection are "
-                                                   "the device server's own; trying only those")
+                    report.notes << Phrase(QT_TRANSLATE_NOOP(
+                                               "encoder-cli",
+                                               "%1: the line settings of this connection "
+                                               "are the device server's own; trying "
+                                               "only those"))
                                         .arg(port);
                 transaction.lineReopened();
                 const auto config = link.readConfiguration();
@@ -52,14 +55,16 @@ ScanReport scanPorts(
                     f == EncoderLink::Failure::Undecodable) {
                     ++scanned.tried;
                     scanned.end = ScanPort::End::Found;
-                    report.hits << ScanHit{port, line, config, config ? QString() : link.message(),
+                    report.hits << ScanHit{port, line, config, config ? Phrase() : link.message(),
                                            boxLine};
                     break;
                 }
                 if (f == EncoderLink::Failure::PortFailed) {
                     scanned.end = ScanPort::End::Lost;
                     scanned.why = link.message();
-                    report.problems << QStringLiteral("%1: %2").arg(port, link.message());
+                    report.problems << Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1: %2"))
+                                           .arg(port)
+                                           .arg(link.message());
                     break;
                 }
                 ++scanned.tried;
@@ -73,12 +78,13 @@ ScanReport scanPorts(
             scanned.end = scanned.tried > 0 ? ScanPort::End::Lost : ScanPort::End::NotOpened;
             // Said inside brackets below, so its detail takes a comma, not brackets of its own.
             const QString detail = e.detail();
-            scanned.why = QLatin1String(serialErrorName(e.code()));
+            scanned.why = serialErrorPhrase(e.code());
             scanned.error = e.code();
             if (!detail.isEmpty() && detail != port)
-                scanned.why += QStringLiteral(", ") + detail;
-            report.problems
-                << QStringLiteral("%1: cannot open it: %2").arg(port, serialProblem(e, port));
+                scanned.why += Phrase::plain(QStringLiteral(", ") + detail);
+            report.problems << Phrase(QT_TRANSLATE_NOOP("encoder-cli", "%1: cannot open it: %2"))
+                                   .arg(port)
+                                   .arg(serialProblem(e, port));
         }
         report.ports << scanned;
         comm.setPortOpen(false);
@@ -87,7 +93,7 @@ ScanReport scanPorts(
 }
 
 bool restoreToolLine(SerialComm &comm, LineWaiter &waiter, const ScanHit &hit, uint8_t address,
-                     const TransactionOptions &options, QString *error)
+                     const TransactionOptions &options, Phrase *error)
 {
     SerialTransaction transaction(comm, waiter, options);
     EncoderLink link(transaction, address, cliFieldNames());
@@ -115,8 +121,10 @@ bool restoreToolLine(SerialComm &comm, LineWaiter &waiter, const ScanHit &hit, u
                 done = back && (*back)[Field::Baud] == tool.baudIndex &&
                        (*back)[Field::Parity] == tool.parityIndex;
                 if (!done)
-                    *error = back ? QStringLiteral("the encoder does not hold what was written")
-                                  : link.message();
+                    *error = back
+                                 ? Phrase(QT_TRANSLATE_NOOP(
+                                       "encoder-cli", "the encoder does not hold what was written"))
+                                 : link.message();
             }
         }
     } catch (const SerialException &e) {
@@ -126,38 +134,51 @@ bool restoreToolLine(SerialComm &comm, LineWaiter &waiter, const ScanHit &hit, u
     return done;
 }
 
-QString scanSummary(const ScanReport &report)
+Phrase scanSummary(const ScanReport &report)
 {
     if (!report.hits.isEmpty())
-        return QString();
-    QStringList clauses;
+        return Phrase();
+    Phrase clauses;
     for (const ScanPort &p : report.ports) {
-        const QString tried = QStringLiteral("tried %1 of %2 settings").arg(p.tried).arg(p.of);
+        const Phrase tried = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "tried %1 of %2 settings"))
+                                 .arg(p.tried)
+                                 .arg(p.of);
+        Phrase clause;
         switch (p.end) {
         case ScanPort::End::Found:
-            break;
+            continue;
         case ScanPort::End::AllTried:
-            clauses << QStringLiteral("on %1 at any of its %2 line settings").arg(p.port).arg(p.of);
+            clause =
+                Phrase(QT_TRANSLATE_NOOP("encoder-cli", "on %1 at any of its %2 line settings"))
+                    .arg(p.port)
+                    .arg(p.of);
             break;
         case ScanPort::End::ServersOnly:
-            clauses << QStringLiteral("on %1 at the device server's own line settings, the only "
-                                      "ones a tcp:// line has (rfc2217:// lets the tool set "
-                                      "them): tried 1 of %2 settings")
-                           .arg(p.port)
-                           .arg(p.of);
+            clause = Phrase(QT_TRANSLATE_NOOP("encoder-cli",
+                                              "on %1 at the device server's own line settings, "
+                                              "the only ones a tcp:// line has (rfc2217:// lets "
+                                              "the tool set them): tried 1 of %2 settings"))
+                         .arg(p.port)
+                         .arg(p.of);
             break;
         case ScanPort::End::Lost:
-            clauses << QStringLiteral("on %1: %2 before %3 was lost")
-                           .arg(p.port, tried,
-                                p.network ? QStringLiteral("the line to %1").arg(lineName(p.port))
-                                          : QStringLiteral("the device"));
+            clause = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "on %1: %2 before %3 was lost"))
+                         .arg(p.port)
+                         .arg(tried)
+                         .arg(p.network ? Phrase(QT_TRANSLATE_NOOP("encoder-cli", "the line to %1"))
+                                              .arg(lineName(p.port))
+                                        : Phrase(QT_TRANSLATE_NOOP("encoder-cli", "the device")));
             break;
         case ScanPort::End::NotOpened:
-            clauses << QStringLiteral("on %1: it could not be opened (%2), so no setting was "
-                                      "tried")
-                           .arg(p.port, p.why);
+            clause = Phrase(QT_TRANSLATE_NOOP("encoder-cli", "on %1: it could not be opened (%2), "
+                                                             "so no setting was tried"))
+                         .arg(p.port)
+                         .arg(p.why);
             break;
         }
+        if (!clauses.isEmpty())
+            clauses += Phrase::plain(QStringLiteral("; "));
+        clauses += clause;
     }
-    return QStringLiteral("no encoder answered ") + clauses.join(QStringLiteral("; "));
+    return Phrase(QT_TRANSLATE_NOOP("encoder-cli", "no encoder answered %1")).arg(clauses);
 }

@@ -20,7 +20,7 @@ struct ScanHit {
     std::optional<Configuration> configuration;
     // Why it could not be shown, when it could not: the refusal, or the value
     // the tool does not handle.
-    QString configurationError;
+    Phrase configurationError;
     // Found at the line settings of a device server that keeps its own
     // (a raw network line), not at `line`.
     bool boxLine = false;
@@ -39,7 +39,7 @@ struct ScanPort {
     End end = End::AllTried;
     int tried = 0; // settings tried to the end
     int of = 0;    // settings there are
-    QString why;   // for Lost and NotOpened: what went wrong
+    Phrase why;    // for Lost and NotOpened: what went wrong
     // For NotOpened, and Lost between two settings: the serial layer's code.
     std::optional<SerialError> error;
     bool network = false;
@@ -48,8 +48,8 @@ struct ScanPort {
 struct ScanReport {
     QList<ScanHit> hits;
     QList<ScanPort> ports;
-    QStringList problems; // ports that could not be opened, and why
-    QStringList notes;    // what people should know about how a port was scanned
+    QList<Phrase> problems; // ports that could not be opened, and why
+    QList<Phrase> notes;    // what people should know about how a port was scanned
     bool stopped = false; // ended before every port was scanned: asked to stop
 };
 
@@ -72,9 +72,9 @@ scanPorts(SerialComm &comm, LineWaiter &waiter, const QStringList &ports, uint8_
 // those two changed, and reads it back at the new line. False, with what went
 // wrong in `error`, when any step fails. The port is closed after.
 bool restoreToolLine(SerialComm &comm, LineWaiter &waiter, const ScanHit &hit, uint8_t address,
-                     const TransactionOptions &options, QString *error);
+                     const TransactionOptions &options, Phrase *error);
 
 // What a scan that found nothing tried, port by port, for people: "no
 // encoder answered on /dev/ttyUSB0: tried 5 of 18 settings before the device
 // was lost". Empty when an encoder answered.
-QString scanSummary(const ScanReport &report);
+Phrase scanSummary(const ScanReport &report);

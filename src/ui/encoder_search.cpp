@@ -160,10 +160,12 @@ void EncoderSearch::scanned(const ScanReport &report)
     case ScanPort::End::NotOpened:
         // In the window's own words for the failure, as "打开串口" would say it.
         why = scanned.error ? serialErrorHint(*scanned.error, lineName(m_port))
-                            : tr("无法打开串口（%1）。").arg(scanned.why);
+                            : tr("无法打开串口（%1）。").arg(scanned.why.translated());
         break;
     case ScanPort::End::Lost:
-        why = tr("尝试了 %1 种通讯参数后线路断开（%2）。").arg(scanned.tried).arg(scanned.why);
+        why = tr("尝试了 %1 种通讯参数后线路断开（%2）。")
+                  .arg(scanned.tried)
+                  .arg(scanned.why.translated());
         break;
     case ScanPort::End::AllTried:
     case ScanPort::End::Found:
@@ -179,7 +181,7 @@ void EncoderSearch::offerRestore(const ScanHit &hit)
     if (!hit.configuration) {
         m_form.tell(
             tr("在 %1 上找到了编码器（%2），但无法读取它的配置").arg(m_port, lineText(hit.line)),
-            hit.configurationError);
+            hit.configurationError.translated());
         return end();
     }
     if (!m_form.ask(tr("在 %1 上找到了编码器：%2").arg(m_port, lineText(hit.line)),
@@ -194,7 +196,7 @@ void EncoderSearch::offerRestore(const ScanHit &hit)
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(0);
     m_dialog->show();
-    auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
+    auto result = std::make_shared<std::pair<bool, Phrase>>(false, Phrase());
     // A write is worth a second try: the scan's single try was for speed.
     TransactionOptions options = m_options;
     options.retries = std::max(options.retries, 2);
@@ -203,7 +205,7 @@ void EncoderSearch::offerRestore(const ScanHit &hit)
             result->first =
                 restoreToolLine(comm, waiter, hit, kAnyAddress, options, &result->second);
         },
-        [this, result] { restored(result->first, result->second); });
+        [this, result] { restored(result->first, result->second.translated()); });
 }
 
 void EncoderSearch::restored(bool ok, const QString &error)

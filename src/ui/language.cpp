@@ -13,6 +13,7 @@ const char *const kLanguageKey = "window/language";
 struct Installed {
     QTranslator *program = nullptr;
     QTranslator *qt = nullptr;
+    QTranslator *lower = nullptr; // the layers' texts written in English
     Language language = Language::Chinese;
 };
 
@@ -52,7 +53,7 @@ QString languageName(Language language)
 bool setLanguage(QCoreApplication &app, Language language)
 {
     Installed &i = installed();
-    for (QTranslator **t : {&i.program, &i.qt}) {
+    for (QTranslator **t : {&i.program, &i.qt, &i.lower}) {
         if (*t) {
             QCoreApplication::removeTranslator(*t);
             delete *t;
@@ -68,9 +69,11 @@ bool setLanguage(QCoreApplication &app, Language language)
     } else {
         // qtbase alone: the window uses no other Qt module with texts of its own.
         i.qt = loaded(app, QStringLiteral("qtbase_zh_CN"), qtTranslationDir());
-        ok = i.qt != nullptr;
+        // A search's findings and a file's problems are written in English, as encoder-cli's.
+        i.lower = loaded(app, QStringLiteral("encoder-cli_zh_CN"), QStringLiteral(":/i18n"));
+        ok = i.qt != nullptr && i.lower != nullptr;
     }
-    for (QTranslator *t : {i.program, i.qt})
+    for (QTranslator *t : {i.program, i.qt, i.lower})
         if (t)
             QCoreApplication::installTranslator(t);
     return ok;

@@ -216,7 +216,7 @@ void TestCliLine::scanTriesEachSettingOnAFreshOpen()
     } else {
         QCOMPARE(rc, int(kExitOk));
         const LineChoice at{baudIndex, parityIndex};
-        QVERIFY2(m_env->out.startsWith("COM1  " + at.describe()), qPrintable(m_env->out));
+        QVERIFY2(m_env->out.startsWith("COM1  " + at.describe().english()), qPrintable(m_env->out));
         QVERIFY(m_env->out.contains(QStringLiteral("set to %1").arg(at.baud())));
     }
 }

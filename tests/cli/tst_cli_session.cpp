@@ -2,6 +2,7 @@
 // virtual encoder, with real timers.
 
 #include "cli_process.h"
+#include "denied_port.h"
 #include "encodersim.h"
 #include "pty_pair.h"
 #include "window_on_pty.h"
@@ -1053,26 +1054,11 @@ void TestCliSession::aClosedOutputIsSaidToBeClosed()
 
 void TestCliSession::aPortThisUserMayNotOpenNamesTheGroup()
 {
-    const QByteArray device = QFile::encodeName(m_sim->slavePath());
-    CliOutcome r;
     QString owners;
-    if (::geteuid() == 0) {
-        // As an ordinary user, not in the group that owns the port.
-        const struct group *dialout = ::getgrnam("dialout");
-        QVERIFY2(dialout, "no dialout group");
-        QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
-        QCOMPARE(::chmod(device.constData(), 0660), 0);
-        owners = QStringLiteral("dialout");
-        r = runProgram(QStringLiteral("setpriv"),
-                       QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                   QStringLiteral(ENCODER_CLI_PROGRAM)} +
-                           at({"read"}));
-    } else {
-        // Its owner may not open it either once nobody may.
-        QCOMPARE(::chmod(device.constData(), 0), 0);
-        owners = QFileInfo(m_sim->slavePath()).group();
-        r = runCliProgram(at({"read"}));
-    }
+    const QStringList program =
+        deniedProgram(m_sim->slavePath(), QStringLiteral(ENCODER_CLI_PROGRAM), &owners);
+    QVERIFY2(!program.isEmpty(), "the port could not be denied");
+    const CliOutcome r = runProgram(program.first(), program.mid(1) + at({"read"}));
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("cannot open %1: permission denied").arg(m_sim->slavePath())),

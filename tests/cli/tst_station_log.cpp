@@ -211,15 +211,16 @@ void TestStationLog::unitLine()
         break;
     case 4:
         r.result = UnitRecord::Result::Failed;
-        r.error = QStringLiteral("read-back differs in cycle: wrote 4096, holds 2048");
+        r.error =
+            Phrase::plain(QStringLiteral("read-back differs in cycle: wrote 4096, holds 2048"));
         break;
     case 5:
         r.result = UnitRecord::Result::Interrupted;
-        r.error = QStringLiteral("interrupted before the write");
+        r.error = Phrase::plain(QStringLiteral("interrupted before the write"));
         break;
     case 6:
         r.result = UnitRecord::Result::NotConfigured;
-        r.error = QStringLiteral("answers at 9600 baud");
+        r.error = Phrase::plain(QStringLiteral("answers at 9600 baud"));
         break;
     case 7:
         r.result = UnitRecord::Result::AlreadyConfigured;
@@ -228,7 +229,7 @@ void TestStationLog::unitLine()
     case 8:
         r.result = UnitRecord::Result::Failed;
         r.changed.reset();
-        r.error = QStringLiteral("no answer to the read-back");
+        r.error = Phrase::plain(QStringLiteral("no answer to the read-back"));
         break;
     }
     QCOMPARE(::unitLine(r), line);
@@ -266,7 +267,7 @@ void TestStationLog::unitJsonKeepsItsOrderAndNulls()
     r.before.reset();
     r.after.reset();
     r.version.reset();
-    r.error = QStringLiteral("no answer");
+    r.error = Phrase::plain(QStringLiteral("no answer"));
     const nlohmann::ordered_json failed = unitJson(r);
     QCOMPARE(dumped(failed["result"]), QStringLiteral("\"FAILED\""));
     QVERIFY(failed["before"].is_null() && failed["after"].is_null());
@@ -413,7 +414,7 @@ void TestStationLog::logLinesMeetTheirSchema()
         r.check.reset();
         r.changed.reset();
         r.ms.reset();
-        r.error = QStringLiteral("no answer");
+        r.error = Phrase::plain(QStringLiteral("no answer"));
     } else if (edit == 2) {
         r.result = UnitRecord::Result::AlreadyConfigured;
         r.unit = 0;

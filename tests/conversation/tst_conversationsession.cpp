@@ -161,6 +161,8 @@ private slots:
     void nothingChangesAfterAClose();
     void unansweredWriteIsReported_data();
     void unansweredWriteIsReported();
+    void refusedWriteIsReported_data();
+    void refusedWriteIsReported();
     void staleFromACloseUntilThisOpensAnswers();
     void answerWaitGrowsWithTheRoundTrip();
     void staleLineIsProbed_data();
@@ -823,6 +825,40 @@ void TestSession::unansweredWriteIsReported()
         r.tick();
     r.tick(&v);
     QCOMPARE(v.status, QStringList{unanswered});
+}
+
+void TestSession::refusedWriteIsReported_data()
+{
+    QTest::addColumn<bool>("preset");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("save") << false << "保存配置被拒绝";
+    QTest::newRow("preset") << true << "置位被拒绝";
+}
+
+void TestSession::refusedWriteIsReported()
+{
+    QFETCH(bool, preset);
+    QFETCH(QString, refused);
+    Rig r;
+    r.connect();
+    if (preset)
+        r.session.presetRequest(r.presetData());
+    else
+        r.session.saveRequest(r.saveData());
+    r.tick();
+    const SessionView v = r.feed(replies::exception(0x90, 0x04));
+    QCOMPARE(v.status, QStringList{refused});
+    QCOMPARE(v.writes.size(), std::size_t(1));
+    QCOMPARE(v.writes[0].result, WriteOutcome::Result::Refused);
+    QCOMPARE(v.writes[0].exception, 4);
+    // Answered: no word of a missing answer follows.
+    SessionView later;
+    for (int i = 0; i < 2 * Session::kAnswerWaitTicks; ++i) {
+        r.tick(&later);
+        QVERIFY(later.status.isEmpty());
+    }
+    // A refusal nobody asked for still changes nothing.
+    QVERIFY(r.feed(replies::exception(0x90, 0x04)).status.isEmpty());
 }
 
 void TestSession::staleFromACloseUntilThisOpensAnswers()

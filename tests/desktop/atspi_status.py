@@ -31,9 +31,15 @@ ENCODERS = [
     {"check": "pass", "version": 7, "position": 5, "drop_writes": True,
      "shows": {"Label18": "配置参数读取成功", "Label19": "Pass", "Label20": "Ver0007",
                "Text10": "5"}},
+    # It refuses the configuration write with an exception: the window says so.
+    {"check": "fail", "version": 8, "position": 6, "refuse_write": True,
+     "shows": {"Label18": "配置参数读取成功", "Label19": "Fail", "Label20": "Ver0008",
+               "Text10": "6"}},
 ]
 # The status after a save, and after a preset, that no acknowledgement answered.
 UNANSWERED = [("Command3", "保存配置无应答"), ("Command4", "置位无应答")]
+# The status after a save the encoder refused.
+REFUSED = [("Command3", "保存配置被拒绝")]
 # The descriptions of the check, the version and the position once the port
 # is closed: what they show is no longer current.
 STALE_AFTER_CLOSE = {"Label19": "检测结果未更新", "Label20": "版本未更新", "Text10": "位置未更新"}
@@ -137,11 +143,11 @@ def stale_position(encoder, text10):
     return failures
 
 
-def unanswered_writes(found, heard):
-    """Presses "保存配置", then "置位", on an encoder that answers no write:
-    the status line says each went unanswered, and is heard saying it."""
+def write_results(found, heard, presses):
+    """Presses each button, on an encoder that answers no write or refuses
+    one: the status line says what became of each, and is heard saying it."""
     failures = []
-    for button, text in UNANSWERED:
+    for button, text in presses:
         at.do_action(found[button], "Press")
         if at.wait_for(text, lambda: said(found["Label18"]) == text, DEADLINE_S) is None:
             failures.append(f"{button}: Label18 says {said(found['Label18'])!r}, not {text!r}")
@@ -149,7 +155,7 @@ def unanswered_writes(found, heard):
                          DEADLINE_S) is None:
             failures.append(f"{button}: Label18 changed to {text!r} unannounced")
     if not failures:
-        at.log("unanswered writes: " + ", ".join(repr(t) for _, t in UNANSWERED))
+        at.log("writes: " + ", ".join(repr(t) for _, t in presses))
     return failures
 
 
@@ -179,7 +185,8 @@ def run(tool, sim, work):
             encoder, device = at.start_sim(sim, [
                 "--registers", registers, "--step", "0", "--check", e["check"],
                 "--device-version", str(e["version"])]
-                + (["--drop-writes"] if e.get("drop_writes") else []))
+                + (["--drop-writes"] if e.get("drop_writes") else [])
+                + (["--refuse-write"] if e.get("refuse_write") else []))
             at.pump()
             heard.clear()
             problem = connect(found, device)
@@ -199,7 +206,9 @@ def run(tool, sim, work):
             if n == 1:
                 failures += stale_position(encoder, found["Text10"])
             if e.get("drop_writes"):
-                failures += unanswered_writes(found, heard)
+                failures += write_results(found, heard, UNANSWERED)
+            if e.get("refuse_write"):
+                failures += write_results(found, heard, REFUSED)
 
             # Closed again, the window keeps what the encoder showed.
             at.do_action(found["Command1"], "Press")

@@ -5,6 +5,7 @@
 // why it cannot change the line. A cancelled search ends within a second.
 
 #include "encoder_search.h"
+#include "language.h"
 #include "window_on_line.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 constexpr int kSearchWait = 60000; // 18 settings on a loaded machine
@@ -33,6 +35,8 @@ private slots:
     void cancelEndsWithinASecond();
     void rawTcpSaysWhy();
     void declinedRestoreChangesNothing();
+    void unreadableFindingFollowsTheWindowsLanguage_data();
+    void unreadableFindingFollowsTheWindowsLanguage();
 };
 
 void TestSearch::cutOffThenFoundAndRestored_data()
@@ -156,6 +160,46 @@ void TestSearch::declinedRestoreChangesNothing()
     QCOMPARE(t.sim.reg(0x01), uint16_t(4));
     QCOMPARE(t.count(QStringLiteral("save")), 0);
     QVERIFY(!t.w.MSComm1->portOpen());
+}
+
+void TestSearch::unreadableFindingFollowsTheWindowsLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("message"); // %1: the port
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("中文") << false
+                          << "在 %1 上找到了编码器（57600 波特、无校验），但无法读取它的配置"
+                          << "编码器的配置参数中有本工具无法处理的值：baud (通讯波特率, baud "
+                             "rate)：寄存器 0x01 的值为 6";
+    QTest::newRow("English")
+        << true
+        << "Found the encoder on %1 (57600 baud, None), but its configuration cannot be read"
+        << "the encoder's configuration holds a value the tool does not handle in baud "
+           "(通讯波特率, "
+           "baud rate): register 0x01 holds 6";
+}
+
+// What the link says of an encoder it found, in the window's language.
+void TestSearch::unreadableFindingFollowsTheWindowsLanguage()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, message);
+    QFETCH(QString, detail);
+    QVERIFY(setLanguage(*qApp, english ? Language::English : Language::Chinese));
+    const auto chinese = qScopeGuard([] { setLanguage(*qApp, Language::Chinese); });
+    WindowOnPty t;
+    QVERIFY(t.sim.setBaudRate(57600));
+    t.sim.setReg(0x01, 4);
+    SimFaults faults;
+    faults.badListIndex = true; // the baud-rate register shows 6
+    t.sim.setFaults(faults);
+    QVERIFY(t.start());
+    t.w.Combo1->setEditText(t.sim.slavePath());
+    trigger(t.window, "searchAction");
+    QTRY_VERIFY_WITH_TIMEOUT(!t.window.search().running(), kSearchWait);
+    QCOMPARE(t.messages, QStringList{message.arg(t.sim.slavePath())});
+    QCOMPARE(t.details, QStringList{detail});
+    QVERIFY(t.questions.isEmpty());
 }
 
 QTEST_MAIN(TestSearch)

@@ -59,7 +59,7 @@ void TestEncoderLink::aReadIsKeyedByTheFrontEndsNames()
 {
     EncoderLink link(*m_transaction, 0, testNames());
     const auto c = link.readConfiguration();
-    QVERIFY2(c, qPrintable(link.message()));
+    QVERIFY2(c, qPrintable(link.message().english()));
     // Every field the front end names, and only those: it names no preset.
     for (const ConfigField &f : configFields())
         QCOMPARE((*c)[f.field].has_value(), f.field != Field::Preset);
@@ -75,8 +75,8 @@ void TestEncoderLink::anUnreadableFieldIsNamedByItsCaption()
     EncoderLink link(*m_transaction, 0, testNames());
     QVERIFY(!link.readConfiguration());
     QCOMPARE(link.failure(), EncoderLink::Failure::Undecodable);
-    QVERIFY2(link.message().contains(QStringLiteral("[r1]: register 0x01 holds 9")),
-             qPrintable(link.message()));
+    QVERIFY2(link.message().english().contains(QStringLiteral("[r1]: register 0x01 holds 9")),
+             qPrintable(link.message().english()));
     QCOMPARE(link.unreadable().keys(), QStringList{QStringLiteral("r1")});
     QVERIFY(!link.partialConfiguration().baud);
     QCOMPARE(link.partialConfiguration().resolution, FieldValue(3600));
@@ -89,7 +89,7 @@ void TestEncoderLink::anUnnamedFieldOutsideItsRangeIsShownNotFailed()
         m_registers[2 * Reg::Preset + i] = char(0xFF);
     EncoderLink link(*m_transaction, 0, testNames());
     const auto c = link.readConfiguration();
-    QVERIFY2(c, qPrintable(link.message()));
+    QVERIFY2(c, qPrintable(link.message().english()));
     QCOMPARE(link.failure(), EncoderLink::Failure::None);
     QCOMPARE(c->resolution, FieldValue(3600));
     QCOMPARE(link.heldOutside().size(), 1);
@@ -103,7 +103,8 @@ void TestEncoderLink::anUnnamedFieldOutsideItsRangeIsShownNotFailed()
     m_registers[2 * 0x01 + 1] = char(9);
     QVERIFY(!link.readConfiguration());
     QCOMPARE(link.unreadable().keys(), QStringList{QStringLiteral("r1")});
-    QVERIFY2(!link.message().contains(QStringLiteral("[r19]")), qPrintable(link.message()));
+    QVERIFY2(!link.message().english().contains(QStringLiteral("[r19]")),
+             qPrintable(link.message().english()));
     QCOMPARE(link.heldOutside().size(), 1);
 
     // A preset in range is nothing to tell.
@@ -118,7 +119,7 @@ void TestEncoderLink::aWriteTakesTheSameNames()
     auto c = link.readConfiguration();
     QVERIFY(c);
     c->resolution = 1024;
-    QVERIFY2(link.writeConfiguration(*c), qPrintable(link.message()));
+    QVERIFY2(link.writeConfiguration(*c), qPrintable(link.message().english()));
     const QByteArray sent = m_comm->sent().last();
     QCOMPARE(uint8_t(sent.at(1)), uint8_t(0x10));
     const int at = 7 + 2 * 0x07; // address, function, start, count, byte count

@@ -114,7 +114,8 @@ void TestSerialError::problemNamesTheDetailUnlessItIsThePort()
     QFETCH(QString, detail);
     QFETCH(QString, expected);
     QCOMPARE(serialProblem(SerialException(SerialError::NotFound, detail),
-                           QStringLiteral("/dev/ttyUSB7")),
+                           QStringLiteral("/dev/ttyUSB7"))
+                 .english(),
              expected);
 }
 

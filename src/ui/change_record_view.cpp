@@ -1,4 +1,5 @@
 #include "change_record_view.h"
+#include "window_trace.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,6 +139,7 @@ void ChangeRecordView::showLines(const std::vector<nlohmann::json> &lines)
     }
     table->resizeColumnsToContents();
     countLabel->setText(tr("显示 %1 条，共 %2 条").arg(lines.size()).arg(m_all.size()));
+    qCDebug(lcEncoderWindow).noquote() << "record" << countLabel->text();
 }
 
 bool ChangeRecordView::exportCsv(const QString &path)

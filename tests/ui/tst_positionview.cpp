@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -81,6 +82,8 @@ private slots:
     void staleStretchIsBlank();
     void redrawsOnlyOnItsTick();
     void movedPixelsMatchAFreshDrawing();
+    void longSpanKeepsEachColumnsExtremes();
+    void readoutRedrawsOnlyWhatChanged();
     void pauseHoldsTheSpan();
     void spanIsChosen();
     void cursorReadsTimeAndCount();
@@ -320,6 +323,83 @@ void TestPositionView::movedPixelsMatchAFreshDrawing()
     QVERIFY(curve > 200);
     QVERIFY2(differ <= curve / 50, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(curve)));
     QVERIFY(t.v.plot()->paints() > 25);
+}
+
+void TestPositionView::longSpanKeepsEachColumnsExtremes()
+{
+    // Ten minutes of polls, several to a pixel column, jumping between two
+    // counts: each column of the curve reaches both.
+    View t;
+    t.v.setSpanSeconds(600);
+    const qint64 end = t.now;
+    for (int i = 0; i <= 3000; ++i) {
+        t.now = end - qint64(3000 - i) * 200;
+        t.v.addPosition(i % 3 == 0 ? 1000 : 2000);
+    }
+    t.now = end;
+    t.v.setManualRange(std::make_pair(qint64(0), qint64(3000)));
+    const QImage image = t.image();
+    const QRect plot = t.v.plot()->plotRect();
+    const double high = t.v.plot()->toPixel(end, 2000).y();
+    const double low = t.v.plot()->toPixel(end, 1000).y();
+    int checked = 0;
+    for (int x = plot.left() + 4; x < plot.right() - 16; x += 7) {
+        const QList<int> rows = curveRows(image, plot, x);
+        QVERIFY2(!rows.isEmpty(), qPrintable(QStringLiteral("no curve in column %1").arg(x)));
+        QVERIFY2(std::abs(rows.front() - high) <= 2 && std::abs(rows.back() - low) <= 2,
+                 qPrintable(QStringLiteral("column %1: rows %2 to %3, expected %4 to %5")
+                                .arg(x).arg(rows.front()).arg(rows.back()).arg(high).arg(low)));
+        ++checked;
+    }
+    QVERIFY(checked > 50);
+}
+
+void TestPositionView::readoutRedrawsOnlyWhatChanged()
+{
+    View t;
+    t.ramp(5, 4000, 0);
+    t.v.redrawTick();
+    QCoreApplication::processEvents();
+    // Where the count's label is painted next.
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                region |= static_cast<QPaintEvent *>(e)->region();
+            return false;
+        }
+    } painted;
+    t.v.countLabel->installEventFilter(&painted);
+    t.now += 200;
+    t.v.addPosition(4020);
+    QCoreApplication::processEvents();
+    QCOMPARE(t.v.countLabel->text(), QStringLiteral("当前计数 4020"));
+    QVERIFY(!painted.region.isEmpty());
+    // The words and the digits that stayed ("当前计数 40") are not drawn again.
+    const int unchanged =
+        t.v.countLabel->fontMetrics().horizontalAdvance(QStringLiteral("当前计数 40"));
+    QVERIFY2(painted.region.boundingRect().left() >= unchanged - 2,
+             qPrintable(QStringLiteral("painted from %1, the unchanged text ends at %2")
+                            .arg(painted.region.boundingRect().left())
+                            .arg(unchanged)));
+    // What is drawn is the whole text: the label looks as a label with it does.
+    QLabel plain(t.v.countLabel->text());
+    plain.setFont(t.v.countLabel->font());
+    plain.setFixedSize(t.v.countLabel->size());
+    const QImage mine = t.v.countLabel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage theirs = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(mine.size(), theirs.size());
+    const auto inked = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+        return n;
+    };
+    QVERIFY(inked(mine) > 20);
+    QVERIFY2(std::abs(inked(mine) - inked(theirs)) <= inked(theirs) / 10,
+             qPrintable(QStringLiteral("%1 dark pixels, a label %2").arg(inked(mine)).arg(inked(theirs))));
 }
 
 void TestPositionView::pauseHoldsTheSpan()

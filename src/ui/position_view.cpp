@@ -102,6 +102,7 @@ protected:
         case QEvent::PaletteChange:
         case QEvent::StyleChange:
         case QEvent::EnabledChange:
+        case QEvent::LanguageChange:
             clearPictures();
             m_laidOut.clear();
             break;
@@ -210,6 +211,17 @@ PositionPlot::PositionPlot(QWidget *parent) : QWidget(parent)
     setMinimumSize(480, 240);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(tr("位置曲线"));
+}
+
+void PositionPlot::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        setAccessibleName(tr("位置曲线"));
+        // The axes' words are in the background's picture.
+        m_background = QPixmap();
+        redrawWhole();
+    }
+    QWidget::changeEvent(event);
 }
 
 void PositionPlot::setSpan(const PositionTrace *trace, qint64 fromMs, qint64 toMs, double low,
@@ -541,7 +553,6 @@ PositionView::PositionView(QWidget *parent)
       m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     setObjectName(QStringLiteral("PositionView"));
-    setWindowTitle(tr("位置曲线"));
     setWindowFlag(Qt::Window);
     resize(760, 480);
 
@@ -561,71 +572,56 @@ PositionView::PositionView(QWidget *parent)
     spanBox = new QComboBox(this);
     spanBox->setObjectName(QStringLiteral("spanBox"));
     for (int s : kSpans)
-        spanBox->addItem(s < 60 ? tr("%1 秒").arg(s) : tr("%1 分钟").arg(s / 60), s);
+        spanBox->addItem(QString(), s);
     spanBox->setCurrentIndex(spanBox->findData(m_spanSeconds));
-    spanBox->setAccessibleName(tr("时间跨度"));
     connect(spanBox, &QComboBox::activated, this,
             [this](int index) { setSpanSeconds(spanBox->itemData(index).toInt()); });
 
-    pauseButton = new QPushButton(tr("暂停"), this);
+    pauseButton = new QPushButton(this);
     pauseButton->setObjectName(QStringLiteral("pauseButton"));
     pauseButton->setCheckable(true);
     connect(pauseButton, &QPushButton::toggled, this, &PositionView::setPaused);
 
-    autoBox = new QCheckBox(tr("自动量程"), this);
+    autoBox = new QCheckBox(this);
     autoBox->setObjectName(QStringLiteral("autoBox"));
     autoBox->setChecked(true);
-    const auto bound = [this](const char *name, const QString &caption) {
+    const auto bound = [this](const char *name) {
         auto *box = new QSpinBox(this);
         box->setObjectName(QString::fromLatin1(name));
         box->setRange(0, int(PositionTrace::kCountRange - 1));
-        box->setAccessibleName(caption);
         box->setEnabled(false);
         box->setKeyboardTracking(false);
         connect(box, &QSpinBox::valueChanged, this, &PositionView::rangeEdited);
         return box;
     };
-    lowBox = bound("lowBox", tr("下限"));
-    highBox = bound("highBox", tr("上限"));
+    lowBox = bound("lowBox");
+    highBox = bound("highBox");
     connect(autoBox, &QCheckBox::toggled, this, [this](bool automatic) {
         lowBox->setEnabled(!automatic);
         highBox->setEnabled(!automatic);
         rangeEdited();
     });
 
-    csvButton = new QPushButton(tr("导出 CSV"), this);
+    csvButton = new QPushButton(this);
     csvButton->setObjectName(QStringLiteral("csvButton"));
     connect(csvButton, &QPushButton::clicked, this, [this] { exportAs(false); });
-    pngButton = new QPushButton(tr("导出 PNG"), this);
+    pngButton = new QPushButton(this);
     pngButton->setObjectName(QStringLiteral("pngButton"));
     connect(pngButton, &QPushButton::clicked, this, [this] { exportAs(true); });
-
-    const QString count = QStringLiteral("2147483647");
-    holdWidest(countLabel, {tr("当前计数 %1").arg(count)});
-    holdWidest(rateLabel, {tr("速度 %1 计数/秒").arg(QStringLiteral("-2147483647.0"))});
-    holdWidest(directionLabel, {tr("方向 %1").arg(tr("增加")), tr("方向 %1").arg(tr("减少")),
-                                tr("方向 %1").arg(tr("静止")), tr("方向 %1").arg(tr("—"))});
-    holdWidest(turnsLabel, {tr("圈数 %1").arg(count + QStringLiteral(".000")),
-                            tr("圈数 %1（每圈分辨率未读）").arg(tr("—"))});
-    holdWidest(minLabel, {tr("最小 %1").arg(count)});
-    holdWidest(maxLabel, {tr("最大 %1").arg(count)});
-    holdWidest(cursorLabel, {tr("光标：指向曲线读出时间和计数"),
-                             tr("光标 %1 秒  计数 %2").arg(QStringLiteral("-600.0"), count),
-                             tr("光标 %1 秒  无数据").arg(QStringLiteral("-600.0"))});
 
     auto *readouts = new QHBoxLayout;
     for (QLabel *l : {countLabel, rateLabel, directionLabel, turnsLabel, minLabel, maxLabel})
         readouts->addWidget(l);
     readouts->addStretch();
     auto *controls = new QHBoxLayout;
-    auto *spanCaption = new QLabel(tr("时间跨度"), this);
-    spanCaption->setBuddy(spanBox);
-    auto *lowCaption = new QLabel(tr("下限"), this);
-    lowCaption->setBuddy(lowBox);
-    auto *highCaption = new QLabel(tr("上限"), this);
-    highCaption->setBuddy(highBox);
-    for (QWidget *w : std::initializer_list<QWidget *>{spanCaption, spanBox, pauseButton, autoBox,
-                                                       lowCaption, lowBox, highCaption, highBox,
+    m_spanCaption = new QLabel(this);
+    m_spanCaption->setBuddy(spanBox);
+    m_lowCaption = new QLabel(this);
+    m_lowCaption->setBuddy(lowBox);
+    m_highCaption = new QLabel(this);
+    m_highCaption->setBuddy(highBox);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_spanCaption, spanBox, pauseButton, autoBox,
+                                                       m_lowCaption, lowBox, m_highCaption, highBox,
                                                        csvButton, pngButton})
         controls->addWidget(w);
     controls->addStretch();
@@ -654,7 +650,52 @@ PositionView::PositionView(QWidget *parent)
     m_messageBox = [this](const QString &text) {
         QMessageBox::warning(this, windowTitle(), text);
     };
+    retranslate();
     refresh();
+}
+
+void PositionView::retranslate()
+{
+    setWindowTitle(tr("位置曲线"));
+    for (int i = 0; i < spanBox->count(); ++i) {
+        const int s = spanBox->itemData(i).toInt();
+        spanBox->setItemText(i, s < 60 ? tr("%1 秒").arg(s) : tr("%1 分钟").arg(s / 60));
+    }
+    spanBox->setAccessibleName(tr("时间跨度"));
+    pauseButton->setText(m_paused ? tr("继续") : tr("暂停"));
+    autoBox->setText(tr("自动量程"));
+    lowBox->setAccessibleName(tr("下限"));
+    highBox->setAccessibleName(tr("上限"));
+    csvButton->setText(tr("导出 CSV"));
+    pngButton->setText(tr("导出 PNG"));
+    m_spanCaption->setText(tr("时间跨度"));
+    m_lowCaption->setText(tr("下限"));
+    m_highCaption->setText(tr("上限"));
+
+    const QString count = QStringLiteral("2147483647");
+    holdWidest(countLabel, {tr("当前计数 %1").arg(count)});
+    holdWidest(rateLabel, {tr("速度 %1 计数/秒").arg(QStringLiteral("-2147483647.0"))});
+    holdWidest(directionLabel, {tr("方向 %1").arg(tr("增加")), tr("方向 %1").arg(tr("减少")),
+                                tr("方向 %1").arg(tr("静止")), tr("方向 %1").arg(tr("—"))});
+    holdWidest(turnsLabel, {tr("圈数 %1").arg(count + QStringLiteral(".000")),
+                            tr("圈数 %1（每圈分辨率未读）").arg(tr("—"))});
+    holdWidest(minLabel, {tr("最小 %1").arg(count)});
+    holdWidest(maxLabel, {tr("最大 %1").arg(count)});
+    holdWidest(cursorLabel, {tr("光标：指向曲线读出时间和计数"),
+                             tr("光标 %1 秒  计数 %2").arg(QStringLiteral("-600.0"), count),
+                             tr("光标 %1 秒  无数据").arg(QStringLiteral("-600.0"))});
+}
+
+void PositionView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        // The readouts are formatted again, in the new language.
+        m_shown.reset();
+        m_whole = true;
+        refresh();
+    }
+    QWidget::changeEvent(event);
 }
 
 void PositionView::addPosition(qint64 count)

@@ -57,6 +57,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -153,8 +154,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Every fixed text in the language installed, each readout sized to hold its widest.
+    void retranslate();
     // Something changed: redrawn now, or when kRedrawMs have passed since the
     // last redraw. `whole`: the curve is drawn afresh.
     void changed(bool whole);
@@ -168,6 +172,7 @@ private:
     PositionTrace m_trace;
     PositionTrace m_frozen; // what was held when paused
     PositionPlot *m_plot;
+    QLabel *m_spanCaption, *m_lowCaption, *m_highCaption;
     std::function<qint64()> m_clock;
     FileChooser m_chooseFile;
     MessageBox m_messageBox;

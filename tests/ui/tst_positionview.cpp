@@ -14,7 +14,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +94,7 @@ private slots:
     void failedExportSaysSo();
     void formFeedsTheViewWithoutARequestOfItsOwn();
     void toolsMenuOpensTheView();
+    void followsALanguageChange();
 };
 
 void TestPositionView::drawsAKnownRamp()
@@ -605,6 +608,109 @@ void TestPositionView::toolsMenuOpensTheView()
     tools.positionView->trigger();
     QVERIFY(view->isVisible());
     QCOMPARE(window.form().findChildren<PositionView *>().size(), 1);
+}
+
+namespace {
+// The view's texts a person sees or hears, in a fixed order.
+QStringList viewTexts(const PositionView &v)
+{
+    QStringList out{v.windowTitle()};
+    for (const QLabel *l : {v.countLabel, v.rateLabel, v.directionLabel, v.turnsLabel, v.minLabel,
+                            v.maxLabel, v.cursorLabel})
+        out << l->text();
+    for (const QAbstractButton *b : std::initializer_list<const QAbstractButton *>{
+             v.pauseButton, v.autoBox, v.csvButton, v.pngButton})
+        out << b->text();
+    for (int i = 0; i < v.spanBox->count(); ++i)
+        out << v.spanBox->itemText(i);
+    for (const QWidget *w : std::initializer_list<const QWidget *>{v.spanBox, v.lowBox, v.highBox,
+                                                                   v.plot()}) {
+        out << w->accessibleName();
+        for (const QLabel *l : v.findChildren<QLabel *>())
+            if (l->buddy() == w)
+                out << l->text();
+    }
+    out << v.plot()->accessibleDescription();
+    return out;
+}
+
+bool hasChinese(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x3000 && c.unicode() < 0xa000; });
+}
+
+void chooseFromMenu(MainWindow &window, const char *action)
+{
+    QAction *a = window.menuBar()->findChild<QAction *>(QLatin1String(action));
+    QVERIFY2(a, action);
+    a->trigger();
+    // The change reaches the windows as a posted event.
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+// Open while the language changes in the 语言 menu, the view follows at
+// once: captions, readouts, names and the plot's own words; back in Chinese
+// it is what it was.
+void TestPositionView::followsALanguageChange()
+{
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    MainWindow window{std::make_unique<MemorySerialComm>()};
+    const CommissioningTools tools = addCommissioningTools(window);
+    tools.positionView->trigger();
+    auto *view = window.form().findChild<PositionView *>();
+    QVERIFY(view);
+    qint64 now = kNow;
+    view->setClock([&now] { return now; });
+    Configuration c;
+    c.turnMode = 1;
+    c.workMode = 0;
+    c.resolution = 4096;
+    view->configurationRead(c);
+    for (int i = 0; i <= 300; ++i) {
+        now = kNow - qint64(300 - i) * 200;
+        view->addPosition(1000 + 10 * i);
+    }
+    now = kNow;
+    view->setPaused(true);
+    // The window may grow for longer words; the plot, compared as a picture, stays.
+    view->plot()->setFixedSize(600, 300);
+    view->redrawTick();
+    const QStringList chinese = viewTexts(*view);
+    QCOMPARE(chinese.mid(0, 9),
+             (QStringList{"位置曲线", "当前计数 4000", "速度 50.0 计数/秒", "方向 增加",
+                          "圈数 0.977", "最小 1010", "最大 4000", "光标：指向曲线读出时间和计数",
+                          "继续"}));
+    const QImage chinesePlot = view->plot()->grab().toImage();
+
+    chooseFromMenu(window, "englishAction");
+    const QStringList english = viewTexts(*view);
+    QCOMPARE(english.mid(0, english.size() - 1),
+             (QStringList{"Position curve", "Count 4000", "Speed 50.0 counts/s",
+                          "Direction rising", "Turns 0.977", "Min 1010", "Max 4000",
+                          "Cursor: point at the curve to read time and count", "Resume",
+                          "Auto range", "Export CSV", "Export PNG", "10 s", "30 s", "1 min",
+                          "2 min", "5 min", "10 min", "Time span", "Time span", "Low", "Low",
+                          "High", "High", "Position curve"}));
+    QVERIFY2(english.last().startsWith(QStringLiteral("Time -60 s to 0 s, count ")),
+             qPrintable(english.last()));
+    for (const QString &t : english)
+        QVERIFY2(!hasChinese(t), qPrintable(t));
+    // Each readout holds its English text whole.
+    for (const QLabel *l : {view->countLabel, view->rateLabel, view->directionLabel,
+                            view->turnsLabel, view->minLabel, view->maxLabel, view->cursorLabel})
+        QVERIFY2(QFontMetrics(l->font()).horizontalAdvance(l->text()) <= l->contentsRect().width(),
+                 qPrintable(l->text()));
+    // The axes' seconds are drawn anew in English.
+    const QImage englishPlot = view->plot()->grab().toImage();
+    QCOMPARE(englishPlot.size(), chinesePlot.size());
+    QVERIFY(englishPlot != chinesePlot);
+
+    chooseFromMenu(window, "chineseAction");
+    QCOMPARE(viewTexts(*view), chinese);
+    QCOMPARE(view->plot()->grab().toImage(), chinesePlot);
 }
 
 QTEST_MAIN(TestPositionView)

@@ -4,6 +4,7 @@
 #include "change_record_view.h"
 #include "commissioning_tools.h"
 #include "form1.h"
+#include "language_menu.h"
 #include "mainwindow.h"
 #include "memoryserialcomm.h"
 #include "position_view.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
-#include <QMenuBar>
 #include <QSettings>
 #include <QComboBox>
 #include <QDateEdit>
@@ -234,15 +234,6 @@ QStringList viewTexts(const ChangeRecordView &v)
                 out << l->text();
     }
     return out;
-}
-
-void chooseFromMenu(MainWindow &window, const char *action)
-{
-    QAction *a = window.menuBar()->findChild<QAction *>(QLatin1String(action));
-    QVERIFY2(a, action);
-    a->trigger();
-    // The change reaches the windows as a posted event.
-    QCoreApplication::processEvents();
 }
 } // namespace
 

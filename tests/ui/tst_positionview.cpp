@@ -1,5 +1,6 @@
 #include "commissioning_tools.h"
 #include "form1_rig.h"
+#include "language_menu.h"
 #include "mainwindow.h"
 #include "position_view.h"
 
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPushButton>
-#include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
@@ -638,15 +638,6 @@ bool hasChinese(const QString &text)
 {
     return std::any_of(text.begin(), text.end(),
                        [](QChar c) { return c.unicode() >= 0x3000 && c.unicode() < 0xa000; });
-}
-
-void chooseFromMenu(MainWindow &window, const char *action)
-{
-    QAction *a = window.menuBar()->findChild<QAction *>(QLatin1String(action));
-    QVERIFY2(a, action);
-    a->trigger();
-    // The change reaches the windows as a posted event.
-    QCoreApplication::processEvents();
 }
 } // namespace
 

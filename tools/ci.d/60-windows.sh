@@ -263,10 +263,11 @@ echo "window: opened COM5, 配置参数读取成功"
 # reads it back from the encoder's registers.
 click 472 $((top + 107))
 xdotool key ctrl+a type 17
-# The record of changes in the user's data folder, with what the unit tests
-# above left in it.
+# The record of changes in the user's data folder: nothing has saved yet, and
+# the unit tests above keep their records in folders of their own.
 record_files() { find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/encoder-config/changes*.jsonl'; }
 recorded=$(cat $(record_files) /dev/null | wc -l)
+[ "$recorded" -eq 0 ] || fail "the user's record has $recorded lines before the window saved anything"
 click 120 $((top + 328)) # 保存配置
 wait_for "$trace" 30 'status 保存配置参数成功' || fail "the save did not succeed"
 wait_for "$rig/sim.out" 10 ' 00 10 00 00 ' || fail "the encoder saw no write"

@@ -83,7 +83,7 @@ awk '
     }
     END {
         for (p in where) {
-            if (!(p in warm)) { printf "| Resident memory flat with the view open, %s | no samples after the first minute | — |\n", where[p]; continue }
+            if (!(p in warm)) { printf "| Resident memory flat with the view open, %s | no samples after the first minute | — |\n", where[p] == "x" ? "under Xvfb" : "offscreen"; continue }
             growth = last[p] - warm[p]
             printf "| Resident memory flat with the view open, %s | %d kB after the first minute, %d kB at %.1f min; growth %d kB (range %d–%d kB) | %s |\n",
                 where[p] == "x" ? "under Xvfb" : "offscreen", warm[p], last[p], (lastAt[p] - first[p]) / 60,

@@ -72,8 +72,23 @@ nlohmann::ordered_json changeJson(const ChangeEntry &e)
     return o;
 }
 
+namespace {
+QString &defaultFolderSet()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void ChangeLog::setDefaultFolder(const QString &folder)
+{
+    defaultFolderSet() = folder;
+}
+
 QString ChangeLog::defaultFolder()
 {
+    if (!defaultFolderSet().isEmpty())
+        return defaultFolderSet();
     // Named after the window, so that encoder-cli finds the same folder.
     const QString was = QCoreApplication::applicationName();
     const QString window = QStringLiteral("encoder-config");

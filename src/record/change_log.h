@@ -56,6 +56,10 @@ public:
     // The window's data folder (QStandardPaths::AppDataLocation of
     // "encoder-config"), from whichever program asks.
     static QString defaultFolder();
+    // Where defaultFolder() points from then on instead; empty: the user's
+    // folder again. Tests keep every record made without a folder of its own
+    // out of the user's.
+    static void setDefaultFolder(const QString &folder);
 
     explicit ChangeLog(QString folder = defaultFolder(), qint64 rollOverBytes = kRollOverBytes);
 

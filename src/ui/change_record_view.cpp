@@ -1,4 +1,5 @@
 #include "change_record_view.h"
+#include "window_trace.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,51 +18,46 @@ ChangeRecordView::ChangeRecordView(ChangeLog log, QWidget *parent)
     : QWidget(parent), m_log(std::move(log))
 {
     setObjectName(QStringLiteral("ChangeRecordView"));
-    setWindowTitle(tr("通讯记录"));
     setWindowFlag(Qt::Window);
     resize(900, 480);
 
     portBox = new QComboBox(this);
     portBox->setObjectName(QStringLiteral("portBox"));
-    portBox->setAccessibleName(tr("端口"));
-    dateBox = new QCheckBox(tr("按日期"), this);
+    dateBox = new QCheckBox(this);
     dateBox->setObjectName(QStringLiteral("dateBox"));
-    const auto dateEdit = [this](const char *name, const QString &caption) {
+    const auto dateEdit = [this](const char *name) {
         auto *d = new QDateEdit(QDate::currentDate(), this);
         d->setObjectName(QString::fromLatin1(name));
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setAccessibleName(caption);
         d->setEnabled(false);
         return d;
     };
-    fromDate = dateEdit("fromDate", tr("从"));
-    toDate = dateEdit("toDate", tr("到"));
-    reloadButton = new QPushButton(tr("刷新"), this);
+    fromDate = dateEdit("fromDate");
+    toDate = dateEdit("toDate");
+    reloadButton = new QPushButton(this);
     reloadButton->setObjectName(QStringLiteral("reloadButton"));
-    csvButton = new QPushButton(tr("导出 CSV"), this);
+    csvButton = new QPushButton(this);
     csvButton->setObjectName(QStringLiteral("csvButton"));
     countLabel = new QLabel(this);
     countLabel->setObjectName(QStringLiteral("countLabel"));
 
     table = new QTableWidget(0, int(header().size()), this);
     table->setObjectName(QStringLiteral("changeTable"));
-    table->setHorizontalHeaderLabels(header());
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
-    table->setAccessibleName(tr("通讯记录"));
 
     auto *filters = new QHBoxLayout;
-    auto *portCaption = new QLabel(tr("端口"), this);
-    portCaption->setBuddy(portBox);
-    auto *fromCaption = new QLabel(tr("从"), this);
-    fromCaption->setBuddy(fromDate);
-    auto *toCaption = new QLabel(tr("到"), this);
-    toCaption->setBuddy(toDate);
-    for (QWidget *w : std::initializer_list<QWidget *>{portCaption, portBox, dateBox, fromCaption,
-                                                       fromDate, toCaption, toDate, reloadButton,
-                                                       csvButton})
+    m_portCaption = new QLabel(this);
+    m_portCaption->setBuddy(portBox);
+    m_fromCaption = new QLabel(this);
+    m_fromCaption->setBuddy(fromDate);
+    m_toCaption = new QLabel(this);
+    m_toCaption->setBuddy(toDate);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_portCaption, portBox, dateBox,
+                                                       m_fromCaption, fromDate, m_toCaption, toDate,
+                                                       reloadButton, csvButton})
         filters->addWidget(w);
     filters->addStretch();
     auto *layout = new QVBoxLayout(this);
@@ -90,7 +86,45 @@ ChangeRecordView::ChangeRecordView(ChangeLog log, QWidget *parent)
     m_messageBox = [this](const QString &text) {
         QMessageBox::warning(this, windowTitle(), text);
     };
+    retranslate();
     reload();
+}
+
+void ChangeRecordView::retranslate()
+{
+    setWindowTitle(tr("通讯记录"));
+    portBox->setAccessibleName(tr("端口"));
+    dateBox->setText(tr("按日期"));
+    fromDate->setAccessibleName(tr("从"));
+    toDate->setAccessibleName(tr("到"));
+    reloadButton->setText(tr("刷新"));
+    csvButton->setText(tr("导出 CSV"));
+    table->setHorizontalHeaderLabels(header());
+    table->setAccessibleName(tr("通讯记录"));
+    m_portCaption->setText(tr("端口"));
+    m_fromCaption->setText(tr("从"));
+    m_toCaption->setText(tr("到"));
+    if (portBox->count() > 0)
+        portBox->setItemText(0, allPorts());
+}
+
+void ChangeRecordView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        showCount();
+    }
+    QWidget::changeEvent(event);
+}
+
+QString ChangeRecordView::allPorts()
+{
+    return tr("全部端口");
+}
+
+void ChangeRecordView::showCount()
+{
+    countLabel->setText(tr("显示 %1 条，共 %2 条").arg(m_rows.size()).arg(m_all.size()));
 }
 
 QStringList ChangeRecordView::header()
@@ -118,7 +152,7 @@ void ChangeRecordView::reload()
     {
         const QSignalBlocker quiet(portBox);
         portBox->clear();
-        portBox->addItem(tr("全部端口"));
+        portBox->addItem(allPorts());
         portBox->addItems(recordedPorts(m_all));
         const int again = chosen.isEmpty() ? 0 : portBox->findText(chosen);
         portBox->setCurrentIndex(again > 0 ? again : 0);
@@ -137,7 +171,8 @@ void ChangeRecordView::showLines(const std::vector<nlohmann::json> &lines)
             table->setItem(r, c, new QTableWidgetItem(columns.at(c)));
     }
     table->resizeColumnsToContents();
-    countLabel->setText(tr("显示 %1 条，共 %2 条").arg(lines.size()).arg(m_all.size()));
+    showCount();
+    qCDebug(lcEncoderWindow).noquote() << "record" << countLabel->text();
 }
 
 bool ChangeRecordView::exportCsv(const QString &path)

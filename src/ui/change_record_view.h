@@ -43,7 +43,14 @@ public:
     QPushButton *reloadButton, *csvButton;
     QLabel *countLabel;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // Every fixed text in the language installed.
+    void retranslate();
+    static QString allPorts();
+    void showCount();
     void showLines(const std::vector<nlohmann::json> &lines);
     ChangeFilter filter() const;
 
@@ -52,6 +59,7 @@ private:
     std::vector<QStringList> m_rows;
     FileChooser m_chooseFile;
     MessageBox m_messageBox;
+    QLabel *m_portCaption, *m_fromCaption, *m_toCaption;
 };
 
 // The form's record view, made at its first call, raised at each.

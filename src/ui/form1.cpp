@@ -9,6 +9,7 @@
 #include "selector.h"
 #include "serialcomm.h"
 #include "transportchooser.h"
+#include "window_trace.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -19,12 +19,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 namespace {
 constexpr int kSpans[] = {10, 30, 60, 120, 300, 600};
 constexpr int kLeftMargin = 84, kRightMargin = 12, kTopMargin = 10, kBottomMargin = 24;
-constexpr int kStepPixels = 8;
+constexpr int kStepPixels = 16;
+constexpr int kBandRows = 64;
 
 QString countText(qint64 count)
 {
@@ -42,9 +45,159 @@ void holdWidest(QLabel *label, const QStringList &widest)
     label->setFixedSize(width + fm.averageCharWidth() * 2, fm.height() + 4);
 }
 
+
+// A label whose text changes five times a second, drawn from pictures of its
+// pieces: the words as a whole, each digit alone. Laying out and drawing the
+// text anew at each change cost more than the rest of the view.
+class Readout : public QLabel {
+public:
+    // Opaque: it fills its own background, so the window's is not painted
+    // beneath it first.
+    explicit Readout(QWidget *parent) : QLabel(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    // The text shown, and only the part of the label that changed drawn anew.
+    void setReadout(const QString &text)
+    {
+        const QString old = QLabel::text();
+        if (old == text)
+            return;
+        qsizetype same = 0;
+        while (same < old.size() && same < text.size() && old[same] == text[same])
+            ++same;
+        setAttribute(Qt::WA_UpdatesDisabled, true);
+        QLabel::setText(text);
+        setAttribute(Qt::WA_UpdatesDisabled, false);
+        layOut();
+        // The pieces before the one that changed are the same in both.
+        int from = contentsRect().left();
+        for (const Piece &piece : m_layout) {
+            if (piece.end > same)
+                break;
+            from = piece.x + piece.width;
+        }
+        update(QRect(from, 0, width() - from, height()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_laidOut != text() || m_dpr != devicePixelRatioF())
+            layOut();
+        QPainter p(this);
+        p.fillRect(event->rect(), palette().window());
+        const QRect r = contentsRect();
+        const int y = r.top() + (r.height() - m_height) / 2;
+        for (const Piece &piece : m_layout)
+            if (piece.x <= r.right())
+                p.drawPixmap(piece.x, y, piece.picture);
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::EnabledChange:
+        case QEvent::LanguageChange:
+            clearPictures();
+            m_laidOut.clear();
+            break;
+        default:
+            break;
+        }
+        QLabel::changeEvent(event);
+    }
+
+private:
+    struct Piece {
+        QPixmap picture;
+        int x, width;
+        qsizetype end; // where it ends in the text
+    };
+
+    static int numeral(QChar c)
+    {
+        if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            return c.unicode() - u'0';
+        return c == u'.' ? 10 : c == u'-' ? 11 : -1;
+    }
+
+    void clearPictures()
+    {
+        m_words.clear();
+        for (QPixmap &p : m_numerals)
+            p = QPixmap();
+    }
+
+    // The text's pieces, a run of words or one character of a number each,
+    // and where each is drawn.
+    void layOut()
+    {
+        const qreal dpr = devicePixelRatioF();
+        if (dpr != m_dpr || m_words.size() > 64) {
+            clearPictures();
+            m_dpr = dpr;
+        }
+        const QFontMetrics fm(font());
+        m_height = fm.height();
+        m_layout.clear();
+        const QString t = text();
+        int x = contentsRect().left();
+        for (qsizetype i = 0; i < t.size();) {
+            qsizetype end = i + 1;
+            QPixmap picture;
+            if (const int n = numeral(t[i]); n >= 0) {
+                if (m_numerals[n].isNull())
+                    m_numerals[n] = pictureOf(QString(t[i]), fm);
+                picture = m_numerals[n];
+            } else {
+                while (end < t.size() && numeral(t[end]) < 0)
+                    ++end;
+                const QString words = t.mid(i, end - i);
+                auto found = m_words.find(words);
+                if (found == m_words.end())
+                    found = m_words.emplace(words, pictureOf(words, fm)).first;
+                picture = found->second;
+            }
+            const int width = int(std::lround(picture.width() / m_dpr));
+            m_layout.push_back({picture, x, width, end});
+            x += width;
+            i = end;
+        }
+        m_laidOut = t;
+    }
+
+    QPixmap pictureOf(const QString &piece, const QFontMetrics &fm) const
+    {
+        const int width = std::max(1, fm.horizontalAdvance(piece));
+        QPixmap picture(QSize(width, fm.height()) * m_dpr);
+        picture.setDevicePixelRatio(m_dpr);
+        picture.fill(palette().color(QPalette::Window));
+        QPainter p(&picture);
+        p.setFont(font());
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                 foregroundRole()));
+        p.drawText(QPointF(0, fm.ascent()), piece);
+        return picture;
+    }
+
+    std::map<QString, QPixmap> m_words;
+    std::array<QPixmap, 12> m_numerals; // 0 to 9, '.', '-'
+    std::vector<Piece> m_layout;
+    QString m_laidOut;
+    int m_height = 0;
+    qreal m_dpr = 0;
+};
+
 void setIfChanged(QLabel *label, const QString &text)
 {
-    if (label->text() != text)
+    if (auto *readout = dynamic_cast<Readout *>(label))
+        readout->setReadout(text);
+    else if (label->text() != text)
         label->setText(text);
 }
 } // namespace
@@ -60,6 +213,17 @@ PositionPlot::PositionPlot(QWidget *parent) : QWidget(parent)
     setAccessibleName(tr("位置曲线"));
 }
 
+void PositionPlot::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        setAccessibleName(tr("位置曲线"));
+        // The axes' words are in the background's picture.
+        m_background = QPixmap();
+        redrawWhole();
+    }
+    QWidget::changeEvent(event);
+}
+
 void PositionPlot::setSpan(const PositionTrace *trace, qint64 fromMs, qint64 toMs, double low,
                            double high)
 {
@@ -70,7 +234,7 @@ void PositionPlot::setSpan(const PositionTrace *trace, qint64 fromMs, qint64 toM
     m_high = high > low ? high : low + 1;
     const auto newest = trace ? trace->latest() : std::nullopt;
     m_drawnTo = newest ? newest->ms : 0;
-    update();
+    redrawWhole();
 }
 
 bool PositionPlot::sameScale(qint64 spanMs, double low, double high) const
@@ -94,10 +258,23 @@ void PositionPlot::follow(qint64 toMs)
         m_to += shift * perPixel;
         const QRect in = inner();
         if (shift >= in.width() || m_cursor) {
-            update();
+            redrawWhole();
             return;
         }
-        scroll(-int(shift), 0, in);
+        // Above and below the curve the plot is the same in every column:
+        // only the rows it was drawn in move.
+        const int top = std::max(in.top(), m_ink.top());
+        const int bottom = std::min(in.bottom(), m_ink.bottom());
+        if (bottom >= top) {
+            const QRect rows(in.left(), top, in.width(), bottom - top + 1);
+            scroll(-int(shift), 0, rows);
+            // What was to be drawn moved with the pixels; what came into
+            // view at the right is blank.
+            const QRect exposed(rows.right() - int(shift) + 1, top, int(shift), rows.height());
+            m_known = m_known.translated(-int(shift), 0) & in;
+            m_blank = (m_blank.translated(-int(shift), 0) & in) | exposed;
+            m_known |= exposed;
+        }
     }
     updateNewest();
 }
@@ -107,15 +284,49 @@ void PositionPlot::updateNewest()
     const auto newest = m_trace->latest();
     if (!newest || newest->ms <= m_drawnTo)
         return;
-    // The segment to the newest position runs through pixels drawn blank
-    // before it came.
+    // Only the segments to the newest position are drawn, over the pixels
+    // already there; right of the curve's old end the plot is blank.
     const QRect in = inner();
-    // Clamped as a double: before the first position the edge lies far off
-    // the plot, beyond what an int holds.
-    const double edge = std::floor(toPixel(m_drawnTo, 0).x()) - 3;
-    const int x = int(std::clamp(edge, double(in.left()), double(in.right())));
-    update(QRect(x, in.top(), in.right() - x + 1, in.height()));
+    double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+    for (const PositionTrace::Piece &piece : m_trace->pieces(m_drawnTo, newest->ms))
+        for (const PositionTrace::Point &pt : piece) {
+            const QPointF at = toPixel(pt.ms, pt.count);
+            x0 = std::min(x0, at.x());
+            x1 = std::max(x1, at.x());
+            y0 = std::min(y0, at.y());
+            y1 = std::max(y1, at.y());
+        }
+    if (x0 > x1)
+        return;
+    // Room for the curve's thickness; clamped as doubles: before the first
+    // position the old end lies far off the plot, beyond what an int holds.
+    const auto clampX = [&](double x) {
+        return int(std::clamp(x, double(in.left()), double(in.right() + 1)));
+    };
+    const auto clampY = [&](double y) {
+        return int(std::clamp(y, double(in.top()), double(in.bottom() + 1)));
+    };
+    const int left = clampX(std::floor(x0) - 2);
+    const int right = clampX(std::floor(x1) + 3);
+    const int top = clampY(std::floor(y0) - 2);
+    const int bottom = clampY(std::floor(y1) + 3);
+    const QRect segments = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & in;
+    if (segments.isEmpty()) {
+        m_drawnTo = newest->ms;
+        return;
+    }
+    const int blankFrom = clampX(std::floor(toPixel(m_drawnTo, 0).x()) + 2);
+    m_segmentsFrom = m_segmentsFrom ? std::min(*m_segmentsFrom, m_drawnTo) : m_drawnTo;
+    m_known |= segments;
+    m_blank |= segments & QRect(blankFrom, in.top(), in.right() - blankFrom + 1, in.height());
+    update(segments);
     m_drawnTo = newest->ms;
+}
+
+void PositionPlot::redrawWhole()
+{
+    m_wholePending = true;
+    update();
 }
 
 QRect PositionPlot::plotRect() const
@@ -151,7 +362,7 @@ void PositionPlot::setCursorAt(std::optional<qint64> ms)
     if (ms == m_cursor)
         return;
     m_cursor = ms;
-    update();
+    redrawWhole();
     emit cursorMoved();
 }
 
@@ -175,7 +386,8 @@ void PositionPlot::drawBackground()
     }
     m_backgroundOf = {size(), m_from, m_to, m_low, m_high};
     QPainter p(&m_background);
-    p.fillRect(rect(), Qt::white);
+    for (int y = 0; y < height(); y += kBandRows)
+        p.fillRect(QRect(0, y, width(), kBandRows), Qt::white);
     const QRect r = plotRect();
 
     // Four bands of counts; the span's start, middle and end in seconds.
@@ -213,42 +425,125 @@ void PositionPlot::drawBackground()
 void PositionPlot::paintEvent(QPaintEvent *event)
 {
     ++m_paints;
+    const QRegion region = event->region();
+    // Nothing but what was asked for since the last paint: the segments to
+    // the newest position over the pixels there, on blank where it is new.
+    const bool append = !m_wholePending && (region - m_known).isEmpty();
+    const QRegion blank = m_blank & region;
+    const std::optional<qint64> segmentsFrom = m_segmentsFrom;
+    m_known = QRegion();
+    m_blank = QRegion();
+    m_segmentsFrom.reset();
+    m_wholePending = false;
     // The background moves with nothing but the span's length and the range.
     const double span = m_to - m_from, was = m_backgroundOf.to - m_backgroundOf.from;
-    if (m_background.isNull() || m_backgroundOf.size != size() || std::abs(span - was) > 0.5 ||
-        m_backgroundOf.low != m_low || m_backgroundOf.high != m_high)
+    const bool stale = m_background.isNull() || m_backgroundOf.size != size() ||
+                       std::abs(span - was) > 0.5 || m_backgroundOf.low != m_low ||
+                       m_backgroundOf.high != m_high;
+    if (stale)
         drawBackground();
     QPainter p(this);
-    p.setClipRegion(event->region());
-    p.drawPixmap(0, 0, m_background);
+    const double dpr = m_background.devicePixelRatio();
+    const auto blit = [&](const QRect &r) {
+        // In bands: Qt hands a copy of more rows to its thread pool, and
+        // waking it costs more than the copy.
+        for (int y = r.top(); y <= r.bottom(); y += kBandRows) {
+            const QRect band(r.left(), y, r.width(), std::min(kBandRows, r.bottom() - y + 1));
+            p.drawPixmap(band, m_background,
+                         QRectF(band.x() * dpr, band.y() * dpr, band.width() * dpr,
+                                band.height() * dpr));
+        }
+    };
+    const QRect in = inner();
+    qint64 from = 0, to = 0;
+    if (append && !stale && m_trace) {
+        for (const QRect &r : blank)
+            blit(r);
+        if (!segmentsFrom)
+            return;
+        from = *segmentsFrom;
+        to = m_trace->latest() ? m_trace->latest()->ms : from;
+    } else {
+        for (const QRect &r : region)
+            blit(r);
+        if (region.contains(in))
+            m_ink = QRect();
+        const QRect dirty = region.boundingRect() & in;
+        if (!m_trace || dirty.isEmpty())
+            return;
+        const double perPixel = msPerPixel();
+        from = timeAt(dirty.left()) - qint64(3 * perPixel) - 1;
+        to = timeAt(dirty.right()) + qint64(3 * perPixel) + 1;
+    }
     if (!m_trace)
         return;
     // A wrap leaves at one edge of the range and comes back at the other,
     // both off the plot unless the range is shown whole: clipped.
-    const QRect in = inner();
-    const QRect dirty = event->rect() & in;
-    if (dirty.isEmpty())
-        return;
-    p.setClipRegion(event->region() & in);
-    p.setPen(QPen(curveColor(), 2));
-    const double perPixel = msPerPixel();
-    const qint64 from = timeAt(dirty.left()) - qint64(3 * perPixel) - 1;
-    const qint64 to = timeAt(dirty.right()) + qint64(3 * perPixel) + 1;
+    p.setClipRect(in);
     QPolygonF line;
+    std::vector<QPolygonF> lines;
     for (const PositionTrace::Piece &piece : m_trace->pieces(from, to)) {
         line.clear();
+        line.reserve(qsizetype(piece.size()));
         for (const PositionTrace::Point &pt : piece)
             line << toPixel(pt.ms, pt.count);
-        if (line.size() == 1)
-            p.drawPoint(line.front());
-        else
-            p.drawPolyline(line);
+        lines.push_back(decimated(line));
     }
+    drawCurve(p, lines);
+    // The rows the curve was drawn in, one more each way for its thickness.
+    for (const QPolygonF &line : lines)
+        m_ink |= line.boundingRect().toAlignedRect().adjusted(-1, -1, 2, 2);
     if (m_cursor) {
         p.setPen(QPen(cursorColor(), 1, Qt::DashLine));
         const int x = int(std::lround(toPixel(*m_cursor, 0).x()));
         p.drawLine(x, in.top(), x, in.bottom());
     }
+}
+
+QPolygonF PositionPlot::decimated(const QPolygonF &line)
+{
+    // Of the points that fall in one pixel column, the first, the lowest, the
+    // highest and the last, in their order: the column is drawn as it would
+    // be from all of them.
+    QPolygonF out;
+    out.reserve(line.size());
+    qsizetype i = 0;
+    while (i < line.size()) {
+        const double column = std::floor(line[i].x());
+        qsizetype j = i + 1, low = i, high = i;
+        for (; j < line.size() && std::floor(line[j].x()) == column; ++j) {
+            if (line[j].y() < line[low].y())
+                low = j;
+            if (line[j].y() > line[high].y())
+                high = j;
+        }
+        const qsizetype last = j - 1;
+        out << line[i];
+        for (const qsizetype k : {std::min(low, high), std::max(low, high)})
+            if (k != i && k != last && out.back() != line[k])
+                out << line[k];
+        if (last != i)
+            out << line[last];
+        i = j;
+    }
+    return out;
+}
+
+void PositionPlot::drawCurve(QPainter &p, const std::vector<QPolygonF> &lines)
+{
+    // Two pixels thick from one-pixel lines moved by a pixel each way: a thin
+    // line is drawn on the fast path, a thick one is stroked as a shape.
+    p.setPen(QPen(curveColor(), 0));
+    for (const QPointF offset : {QPointF(0, 0), QPointF(1, 0), QPointF(0, 1)}) {
+        p.setTransform(QTransform::fromTranslate(offset.x(), offset.y()));
+        for (const QPolygonF &line : lines) {
+            if (line.size() == 1)
+                p.drawPoint(line.front());
+            else
+                p.drawPolyline(line);
+        }
+    }
+    p.resetTransform();
 }
 
 // ---- the view -------------------------------------------------------------------
@@ -258,12 +553,11 @@ PositionView::PositionView(QWidget *parent)
       m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     setObjectName(QStringLiteral("PositionView"));
-    setWindowTitle(tr("位置曲线"));
     setWindowFlag(Qt::Window);
     resize(760, 480);
 
     const auto label = [this](const char *name) {
-        auto *l = new QLabel(this);
+        auto *l = new Readout(this);
         l->setObjectName(QString::fromLatin1(name));
         return l;
     };
@@ -278,71 +572,56 @@ PositionView::PositionView(QWidget *parent)
     spanBox = new QComboBox(this);
     spanBox->setObjectName(QStringLiteral("spanBox"));
     for (int s : kSpans)
-        spanBox->addItem(s < 60 ? tr("%1 秒").arg(s) : tr("%1 分钟").arg(s / 60), s);
+        spanBox->addItem(QString(), s);
     spanBox->setCurrentIndex(spanBox->findData(m_spanSeconds));
-    spanBox->setAccessibleName(tr("时间跨度"));
     connect(spanBox, &QComboBox::activated, this,
             [this](int index) { setSpanSeconds(spanBox->itemData(index).toInt()); });
 
-    pauseButton = new QPushButton(tr("暂停"), this);
+    pauseButton = new QPushButton(this);
     pauseButton->setObjectName(QStringLiteral("pauseButton"));
     pauseButton->setCheckable(true);
     connect(pauseButton, &QPushButton::toggled, this, &PositionView::setPaused);
 
-    autoBox = new QCheckBox(tr("自动量程"), this);
+    autoBox = new QCheckBox(this);
     autoBox->setObjectName(QStringLiteral("autoBox"));
     autoBox->setChecked(true);
-    const auto bound = [this](const char *name, const QString &caption) {
+    const auto bound = [this](const char *name) {
         auto *box = new QSpinBox(this);
         box->setObjectName(QString::fromLatin1(name));
         box->setRange(0, int(PositionTrace::kCountRange - 1));
-        box->setAccessibleName(caption);
         box->setEnabled(false);
         box->setKeyboardTracking(false);
         connect(box, &QSpinBox::valueChanged, this, &PositionView::rangeEdited);
         return box;
     };
-    lowBox = bound("lowBox", tr("下限"));
-    highBox = bound("highBox", tr("上限"));
+    lowBox = bound("lowBox");
+    highBox = bound("highBox");
     connect(autoBox, &QCheckBox::toggled, this, [this](bool automatic) {
         lowBox->setEnabled(!automatic);
         highBox->setEnabled(!automatic);
         rangeEdited();
     });
 
-    csvButton = new QPushButton(tr("导出 CSV"), this);
+    csvButton = new QPushButton(this);
     csvButton->setObjectName(QStringLiteral("csvButton"));
     connect(csvButton, &QPushButton::clicked, this, [this] { exportAs(false); });
-    pngButton = new QPushButton(tr("导出 PNG"), this);
+    pngButton = new QPushButton(this);
     pngButton->setObjectName(QStringLiteral("pngButton"));
     connect(pngButton, &QPushButton::clicked, this, [this] { exportAs(true); });
-
-    const QString count = QStringLiteral("2147483647");
-    holdWidest(countLabel, {tr("当前计数 %1").arg(count)});
-    holdWidest(rateLabel, {tr("速度 %1 计数/秒").arg(QStringLiteral("-2147483647.0"))});
-    holdWidest(directionLabel, {tr("方向 %1").arg(tr("增加")), tr("方向 %1").arg(tr("减少")),
-                                tr("方向 %1").arg(tr("静止")), tr("方向 %1").arg(tr("—"))});
-    holdWidest(turnsLabel, {tr("圈数 %1").arg(count + QStringLiteral(".000")),
-                            tr("圈数 %1（每圈分辨率未读）").arg(tr("—"))});
-    holdWidest(minLabel, {tr("最小 %1").arg(count)});
-    holdWidest(maxLabel, {tr("最大 %1").arg(count)});
-    holdWidest(cursorLabel, {tr("光标：指向曲线读出时间和计数"),
-                             tr("光标 %1 秒  计数 %2").arg(QStringLiteral("-600.0"), count),
-                             tr("光标 %1 秒  无数据").arg(QStringLiteral("-600.0"))});
 
     auto *readouts = new QHBoxLayout;
     for (QLabel *l : {countLabel, rateLabel, directionLabel, turnsLabel, minLabel, maxLabel})
         readouts->addWidget(l);
     readouts->addStretch();
     auto *controls = new QHBoxLayout;
-    auto *spanCaption = new QLabel(tr("时间跨度"), this);
-    spanCaption->setBuddy(spanBox);
-    auto *lowCaption = new QLabel(tr("下限"), this);
-    lowCaption->setBuddy(lowBox);
-    auto *highCaption = new QLabel(tr("上限"), this);
-    highCaption->setBuddy(highBox);
-    for (QWidget *w : std::initializer_list<QWidget *>{spanCaption, spanBox, pauseButton, autoBox,
-                                                       lowCaption, lowBox, highCaption, highBox,
+    m_spanCaption = new QLabel(this);
+    m_spanCaption->setBuddy(spanBox);
+    m_lowCaption = new QLabel(this);
+    m_lowCaption->setBuddy(lowBox);
+    m_highCaption = new QLabel(this);
+    m_highCaption->setBuddy(highBox);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_spanCaption, spanBox, pauseButton, autoBox,
+                                                       m_lowCaption, lowBox, m_highCaption, highBox,
                                                        csvButton, pngButton})
         controls->addWidget(w);
     controls->addStretch();
@@ -371,7 +650,52 @@ PositionView::PositionView(QWidget *parent)
     m_messageBox = [this](const QString &text) {
         QMessageBox::warning(this, windowTitle(), text);
     };
+    retranslate();
     refresh();
+}
+
+void PositionView::retranslate()
+{
+    setWindowTitle(tr("位置曲线"));
+    for (int i = 0; i < spanBox->count(); ++i) {
+        const int s = spanBox->itemData(i).toInt();
+        spanBox->setItemText(i, s < 60 ? tr("%1 秒").arg(s) : tr("%1 分钟").arg(s / 60));
+    }
+    spanBox->setAccessibleName(tr("时间跨度"));
+    pauseButton->setText(m_paused ? tr("继续") : tr("暂停"));
+    autoBox->setText(tr("自动量程"));
+    lowBox->setAccessibleName(tr("下限"));
+    highBox->setAccessibleName(tr("上限"));
+    csvButton->setText(tr("导出 CSV"));
+    pngButton->setText(tr("导出 PNG"));
+    m_spanCaption->setText(tr("时间跨度"));
+    m_lowCaption->setText(tr("下限"));
+    m_highCaption->setText(tr("上限"));
+
+    const QString count = QStringLiteral("2147483647");
+    holdWidest(countLabel, {tr("当前计数 %1").arg(count)});
+    holdWidest(rateLabel, {tr("速度 %1 计数/秒").arg(QStringLiteral("-2147483647.0"))});
+    holdWidest(directionLabel, {tr("方向 %1").arg(tr("增加")), tr("方向 %1").arg(tr("减少")),
+                                tr("方向 %1").arg(tr("静止")), tr("方向 %1").arg(tr("—"))});
+    holdWidest(turnsLabel, {tr("圈数 %1").arg(count + QStringLiteral(".000")),
+                            tr("圈数 %1（每圈分辨率未读）").arg(tr("—"))});
+    holdWidest(minLabel, {tr("最小 %1").arg(count)});
+    holdWidest(maxLabel, {tr("最大 %1").arg(count)});
+    holdWidest(cursorLabel, {tr("光标：指向曲线读出时间和计数"),
+                             tr("光标 %1 秒  计数 %2").arg(QStringLiteral("-600.0"), count),
+                             tr("光标 %1 秒  无数据").arg(QStringLiteral("-600.0"))});
+}
+
+void PositionView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        // The readouts are formatted again, in the new language.
+        m_shown.reset();
+        m_whole = true;
+        refresh();
+    }
+    QWidget::changeEvent(event);
 }
 
 void PositionView::addPosition(qint64 count)
@@ -486,30 +810,7 @@ void PositionView::refresh()
     const qint64 spanMs = qint64(m_spanSeconds) * 1000;
     const qint64 from = end - spanMs;
     const PositionTrace::Readouts r = trace.readouts(from, end);
-    const QString none = tr("—");
-
-    setIfChanged(countLabel, tr("当前计数 %1").arg(r.count ? countText(*r.count) : none));
-    setIfChanged(rateLabel, tr("速度 %1 计数/秒")
-                                .arg(r.perSecond ? QString::number(*r.perSecond, 'f', 1) : none));
-    QString direction = none;
-    switch (r.direction) {
-    case PositionTrace::Direction::Rising:
-        direction = tr("增加");
-        break;
-    case PositionTrace::Direction::Falling:
-        direction = tr("减少");
-        break;
-    case PositionTrace::Direction::Still:
-        direction = tr("静止");
-        break;
-    case PositionTrace::Direction::Unknown:
-        break;
-    }
-    setIfChanged(directionLabel, tr("方向 %1").arg(direction));
-    setIfChanged(turnsLabel, r.turns ? tr("圈数 %1").arg(*r.turns, 0, 'f', 3)
-                                     : tr("圈数 %1（每圈分辨率未读）").arg(none));
-    setIfChanged(minLabel, tr("最小 %1").arg(r.min ? countText(*r.min) : none));
-    setIfChanged(maxLabel, tr("最大 %1").arg(r.max ? countText(*r.max) : none));
+    showReadouts(r);
 
     double low = 0, high = 1;
     if (m_manual) {
@@ -543,6 +844,46 @@ void PositionView::refresh()
                              .arg(std::llround(high));
     if (m_plot->accessibleDescription() != axes)
         m_plot->setAccessibleDescription(axes);
+}
+
+void PositionView::showReadouts(const PositionTrace::Readouts &r)
+{
+    // Formatted only where the value changed: the count and the rate change
+    // with each position, the rest seldom.
+    const bool all = !m_shown;
+    const auto changed = [&](auto field) { return all || (*m_shown).*field != r.*field; };
+    const QString none = tr("—");
+    if (changed(&PositionTrace::Readouts::count))
+        setIfChanged(countLabel, tr("当前计数 %1").arg(r.count ? countText(*r.count) : none));
+    if (changed(&PositionTrace::Readouts::perSecond))
+        setIfChanged(rateLabel,
+                     tr("速度 %1 计数/秒")
+                         .arg(r.perSecond ? QString::number(*r.perSecond, 'f', 1) : none));
+    if (changed(&PositionTrace::Readouts::direction)) {
+        QString direction = none;
+        switch (r.direction) {
+        case PositionTrace::Direction::Rising:
+            direction = tr("增加");
+            break;
+        case PositionTrace::Direction::Falling:
+            direction = tr("减少");
+            break;
+        case PositionTrace::Direction::Still:
+            direction = tr("静止");
+            break;
+        case PositionTrace::Direction::Unknown:
+            break;
+        }
+        setIfChanged(directionLabel, tr("方向 %1").arg(direction));
+    }
+    if (changed(&PositionTrace::Readouts::turns))
+        setIfChanged(turnsLabel, r.turns ? tr("圈数 %1").arg(*r.turns, 0, 'f', 3)
+                                         : tr("圈数 %1（每圈分辨率未读）").arg(none));
+    if (changed(&PositionTrace::Readouts::min))
+        setIfChanged(minLabel, tr("最小 %1").arg(r.min ? countText(*r.min) : none));
+    if (changed(&PositionTrace::Readouts::max))
+        setIfChanged(maxLabel, tr("最大 %1").arg(r.max ? countText(*r.max) : none));
+    m_shown = r;
 }
 
 QString PositionView::cursorText() const

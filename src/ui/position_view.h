@@ -3,16 +3,20 @@
 #include "position_trace.h"
 
 #include <QPixmap>
+#include <QPolygonF>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Form1;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPainter;
 class QPushButton;
 class QSpinBox;
 class QTimer;
@@ -53,6 +57,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -62,11 +67,23 @@ private:
     void drawBackground();
     // Draws again from the last position drawn to the newest.
     void updateNewest();
+    // The whole plot is to be drawn afresh.
+    void redrawWhole();
+    static QPolygonF decimated(const QPolygonF &line);
+    static void drawCurve(QPainter &p, const std::vector<QPolygonF> &lines);
 
     const PositionTrace *m_trace = nullptr;
     double m_from = 0, m_to = 1; // by whole pixels as the span moves on
     double m_low = 0, m_high = 1;
     qint64 m_drawnTo = 0; // the newest position drawn
+    // What the next paint is to draw, when it is nothing but the newest
+    // segments: all it is to paint, where that is blank, and from when on
+    // the segments run.
+    bool m_wholePending = true;
+    QRegion m_known, m_blank;
+    std::optional<qint64> m_segmentsFrom;
+    // Where the curve has been drawn since the plot was drawn whole.
+    QRect m_ink;
     std::optional<qint64> m_cursor;
     QPixmap m_background; // the grid, the frame and the axes' numbers
     struct {
@@ -137,12 +154,16 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Every fixed text in the language installed, each readout sized to hold its widest.
+    void retranslate();
     // Something changed: redrawn now, or when kRedrawMs have passed since the
     // last redraw. `whole`: the curve is drawn afresh.
     void changed(bool whole);
     void refresh();
+    void showReadouts(const PositionTrace::Readouts &r);
     QString cursorText() const;
     void exportAs(bool png);
     const PositionTrace &shown() const { return m_paused ? m_frozen : m_trace; }
@@ -151,6 +172,7 @@ private:
     PositionTrace m_trace;
     PositionTrace m_frozen; // what was held when paused
     PositionPlot *m_plot;
+    QLabel *m_spanCaption, *m_lowCaption, *m_highCaption;
     std::function<qint64()> m_clock;
     FileChooser m_chooseFile;
     MessageBox m_messageBox;
@@ -162,6 +184,7 @@ private:
     qint64 m_pausedAt = 0;
     int m_spanSeconds = 60;
     std::optional<std::pair<qint64, qint64>> m_manual;
+    std::optional<PositionTrace::Readouts> m_shown; // what the readouts show
 };
 
 // The view of `form`, made (and fed from then on) at its first call, raised

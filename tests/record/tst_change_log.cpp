@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QTemporaryDir>
@@ -64,6 +65,7 @@ private slots:
     void noRoomSaysWhyAndLosesNoLine();
 #endif
     void bothProgramsFindOneFolder();
+    void testProgramsKeepTheirOwnRecord();
     void appendReadsOnlyWhatCameSince();
     void anotherProgramsLinesAreSeen();
     void replacedRecordIsReadWhole();
@@ -290,6 +292,10 @@ void TestChangeLog::noRoomSaysWhyAndLosesNoLine()
 
 void TestChangeLog::bothProgramsFindOneFolder()
 {
+    // The user's folder, as the programs find it, not this test program's own.
+    const QString own = ChangeLog::defaultFolder();
+    ChangeLog::setDefaultFolder(QString());
+    const auto back = qScopeGuard([own] { ChangeLog::setDefaultFolder(own); });
     QStandardPaths::setTestModeEnabled(true);
     const QString was = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(QStringLiteral("encoder-cli"));
@@ -301,6 +307,28 @@ void TestChangeLog::bothProgramsFindOneFolder()
     QCOMPARE(fromCli, fromWindow);
     QVERIFY(fromWindow.endsWith(QStringLiteral("encoder-config")));
     QCoreApplication::setApplicationName(was);
+}
+
+// A test program's record made without a folder of its own (a save in the
+// window) lies in a temporary folder of that program, not in the user's.
+void TestChangeLog::testProgramsKeepTheirOwnRecord()
+{
+    const QString own = ChangeLog::defaultFolder();
+    ChangeLog::setDefaultFolder(QString());
+    const QString users = ChangeLog::defaultFolder();
+    ChangeLog::setDefaultFolder(own);
+    QVERIFY2(own != users, qPrintable(own));
+    QVERIFY2(QDir(own).absolutePath().startsWith(QDir(QDir::tempPath()).absolutePath() + '/'),
+             qPrintable(own));
+    QCOMPARE(ChangeLog().folder(), own);
+    const QFileInfo usersRecord(QDir(users).filePath(QLatin1String(ChangeLog::kFileName)));
+    const qint64 usersBefore = usersRecord.exists() ? usersRecord.size() : -1;
+    QString why;
+    ChangeLog log;
+    QVERIFY2(log.append({{"action", "save"}}, &why), qPrintable(why));
+    QVERIFY(QFileInfo::exists(QDir(own).filePath(QLatin1String(ChangeLog::kFileName))));
+    const QFileInfo usersAfter(usersRecord.filePath());
+    QCOMPARE(usersAfter.exists() ? usersAfter.size() : -1, usersBefore);
 }
 
 void TestChangeLog::appendReadsOnlyWhatCameSince()

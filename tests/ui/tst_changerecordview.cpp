@@ -4,6 +4,7 @@
 #include "change_record_view.h"
 #include "commissioning_tools.h"
 #include "form1.h"
+#include "language_menu.h"
 #include "mainwindow.h"
 #include "memoryserialcomm.h"
 #include "position_view.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
+#include <QSettings>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -75,6 +77,7 @@ private slots:
     void exportsWhatIsShown();
     void showsALineCutOffByACrash();
     void toolsMenuOpensIt();
+    void followsALanguageChange();
 };
 
 void TestChangeRecordView::showsNewestFirst()
@@ -212,6 +215,55 @@ void TestChangeRecordView::toolsMenuOpensIt()
     tools.changeRecord->trigger();
     QVERIFY(view->isVisible());
     QCOMPARE(openChangeRecordView(window.form()), view);
+}
+
+namespace {
+// The view's texts a person sees or hears, in a fixed order.
+QStringList viewTexts(const ChangeRecordView &v)
+{
+    QStringList out{v.windowTitle(), v.portBox->itemText(0), v.dateBox->text(),
+                    v.reloadButton->text(), v.csvButton->text(), v.countLabel->text(),
+                    v.table->accessibleName()};
+    for (int c = 0; c < v.table->columnCount(); ++c)
+        out << v.table->horizontalHeaderItem(c)->text();
+    for (const QWidget *w :
+         std::initializer_list<const QWidget *>{v.portBox, v.fromDate, v.toDate}) {
+        out << w->accessibleName();
+        for (const QLabel *l : v.findChildren<QLabel *>())
+            if (l->buddy() == w)
+                out << l->text();
+    }
+    return out;
+}
+} // namespace
+
+// Open while the language changes in the 语言 menu, the view follows at
+// once, its rows and the port chosen staying; back in Chinese it is what it was.
+void TestChangeRecordView::followsALanguageChange()
+{
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    ChangeLog log(dir.filePath(QStringLiteral("record")));
+    writeRecord(log);
+    MainWindow window{std::make_unique<MemorySerialComm>()};
+    auto *view = new ChangeRecordView(log, &window.form());
+    view->show();
+    view->portBox->setCurrentIndex(view->portBox->findText(QStringLiteral("COM3")));
+    const QStringList chinese = viewTexts(*view);
+    QCOMPARE(chinese.mid(0, 7), (QStringList{"通讯记录", "全部端口", "按日期", "刷新", "导出 CSV",
+                                             "显示 3 条，共 4 条", "通讯记录"}));
+
+    chooseFromMenu(window, "englishAction");
+    QCOMPARE(viewTexts(*view),
+             (QStringList{"Change record", "All ports", "By date", "Refresh", "Export CSV",
+                          "Showing 3 of 4", "Change record", "No.", "Time", "Program", "Action",
+                          "Port", "Result", "Exception", "Written", "Read back", "Error", "Port",
+                          "Port", "From", "From", "To", "To"}));
+    QCOMPARE(view->portBox->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(column(view->table, 0), (QStringList{"4", "3", "1"}));
+
+    chooseFromMenu(window, "chineseAction");
+    QCOMPARE(viewTexts(*view), chinese);
 }
 
 QTEST_MAIN(TestChangeRecordView)

@@ -1,5 +1,6 @@
 #include "commissioning_tools.h"
 #include "form1_rig.h"
+#include "language_menu.h"
 #include "mainwindow.h"
 #include "position_view.h"
 
@@ -12,8 +13,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +84,8 @@ private slots:
     void staleStretchIsBlank();
     void redrawsOnlyOnItsTick();
     void movedPixelsMatchAFreshDrawing();
+    void longSpanKeepsEachColumnsExtremes();
+    void readoutRedrawsOnlyWhatChanged();
     void pauseHoldsTheSpan();
     void spanIsChosen();
     void cursorReadsTimeAndCount();
@@ -89,6 +94,7 @@ private slots:
     void failedExportSaysSo();
     void formFeedsTheViewWithoutARequestOfItsOwn();
     void toolsMenuOpensTheView();
+    void followsALanguageChange();
 };
 
 void TestPositionView::drawsAKnownRamp()
@@ -322,6 +328,83 @@ void TestPositionView::movedPixelsMatchAFreshDrawing()
     QVERIFY(t.v.plot()->paints() > 25);
 }
 
+void TestPositionView::longSpanKeepsEachColumnsExtremes()
+{
+    // Ten minutes of polls, several to a pixel column, jumping between two
+    // counts: each column of the curve reaches both.
+    View t;
+    t.v.setSpanSeconds(600);
+    const qint64 end = t.now;
+    for (int i = 0; i <= 3000; ++i) {
+        t.now = end - qint64(3000 - i) * 200;
+        t.v.addPosition(i % 3 == 0 ? 1000 : 2000);
+    }
+    t.now = end;
+    t.v.setManualRange(std::make_pair(qint64(0), qint64(3000)));
+    const QImage image = t.image();
+    const QRect plot = t.v.plot()->plotRect();
+    const double high = t.v.plot()->toPixel(end, 2000).y();
+    const double low = t.v.plot()->toPixel(end, 1000).y();
+    int checked = 0;
+    for (int x = plot.left() + 4; x < plot.right() - 16; x += 7) {
+        const QList<int> rows = curveRows(image, plot, x);
+        QVERIFY2(!rows.isEmpty(), qPrintable(QStringLiteral("no curve in column %1").arg(x)));
+        QVERIFY2(std::abs(rows.front() - high) <= 2 && std::abs(rows.back() - low) <= 2,
+                 qPrintable(QStringLiteral("column %1: rows %2 to %3, expected %4 to %5")
+                                .arg(x).arg(rows.front()).arg(rows.back()).arg(high).arg(low)));
+        ++checked;
+    }
+    QVERIFY(checked > 50);
+}
+
+void TestPositionView::readoutRedrawsOnlyWhatChanged()
+{
+    View t;
+    t.ramp(5, 4000, 0);
+    t.v.redrawTick();
+    QCoreApplication::processEvents();
+    // Where the count's label is painted next.
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                region |= static_cast<QPaintEvent *>(e)->region();
+            return false;
+        }
+    } painted;
+    t.v.countLabel->installEventFilter(&painted);
+    t.now += 200;
+    t.v.addPosition(4020);
+    QCoreApplication::processEvents();
+    QCOMPARE(t.v.countLabel->text(), QStringLiteral("当前计数 4020"));
+    QVERIFY(!painted.region.isEmpty());
+    // The words and the digits that stayed ("当前计数 40") are not drawn again.
+    const int unchanged =
+        t.v.countLabel->fontMetrics().horizontalAdvance(QStringLiteral("当前计数 40"));
+    QVERIFY2(painted.region.boundingRect().left() >= unchanged - 2,
+             qPrintable(QStringLiteral("painted from %1, the unchanged text ends at %2")
+                            .arg(painted.region.boundingRect().left())
+                            .arg(unchanged)));
+    // What is drawn is the whole text: the label looks as a label with it does.
+    QLabel plain(t.v.countLabel->text());
+    plain.setFont(t.v.countLabel->font());
+    plain.setFixedSize(t.v.countLabel->size());
+    const QImage mine = t.v.countLabel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage theirs = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(mine.size(), theirs.size());
+    const auto inked = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+        return n;
+    };
+    QVERIFY(inked(mine) > 20);
+    QVERIFY2(std::abs(inked(mine) - inked(theirs)) <= inked(theirs) / 10,
+             qPrintable(QStringLiteral("%1 dark pixels, a label %2").arg(inked(mine)).arg(inked(theirs))));
+}
+
 void TestPositionView::pauseHoldsTheSpan()
 {
     View t;
@@ -525,6 +608,100 @@ void TestPositionView::toolsMenuOpensTheView()
     tools.positionView->trigger();
     QVERIFY(view->isVisible());
     QCOMPARE(window.form().findChildren<PositionView *>().size(), 1);
+}
+
+namespace {
+// The view's texts a person sees or hears, in a fixed order.
+QStringList viewTexts(const PositionView &v)
+{
+    QStringList out{v.windowTitle()};
+    for (const QLabel *l : {v.countLabel, v.rateLabel, v.directionLabel, v.turnsLabel, v.minLabel,
+                            v.maxLabel, v.cursorLabel})
+        out << l->text();
+    for (const QAbstractButton *b : std::initializer_list<const QAbstractButton *>{
+             v.pauseButton, v.autoBox, v.csvButton, v.pngButton})
+        out << b->text();
+    for (int i = 0; i < v.spanBox->count(); ++i)
+        out << v.spanBox->itemText(i);
+    for (const QWidget *w : std::initializer_list<const QWidget *>{v.spanBox, v.lowBox, v.highBox,
+                                                                   v.plot()}) {
+        out << w->accessibleName();
+        for (const QLabel *l : v.findChildren<QLabel *>())
+            if (l->buddy() == w)
+                out << l->text();
+    }
+    out << v.plot()->accessibleDescription();
+    return out;
+}
+
+bool hasChinese(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x3000 && c.unicode() < 0xa000; });
+}
+} // namespace
+
+// Open while the language changes in the 语言 menu, the view follows at
+// once: captions, readouts, names and the plot's own words; back in Chinese
+// it is what it was.
+void TestPositionView::followsALanguageChange()
+{
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    MainWindow window{std::make_unique<MemorySerialComm>()};
+    const CommissioningTools tools = addCommissioningTools(window);
+    tools.positionView->trigger();
+    auto *view = window.form().findChild<PositionView *>();
+    QVERIFY(view);
+    qint64 now = kNow;
+    view->setClock([&now] { return now; });
+    Configuration c;
+    c.turnMode = 1;
+    c.workMode = 0;
+    c.resolution = 4096;
+    view->configurationRead(c);
+    for (int i = 0; i <= 300; ++i) {
+        now = kNow - qint64(300 - i) * 200;
+        view->addPosition(1000 + 10 * i);
+    }
+    now = kNow;
+    view->setPaused(true);
+    // The window may grow for longer words; the plot, compared as a picture, stays.
+    view->plot()->setFixedSize(600, 300);
+    view->redrawTick();
+    const QStringList chinese = viewTexts(*view);
+    QCOMPARE(chinese.mid(0, 9),
+             (QStringList{"位置曲线", "当前计数 4000", "速度 50.0 计数/秒", "方向 增加",
+                          "圈数 0.977", "最小 1010", "最大 4000", "光标：指向曲线读出时间和计数",
+                          "继续"}));
+    const QImage chinesePlot = view->plot()->grab().toImage();
+
+    chooseFromMenu(window, "englishAction");
+    const QStringList english = viewTexts(*view);
+    QCOMPARE(english.mid(0, english.size() - 1),
+             (QStringList{"Position curve", "Count 4000", "Speed 50.0 counts/s",
+                          "Direction rising", "Turns 0.977", "Min 1010", "Max 4000",
+                          "Cursor: point at the curve to read time and count", "Resume",
+                          "Auto range", "Export CSV", "Export PNG", "10 s", "30 s", "1 min",
+                          "2 min", "5 min", "10 min", "Time span", "Time span", "Low", "Low",
+                          "High", "High", "Position curve"}));
+    QVERIFY2(english.last().startsWith(QStringLiteral("Time -60 s to 0 s, count ")),
+             qPrintable(english.last()));
+    for (const QString &t : english)
+        QVERIFY2(!hasChinese(t), qPrintable(t));
+    // Each readout holds its English text whole.
+    for (const QLabel *l : {view->countLabel, view->rateLabel, view->directionLabel,
+                            view->turnsLabel, view->minLabel, view->maxLabel, view->cursorLabel})
+        QVERIFY2(QFontMetrics(l->font()).horizontalAdvance(l->text()) <= l->contentsRect().width(),
+                 qPrintable(l->text()));
+    // The axes' seconds are drawn anew in English.
+    const QImage englishPlot = view->plot()->grab().toImage();
+    QCOMPARE(englishPlot.size(), chinesePlot.size());
+    QVERIFY(englishPlot != chinesePlot);
+
+    chooseFromMenu(window, "chineseAction");
+    QCOMPARE(viewTexts(*view), chinese);
+    QCOMPARE(view->plot()->grab().toImage(), chinesePlot);
 }
 
 QTEST_MAIN(TestPositionView)

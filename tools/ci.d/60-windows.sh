@@ -11,7 +11,9 @@
 #   - end to end on COM5, which the prefix maps to the virtual encoder's
 #     pseudo-terminal, through the Win32 serial control: the window opens
 #     COM5 and reads the configuration, a save lands in the encoder's
-#     registers, pulling the pseudo-terminal away ends in "串口错误";
+#     registers, 位置曲线 (Ctrl+L) draws the moving position, 通讯记录
+#     (Ctrl+R) shows the save's line from the record in the user's AppData,
+#     pulling the pseudo-terminal away ends in "串口错误";
 #     encoder-cli.exe reads the same JSON as the Linux CLI;
 #   - the window opens tcp://127.0.0.1:5020, which encoder-sim.exe --listen
 #     serves, and reads the configuration;
@@ -226,7 +228,8 @@ grep -q '^Totals: 4 passed, 0 failed, 0 skipped' "$rig/serialline.txt" || {
 echo "serial control: arrived bytes taken before a discard; a short read ends with what it has"
 
 echo "-- the window under Wine"
-start_sim --trace
+# The position moves, for the live view below.
+start_sim --trace --step 500
 export QT_LOGGING_RULES="encoder.line.debug=true;encoder.window.debug=true"
 # Started as the Start menu starts it, with no standard error: the trace
 # goes to its file.
@@ -260,12 +263,49 @@ echo "window: opened COM5, 配置参数读取成功"
 # reads it back from the encoder's registers.
 click 472 $((top + 107))
 xdotool key ctrl+a type 17
+# The record of changes in the user's data folder: nothing has saved yet, and
+# the unit tests above keep their records in folders of their own.
+record_files() { find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/encoder-config/changes*.jsonl'; }
+recorded=$(cat $(record_files) /dev/null | wc -l)
+[ "$recorded" -eq 0 ] || fail "the user's record has $recorded lines before the window saved anything"
 click 120 $((top + 328)) # 保存配置
 wait_for "$trace" 30 'status 保存配置参数成功' || fail "the save did not succeed"
 wait_for "$rig/sim.out" 10 ' 00 10 00 00 ' || fail "the encoder saw no write"
 click 120 $((top + 255)) # 读取参数
 wait_for "$trace" 30 'rx  00 03 2A 00 11 ' || fail "the saved address is not in the encoder's registers"
 echo "window: the save landed (address 17, the XON byte 0x11 on the line, read back)"
+
+# 位置曲线 (Ctrl+L) draws the polls as they come: its curve's colour, which
+# nothing else on the desktop has, covers more of the screen as time goes on.
+curve_pixels() {
+    import -window root -crop 1280x1024+0+0 +repage "$rig/view.png"
+    convert "$rig/view.png" -alpha off -fill black +opaque 'rgb(0,70,180)' \
+        -fill white -opaque 'rgb(0,70,180)' -colorspace gray -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+xdotool key ctrl+l
+n=0
+until first=$(curve_pixels) && [ "$first" -gt 20 ]; do
+    n=$((n + 1))
+    [ "$n" -le 40 ] || fail "位置曲线 drew no curve after Ctrl+L"
+    sleep 0.5
+done
+n=0
+until later=$(curve_pixels) && [ "$later" -gt $((first + 20)) ]; do
+    n=$((n + 1))
+    [ "$n" -le 40 ] || fail "位置曲线's curve did not grow ($first, then $later pixels)"
+    sleep 0.5
+done
+echo "window: 位置曲线 draws the polled position ($first, then $later pixels of its curve)"
+# 通讯记录 (Ctrl+R, typed in the view) reads the save's line from the record
+# in the user's data folder.
+xdotool key ctrl+r
+shown=$((recorded + 1))
+wait_for "$trace" 30 "record 显示 $shown 条，共 $shown 条" ||
+    fail "通讯记录 did not show the save after Ctrl+R ($recorded lines before it): $(grep ' record ' "$trace")"
+record=$(record_files | grep '/changes\.jsonl$') || fail "no record of changes in the user's data folder"
+tail -n 1 "$record" | grep -q '"action":"save","port":"COM5","result":"ACKNOWLEDGED".*"after":{"address":17,' ||
+    fail "the record's last line is not the save: $(tail -n 1 "$record")"
+echo "window: 通讯记录 shows the save (address 17, acknowledged), recorded in ${record#"$WINEPREFIX/"}"
 
 stop_sim # the pseudo-terminal goes away, as an unplugged adapter does
 wait_for "$trace" 30 'box 串口错误' || fail "pulling the line away did not end in 串口错误"

@@ -6,12 +6,16 @@
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir="$root/build-fuzz"
-sh "$root/tools/build.sh" fuzz >/dev/null
-# The seeds once each under libFuzzer, then the timed runs.
-(cd "$root" && ctest --preset fuzz)
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Quiet unless it fails: then what the compiler said.
+if ! sh "$root/tools/build.sh" fuzz >"$work/build.log" 2>&1; then
+    cat "$work/build.log"
+    echo "fuzz: the fuzz tree does not build"
+    exit 1
+fi
+# The seeds once each under libFuzzer, then the timed runs.
+(cd "$root" && ctest --preset fuzz)
 
 failed=0
 for run in fuzz_receive:60 fuzz_window:30; do

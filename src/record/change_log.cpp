@@ -175,12 +175,14 @@ bool ChangeLog::append(const nlohmann::ordered_json &change, QString *error)
         return ok;
     };
     QString why;
+    const auto cannotWrite = [&] {
+        *error = QCoreApplication::translate("encoder-cli", "cannot write the record %1: %2")
+                     .arg(path(), why);
+        return false;
+    };
     for (int attempt = 0; !opened(known, &why); ++attempt) {
-        if (attempt + 1 >= kLockTries) {
-            *error = QCoreApplication::translate("encoder-cli", "cannot write the record %1: %2")
-                         .arg(path(), why);
-            return false;
-        }
+        if (attempt + 1 >= kLockTries)
+            return cannotWrite();
         QThread::msleep(kLockWaitMs);
     }
     std::optional<int> rolledHighest;
@@ -192,11 +194,8 @@ bool ChangeLog::append(const nlohmann::ordered_json &change, QString *error)
         const bool rolled = rollOver(&rollError);
         if (rolled)
             rolledHighest = full.highest;
-        if (!opened(rolled ? JsonLinesLog::Known{} : full, &why)) {
-            *error = QCoreApplication::translate("encoder-cli", "cannot write the record %1: %2")
-                         .arg(path(), why);
-            return false;
-        }
+        if (!opened(rolled ? JsonLinesLog::Known{} : full, &why))
+            return cannotWrite();
     }
     int number = log.nextNumber();
     if (number == 1 && rolledHighest) {
@@ -223,11 +222,8 @@ bool ChangeLog::append(const nlohmann::ordered_json &change, QString *error)
     }
     if (!line.contains(utf8(kNumberKey)))
         line[utf8(kNumberKey)] = number;
-    if (!log.append(dumped(line), &why)) {
-        *error = QCoreApplication::translate("encoder-cli", "cannot write the record %1: %2")
-                     .arg(path(), why);
-        return false;
-    }
+    if (!log.append(dumped(line), &why))
+        return cannotWrite();
     m_known = log.known();
     m_last = number;
     return true;

@@ -523,15 +523,20 @@ SessionView Session::tick()
     // from that tick on, as its poll would join those a stalled device
     // server may be holding.
     const bool network = m_comm.networkRoundTripMs().has_value();
-    bool probeFromNow = false;
+    bool probeAfterThisTick = false;
     if (action.send == RequestFrame::ReadPosition && ++m_positionTicks > kStalePositionTicks &&
         !m_probing) {
-        probeFromNow = true;
-        m_probing = network;
+        if (network)
+            m_probing = true;
+        else
+            probeAfterThisTick = true;
         if (!std::exchange(m_stale, true))
             view.positionStale = true;
     }
-    const auto probing = qScopeGuard([&] { m_probing = m_probing || probeFromNow; });
+    const auto probing = qScopeGuard([&] {
+        if (probeAfterThisTick)
+            m_probing = true;
+    });
     if (action.send != RequestFrame::None && (!lineTakesRequest() || holdsBack(action.send)))
         return view; // the request waits for the next tick, and so does its state
     const bool probe = action.send == RequestFrame::ReadPosition && m_probing;

@@ -113,10 +113,21 @@ QString ChangeLog::path() const
 QStringList ChangeLog::files() const
 {
     QDir dir(m_folder);
-    // Their names hold the time they were rolled over: sorted by name is oldest first.
+    // Their names hold the time they were rolled over, and "-N" after it for
+    // the Nth in one millisecond: by that time, then by N, is oldest first
+    // (by name alone "-2" would sort before the first, '-' before '.').
+    QStringList names = dir.entryList({QStringLiteral("changes-*.jsonl")}, QDir::Files, QDir::Name);
+    const auto key = [](const QString &name) {
+        const QString stem = name.chopped(int(qstrlen(".jsonl")));
+        const QStringList parts = stem.split(QLatin1Char('-'));
+        // changes, date, time, milliseconds[, N]
+        const int n = parts.size() > 4 ? parts.at(4).toInt() : 1;
+        return std::make_pair(parts.mid(0, 4).join(QLatin1Char('-')), n);
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const QString &a, const QString &b) { return key(a) < key(b); });
     QStringList out;
-    for (const QString &name :
-         dir.entryList({QStringLiteral("changes-*.jsonl")}, QDir::Files, QDir::Name))
+    for (const QString &name : names)
         out << dir.filePath(name);
     if (QFileInfo::exists(path()))
         out << path();

@@ -57,6 +57,7 @@ private slots:
     void lineHoldsTheChange();
     void appendsNumberedLines();
     void rollsOverAndLosesNothing();
+    void rolledInOneMillisecondReadInOrder();
     void waitsForTheOtherWriter();
     void folderThatCannotBeMadeSaysSo();
     void cutOffLineIsRepairedAndReadWhole();
@@ -164,6 +165,30 @@ void TestChangeLog::rollsOverAndLosesNothing()
         QCOMPARE(all[std::size_t(i)]["change"].get<int>(), i + 1);
         QCOMPARE(all[std::size_t(i)]["after"]["n"].get<int>(), i + 1);
     }
+}
+
+// Rolled over twice in one millisecond: the second file is named "-2" after
+// the stamp, and is still read after the first.
+void TestChangeLog::rolledInOneMillisecondReadInOrder()
+{
+    QTemporaryDir dir;
+    ChangeLog log(dir.path());
+    const auto write = [&](const QString &name, int n) {
+        QFile f(QDir(dir.path()).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        nlohmann::ordered_json line = change(n);
+        line["change"] = n;
+        f.write(QByteArray::fromStdString(line.dump()) + '\n');
+    };
+    write(QStringLiteral("changes-20270104-120000-000.jsonl"), 1);
+    write(QStringLiteral("changes-20270104-120000-000-2.jsonl"), 2);
+    write(QStringLiteral("changes-20270104-120000-000-10.jsonl"), 3);
+    write(QStringLiteral("changes-20270104-120000-001.jsonl"), 4);
+    write(QLatin1String(ChangeLog::kFileName), 5);
+    const auto all = log.readAll();
+    QCOMPARE(all.size(), std::size_t(5));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(all[std::size_t(i)]["change"].get<int>(), i + 1);
 }
 
 void TestChangeLog::waitsForTheOtherWriter()
